@@ -1,0 +1,24 @@
+// Reading an input file of the text-file layer as items (numbers and strings
+// separated by commas and line ends) or as lines ended by CR. The end of the
+// data is failure 62; a read that fails takes nothing from the file.
+#ifndef HARVEL_TEXTIO_ITEM_READER_H_
+#define HARVEL_TEXTIO_ITEM_READER_H_
+
+#include <string>
+
+#include "textio/number_text.h"
+#include "textio/status.h"
+
+namespace harvel {
+
+// The longest item, line or typed line, in bytes.
+inline constexpr int kMaxTextLength = 255;
+
+Status readNumberItem(int fileNumber, Number* value);
+Status readStringItem(int fileNumber, std::string* item);
+// The next line without its line end, at most 255 bytes.
+Status readLine(int fileNumber, std::string* line);
+
+}  // namespace harvel
+
+#endif  // HARVEL_TEXTIO_ITEM_READER_H_
