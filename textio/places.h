@@ -23,10 +23,11 @@ enum class Place : int {
   kDataClose = 114,
 
   // Extractor: field output, one place per step of writing a field.
-  kFieldStartCol = 121,    // startCol converted to an integer, checked against 1
+  kFieldStartCol = 121,    // startCol converted to an integer
   kFieldLineNo = 122,      // lineNo converted to an integer
-  kFieldWidth = 123,       // width converted to an integer, checked against 0
-  kFieldText = 124,        // writing the field text and its quotes
+  kFieldWidth = 123,       // width converted to an integer
+  kFieldText = 124,        // the field text taken (startCol 1 or more, width 0 or more)
+                           // and written with its quotes
   kFieldSeparator = 125,   // writing the separator
 
   // Extractor: finishing.

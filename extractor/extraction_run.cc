@@ -1,0 +1,85 @@
+#include "extractor/extraction_run.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "extractor/field_definitions.h"
+#include "extractor/field_output.h"
+#include "extractor/record_reader.h"
+#include "textio/console.h"
+#include "textio/text_file.h"
+
+namespace harvel {
+namespace {
+
+// The same report for each of the three files: only the base name is shown.
+[[noreturn]] void reportCannotOpen(const JobNames& names) {
+  printText("File ");
+  printText(names.baseName);
+  printText(" cannot be opened");
+  printLineEnd();
+  endProgram(ExitStatus::kCannotOpen);
+}
+
+void settleNames(JobNames& names) {
+  if (isUnnamed(names)) {
+    setDefaultExtensions(names);
+    askBaseName(names);
+  }
+  splitDataExtension(names);
+}
+
+void openJobFiles(const JobNames& names) {
+  // The data file first, so a missing data file leaves no output file behind.
+  if (!openTextFile(kDataFileNumber, names.baseName + names.dataExt, FileMode::kInput).ok() ||
+      !openTextFile(kOutputFileNumber, names.baseName + names.outputExt, FileMode::kOutput).ok()) {
+    reportCannotOpen(names);
+  }
+}
+
+void writeAllRecords(const FieldDefinitions& definitions, Edition edition) {
+  // With no line to a record there is nothing to read: the data is finished
+  // at once rather than separators being written for ever.
+  if (definitions.linesPerRecord <= 0) return;
+
+  const OutputPlan plan = planOutput(edition, definitions);
+  auto buffer = std::make_unique<RecordBuffer>();
+  std::int16_t linesRead = definitions.linesPerRecord;
+  while (linesRead == definitions.linesPerRecord) {
+    RecordOutcome outcome;
+    Status read = readRecord(definitions, *buffer, &linesRead, &outcome);
+    if (!read.ok()) reportFailure(read);
+    if (outcome == RecordOutcome::kFinished) return;
+    Status written = writeRecord(plan, *buffer);
+    if (!written.ok()) reportFailure(written);
+  }
+}
+
+[[noreturn]] void finish() {
+  Status closed = closeTextFile(kDataFileNumber).at(Place::kDataClose);
+  if (!closed.ok()) reportFailure(closed);
+  // The finish message stands for a complete output file: everything must
+  // have reached the file system before it is shown.
+  Status writtenOut = writeOutTextFile(kOutputFileNumber).at(Place::kOutputWriteOut);
+  if (!writtenOut.ok()) reportFailure(writtenOut);
+  printText("   FINISHED...");
+  printLineEnd();
+  endProgram(ExitStatus::kFinished);
+}
+
+}  // namespace
+
+void runExtraction(JobNames names, Edition edition) {
+  settleNames(names);
+
+  auto definitions = std::make_unique<FieldDefinitions>();
+  Status loaded = loadFieldDefinitions(names, definitions.get());
+  if (loaded.place() == Place::kDefinitionOpen) reportCannotOpen(names);
+  if (!loaded.ok()) reportFailure(loaded);
+
+  openJobFiles(names);
+  writeAllRecords(*definitions, edition);
+  finish();
+}
+
+}  // namespace harvel

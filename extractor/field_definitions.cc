@@ -1,0 +1,112 @@
+#include "extractor/field_definitions.h"
+
+#include <string>
+
+#include "textio/failure_codes.h"
+#include "textio/item_reader.h"
+#include "textio/number_text.h"
+#include "textio/text_file.h"
+
+namespace harvel {
+namespace {
+
+// The end of the file and an item that does not fit where it is stored end
+// the reading quietly. Anything else the operating system reports (a damaged
+// disk) must not pass for a short definition file.
+bool endsReadingQuietly(const Status& status) {
+  return status.is(code::kEndOfData) || status.is(code::kOverflow);
+}
+
+Status readInt16(std::int16_t* value) {
+  Number number;
+  HARVEL_RETURN_IF_FAILED(readNumberItem(kDefinitionFileNumber, &number));
+  return narrowToInt16(number, value);
+}
+
+Status readFloat(float* value) {
+  Number number;
+  HARVEL_RETURN_IF_FAILED(readNumberItem(kDefinitionFileNumber, &number));
+  return narrowToFloat32(number, value);
+}
+
+struct Geometry {
+  std::int16_t lastLineMarked = 0;
+  std::int16_t lastLineUsed = 0;
+  std::int16_t firstUsedLine = kMaxRecordLines;
+};
+
+// Takes one row into the geometry. The comparisons are made on the stored
+// float; a line number is rounded only when it is taken.
+Status takeIntoGeometry(const FieldRow& row, Geometry& geometry) {
+  if (row.sepCode == 4.0f && geometry.lastLineMarked < row.lineNo) {
+    HARVEL_RETURN_IF_FAILED(roundFloatToInt16(row.lineNo, &geometry.lastLineMarked));
+  }
+  if (row.lineNo > geometry.lastLineUsed) {
+    HARVEL_RETURN_IF_FAILED(roundFloatToInt16(row.lineNo, &geometry.lastLineUsed));
+  }
+  if (row.lineNo < geometry.firstUsedLine) {
+    HARVEL_RETURN_IF_FAILED(roundFloatToInt16(row.lineNo, &geometry.firstUsedLine));
+  }
+  return Status();
+}
+
+Status readRow(FieldRow& row) {
+  float* attributes[] = {&row.lineNo, &row.startCol, &row.width, &row.fifth,
+                         &row.sepCode, &row.seventh, &row.quoteFlag};
+  for (float* attribute : attributes) {
+    HARVEL_RETURN_IF_FAILED(readFloat(attribute));
+  }
+  return Status();
+}
+
+// Everything from the header to the last row; the first failure ends it.
+Status readDefinitions(JobNames& names, FieldDefinitions& definitions, Geometry& geometry) {
+  bool empty = false;
+  HARVEL_RETURN_IF_FAILED(atEndOfFile(kDefinitionFileNumber, &empty));
+  if (empty) return Status();
+
+  std::int16_t count = 0;
+  HARVEL_RETURN_IF_FAILED(readInt16(&count));
+  std::string extension;
+  HARVEL_RETURN_IF_FAILED(readStringItem(kDefinitionFileNumber, &extension));
+  names.dataExt = extension;
+  HARVEL_RETURN_IF_FAILED(readStringItem(kDefinitionFileNumber, &extension));
+  names.outputExt = extension;
+
+  // The table holds 800 fields; rows beyond them are not read.
+  for (int i = 1; i <= count && i <= kMaxFields; ++i) {
+    // Counted before it is read, so a row cut short still takes part in the
+    // output with the attributes it got.
+    definitions.fieldCount = static_cast<std::int16_t>(i);
+    FieldRow& row = definitions.table.row[i];
+    row.number = static_cast<float>(i);
+    HARVEL_RETURN_IF_FAILED(readRow(row));
+    HARVEL_RETURN_IF_FAILED(takeIntoGeometry(row, geometry));
+  }
+  return Status();
+}
+
+}  // namespace
+
+Status loadFieldDefinitions(JobNames& names, FieldDefinitions* definitions) {
+  *definitions = FieldDefinitions();
+  Geometry geometry;
+
+  const std::string fileName = names.baseName + names.definitionExt;
+  Status opened = openTextFile(kDefinitionFileNumber, fileName, FileMode::kInput);
+  if (!opened.ok()) return opened.at(Place::kDefinitionOpen);
+
+  Status read = readDefinitions(names, *definitions, geometry);
+  if (!read.ok() && !endsReadingQuietly(read)) {
+    (void)closeTextFile(kDefinitionFileNumber);
+    return read.at(Place::kDefinitionRead);
+  }
+  HARVEL_RETURN_IF_FAILED(closeTextFile(kDefinitionFileNumber).at(Place::kDefinitionClose));
+
+  definitions->firstUsedLine = geometry.firstUsedLine;
+  definitions->linesPerRecord =
+      geometry.lastLineMarked != 0 ? geometry.lastLineMarked : geometry.lastLineUsed;
+  return Status();
+}
+
+}  // namespace harvel

@@ -1,0 +1,40 @@
+// The record reader: a record is `linesPerRecord` consecutive lines of the
+// data file (file 10). Lines are cleaned to printable bytes as they are
+// stored; the buffer is never cleared, so a short last record shows the
+// previous record's text in the lines it lacks.
+#ifndef HARVEL_EXTRACTOR_RECORD_READER_H_
+#define HARVEL_EXTRACTOR_RECORD_READER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "extractor/field_definitions.h"
+#include "textio/status.h"
+
+namespace harvel {
+
+// Lines 0 to 300 of the current record; line j of the record is entry j and
+// entry 0 is never written.
+struct RecordBuffer {
+  RecordBuffer();
+  std::string line[kMaxRecordLines + 1];
+};
+
+enum class RecordOutcome {
+  kComplete,  // all lines read
+  kShort,     // the data ended inside the record, which is still to be written
+  kFinished,  // the data ended and nothing is to be written
+};
+
+// Replaces every byte below 32 or above 126 by a blank.
+void cleanLine(std::string& line);
+
+// Reads the next record. `linesRead` becomes the number of lines read. The
+// end of the data is an outcome, never a failure; a failure is an
+// operating-system read error (place kDataRead).
+Status readRecord(const FieldDefinitions& definitions, RecordBuffer& buffer,
+                  std::int16_t* linesRead, RecordOutcome* outcome);
+
+}  // namespace harvel
+
+#endif  // HARVEL_EXTRACTOR_RECORD_READER_H_
