@@ -1,0 +1,61 @@
+// FakeFileSystem: files held in memory, with faults a test can switch on (a
+// read that fails from some offset on, a disk that fills up, failing writes,
+// opens or closes). Install it with ScopedFileSystem for the test's duration.
+#ifndef HARVEL_TESTS_SUPPORT_FAKE_FILE_SYSTEM_H_
+#define HARVEL_TESTS_SUPPORT_FAKE_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "textio/file_system.h"
+
+namespace harvel::testing {
+
+class FakeFileSystem : public FileSystem {
+ public:
+  // The files by name; tests put input here and look at output here.
+  std::map<std::string, std::string> files;
+
+  // Faults. Codes are failure codes; 0 switches the fault off.
+  int openFailure = 0;                 // every open and create fails with it
+  int readFailure = 0;                 // a read touching bytes at or after readFailureOffset
+  std::uint64_t readFailureOffset = 0;
+  int writeFailure = 0;                // every write fails with it, writing nothing
+  int closeFailure = 0;                // every close fails with it (the handle is gone anyway)
+  // Bytes that still fit on the disk; a write beyond it writes what fits
+  // and fails with 61.
+  std::uint64_t freeSpace = std::numeric_limits<std::uint64_t>::max();
+
+  // What the layer did.
+  int writeCalls = 0;
+  int readCalls = 0;
+  int openHandles() const;
+
+  Status openForReading(const std::string& name, int* handle, std::uint64_t* length) override;
+  Status createForWriting(const std::string& name, int* handle) override;
+  Status readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size,
+                std::size_t* got) override;
+  Status write(int handle, const char* bytes, std::size_t size) override;
+  Status close(int handle) override;
+
+ private:
+  std::vector<std::string> names_;  // by handle
+  std::vector<bool> open_;          // by handle
+};
+
+// Puts a file system in the text-file layer's place and the machine's own
+// back when it goes; closes every file first so none outlives its system.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& fileSystem);
+  ~ScopedFileSystem();
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+};
+
+}  // namespace harvel::testing
+
+#endif  // HARVEL_TESTS_SUPPORT_FAKE_FILE_SYSTEM_H_
