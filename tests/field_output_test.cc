@@ -1,0 +1,157 @@
+// Field output in both editions: quoting, separators and the failures of a
+// field whose numbers cannot be used.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "extractor/field_output.h"
+#include "support/job_files.h"
+#include "textio/failure_codes.h"
+#include "textio/text_file.h"
+
+namespace harvel {
+namespace {
+
+using testing::ScratchFolder;
+
+// lineNo, startCol, width, sepCode, quoteFlag
+struct Field {
+  float lineNo, startCol, width, sepCode, quoteFlag;
+};
+
+FieldDefinitions definitionsOf(const std::vector<Field>& fields) {
+  FieldDefinitions definitions;
+  int i = 0;
+  for (const Field& f : fields) {
+    FieldRow& row = definitions.table.row[++i];
+    row.number = static_cast<float>(i);
+    row.lineNo = f.lineNo;
+    row.startCol = f.startCol;
+    row.width = f.width;
+    row.sepCode = f.sepCode;
+    row.quoteFlag = f.quoteFlag;
+  }
+  definitions.fieldCount = static_cast<std::int16_t>(i);
+  return definitions;
+}
+
+struct Written {
+  Status status;
+  std::string output;
+};
+
+Written write(Edition edition, const std::vector<Field>& fields, const std::vector<std::string>& lines) {
+  ScratchFolder folder;
+  auto buffer = std::make_unique<RecordBuffer>();
+  for (std::size_t j = 0; j < lines.size(); ++j) buffer->line[j + 1] = lines[j];
+  const FieldDefinitions definitions = definitionsOf(fields);
+  EXPECT_TRUE(openTextFile(kOutputFileNumber, folder.file("out"), FileMode::kOutput).ok());
+  Written written;
+  written.status = writeRecord(planOutput(edition, definitions), *buffer);
+  EXPECT_TRUE(closeTextFile(kOutputFileNumber).ok());
+  written.output = folder.read("out");
+  return written;
+}
+
+struct OutputCase {
+  const char* name;
+  std::vector<Field> fields;
+  std::vector<std::string> lines;
+  const char* flagQuoted;
+  const char* autoQuoted;
+};
+
+class OutputTest : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputTest, BothEditions) {
+  const OutputCase& c = GetParam();
+  Written flag = write(Edition::kFlagQuoted, c.fields, c.lines);
+  ASSERT_TRUE(flag.status.ok()) << flag.status.code();
+  EXPECT_EQ(flag.output, c.flagQuoted);
+  Written autoQuoted = write(Edition::kAutoQuoted, c.fields, c.lines);
+  ASSERT_TRUE(autoQuoted.status.ok()) << autoQuoted.status.code();
+  EXPECT_EQ(autoQuoted.output, c.autoQuoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, OutputTest,
+    ::testing::Values(
+        OutputCase{"TwoFieldsOfOneLine", {{1, 1, 3, 3, 1}, {1, 5, 2, 1, 0}}, {"ABC DE"},
+                   "\"ABC\",DE\r\n", "\"ABC\",\"DE\"\r\n"},
+        OutputCase{"CodeTwoJoinsInAutoQuoted", {{1, 1, 2, 2, 0}, {1, 3, 2, 3, 0}}, {"ABCD"},
+                   "ABCD,", "\"ABCD\","},
+        OutputCase{"RunOfJoinedFields", {{1, 1, 1, 2, 0}, {1, 2, 1, 2, 0}, {1, 3, 1, 1, 0}}, {"XYZ"},
+                   "XYZ\r\n", "\"XYZ\"\r\n"},
+        OutputCase{"SeparatorTable",
+                   {{1, 1, 1, 0, 0}, {1, 2, 1, 3, 0}, {1, 3, 1, 6, 0}, {1, 4, 1, 7, 0}, {1, 5, 1, 8, 0},
+                    {1, 6, 1, 5, 0}, {1, 7, 1, 2.5f, 0}, {1, 8, 1, 9, 0}, {1, 9, 1, 1, 0}},
+                   {"abcdefghi"}, "a b,c.d/e:fghi\r\n",
+                   "\"a\",\"b\",\"c\".\"d\"/\"e\":\"f\"\"g\"\"h\"\"i\"\r\n"},
+        OutputCase{"CodeFourWritesOnlyALineEnd", {{1, 1, 3, 4, 1}}, {"ABC"}, "\r\n", "\r\n"},
+        OutputCase{"LineZeroWritesOnlyItsSeparator", {{0, 1, 3, 3, 1}}, {"ABC"}, ",", ","},
+        OutputCase{"LineZeroWithStartZeroIsNoFailure", {{0, 0, -1, 3, 1}}, {"ABC"}, ",", ","},
+        OutputCase{"ShortLineGivesEmptyText", {{1, 5, 3, 1, 1}}, {"ABC"}, "\"\"\r\n", "\"\"\r\n"},
+        OutputCase{"TextEndsWithTheLine", {{1, 2, 10, 1, 0}}, {"ABC"}, "BC\r\n", "\"BC\"\r\n"},
+        OutputCase{"WidthZeroGivesEmptyText", {{1, 1, 0, 1, 0}}, {"ABC"}, "\r\n", "\"\"\r\n"},
+        OutputCase{"LineBeyondTheRecordIsEmpty", {{5, 1, 3, 3, 0}}, {"ABC"}, ",", "\"\","},
+        OutputCase{"LineBeyondTheBufferIsEmpty", {{301, 1, 3, 3, 0}, {32767, 1, 3, 1, 0}}, {"ABC"}, ",\r\n",
+                   "\"\",\"\"\r\n"},
+        OutputCase{"PositionsRoundHalvesToEven", {{1.5f, 2.5f, 1.5f, 1, 0}}, {"ABCD", "WXYZ"}, "XY\r\n",
+                   "\"XY\"\r\n"},
+        OutputCase{"QuoteFlagMustBeExactlyOne", {{1, 1, 1, 3, 1.5f}, {1, 2, 1, 1, 2}}, {"AB"}, "A,B\r\n",
+                   "\"A\",\"B\"\r\n"},
+        OutputCase{"QuotesInsideTextAreNotEscaped", {{1, 1, 4, 1, 1}}, {"a\"b\""}, "\"a\"b\"\"\r\n",
+                   "\"a\"b\"\"\r\n"}),
+    [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+  const char* name;
+  std::vector<Field> fields;
+  int code;
+  Place place;
+  const char* writtenFlagQuoted;  // what stays in the output before the failure
+  const char* writtenAutoQuoted;
+};
+
+class OutputFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(OutputFailureTest, EverythingBeforeTheFailureIsWritten) {
+  const FailureCase& c = GetParam();
+  for (Edition edition : {Edition::kFlagQuoted, Edition::kAutoQuoted}) {
+    Written written = write(edition, c.fields, {"ABCDEF"});
+    EXPECT_EQ(written.status.code(), c.code);
+    EXPECT_EQ(written.status.place(), c.place);
+    EXPECT_EQ(written.output, edition == Edition::kFlagQuoted ? c.writtenFlagQuoted : c.writtenAutoQuoted);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, OutputFailureTest,
+    ::testing::Values(
+        FailureCase{"StartColumnZero", {{1, 1, 2, 3, 0}, {1, 0, 2, 3, 1}}, code::kArgumentOutOfRange,
+                    Place::kFieldText, "AB,\"", "\"AB\",\""},
+        FailureCase{"NegativeWidth", {{1, 1, 2, 3, 0}, {1, 1, -1, 3, 0}}, code::kArgumentOutOfRange,
+                    Place::kFieldText, "AB,", "\"AB\",\""},
+        FailureCase{"StartColumnBeyond16Bits", {{1, 1, 2, 3, 0}, {1, 40000, 2, 3, 0}}, code::kOverflow,
+                    Place::kFieldStartCol, "AB,", "\"AB\","},
+        FailureCase{"LineBeyond16Bits", {{1, 1, 2, 3, 0}, {-40000, 1, 2, 3, 0}}, code::kOverflow,
+                    Place::kFieldLineNo, "AB,", "\"AB\","},
+        FailureCase{"WidthBeyond16Bits", {{1, 1, 2, 3, 0}, {1, 1, 1e9f, 3, 0}}, code::kOverflow,
+                    Place::kFieldWidth, "AB,", "\"AB\","}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(FieldTextTest, PiecesOfALine) {
+  auto buffer = std::make_unique<RecordBuffer>();
+  buffer->line[2] = "HELLO";
+  EXPECT_EQ(fieldText(*buffer, 2, 1, 5), "HELLO");
+  EXPECT_EQ(fieldText(*buffer, 2, 5, 5), "O");
+  EXPECT_EQ(fieldText(*buffer, 2, 6, 5), "");
+  EXPECT_EQ(fieldText(*buffer, 2, 32767, 32767), "");
+  EXPECT_EQ(fieldText(*buffer, 1, 1, 5), "");
+  EXPECT_EQ(fieldText(*buffer, 300, 1, 5), "");
+  EXPECT_EQ(fieldText(*buffer, 301, 1, 5), "");
+}
+
+}  // namespace
+}  // namespace harvel
