@@ -1,0 +1,75 @@
+#include "launcher/hand_over.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "launcher/extractor_check.h"
+#include "launcher/extractor_location.h"
+#include "textio/console.h"
+#include "textio/failure_codes.h"
+#include "textio/file_system.h"
+#include "textio/places.h"
+
+extern char** environ;
+
+namespace harvel {
+namespace {
+
+constexpr int kHandOverPlace = placeNumber(Place::kHandOver);
+
+// A byte 0 cannot travel in a process argument: the extractor would get the
+// name cut short and could open another file than the one named. Such a name
+// is no possible file name (64), so the launcher refuses it itself.
+bool canTravel(const JobNames& names) {
+  for (const std::string* name :
+       {&names.dataExt, &names.outputExt, &names.definitionExt, &names.baseName}) {
+    if (name->find('\0') != std::string::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int failureCodeOfStart(int error) {
+  switch (error) {
+    case ENOMEM:
+    case E2BIG:
+      return code::kNoMemoryToStart;
+    case ENOEXEC:
+    case ELIBBAD:
+      return code::kNotAnExtractor;  // the kernel does not take it as a program
+    default:
+      return failureCodeFromErrno(error);
+  }
+}
+
+void handOver(const JobNames& names) {
+  std::string path;
+  Status located = locateExtractor(&path);
+  if (!located.ok()) reportFailure(located.code(), kHandOverPlace);
+  int extractor = -1;
+  Status recognised = openExtractor(path, &extractor);
+  if (!recognised.ok()) reportFailure(recognised.code(), kHandOverPlace);
+  if (!canTravel(names)) reportFailure(code::kEmptyName, kHandOverPlace);
+
+  char* arguments[] = {const_cast<char*>(kExtractorFileName),
+                       const_cast<char*>(names.dataExt.c_str()),
+                       const_cast<char*>(names.outputExt.c_str()),
+                       const_cast<char*>(names.definitionExt.c_str()),
+                       const_cast<char*>(names.baseName.c_str()),
+                       nullptr};
+  prepareHandOver();
+  // The open file is started, not its path, so a file put in its place since
+  // the check cannot run instead.
+  fexecve(extractor, arguments, environ);
+  const int error = errno;
+  resumeConsole();
+  close(extractor);
+  const int failure = failureCodeOfStart(error);
+  // Codes from 256 on carry no location.
+  reportFailure(failure, failure >= 256 ? placeNumber(Place::kNone) : kHandOverPlace);
+}
+
+}  // namespace harvel

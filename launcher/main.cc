@@ -1,0 +1,15 @@
+// launcher: takes the job's name from its command tail, or asks for it when
+// there is none, and hands the job over to the extractor beside it.
+#include "launcher/hand_over.h"
+#include "textio/console.h"
+#include "textio/job_names.h"
+
+int main(int argc, char** argv) {
+  harvel::startConsole(false);
+  harvel::JobNames names;
+  harvel::setDefaultExtensions(names);
+  names.baseName = harvel::commandTail(argc, argv);
+  if (harvel::isUnnamed(names)) harvel::askBaseName(names);
+  harvel::splitDataExtension(names);
+  harvel::handOver(names);
+}
