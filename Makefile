@@ -30,3 +30,15 @@ asan-test:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# Builds the Debian package of one edition into $(PACKAGE_BUILD)/:
+# `make package` (FlagQuoted, package harvel) or
+# `make package EDITION=AutoQuoted` (package harvel-autoquoted).
+# Install it with `apt-get install ./$(PACKAGE_BUILD)/<name>.deb`.
+EDITION       ?= FlagQuoted
+PACKAGE_BUILD ?= build-package
+.PHONY: package
+package:
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DHARVEL_TESTS=OFF -DHARVEL_EDITION=$(EDITION)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
