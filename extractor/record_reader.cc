@@ -8,6 +8,7 @@ namespace harvel {
 
 RecordBuffer::RecordBuffer() {
   for (std::string& text : line) text.reserve(kMaxTextLength);
+  spare.reserve(kMaxTextLength);
 }
 
 void cleanLine(std::string& line) {
@@ -21,11 +22,12 @@ void cleanLine(std::string& line) {
 
 Status readRecord(const FieldDefinitions& definitions, RecordBuffer& buffer,
                   std::int16_t* linesRead, RecordOutcome* outcome) {
-  // Lines past the buffer are still read, so records stay aligned.
-  std::string beyondBuffer;
+  // A line is read aside and only then stored, so a failed read leaves the
+  // entry with the previous record's text. Lines past the buffer are still
+  // read, so records stay aligned.
+  std::string& text = buffer.spare;
   const int lines = definitions.linesPerRecord;
   for (int j = 1; j <= lines; ++j) {
-    std::string& text = j <= kMaxRecordLines ? buffer.line[j] : beyondBuffer;
     Status read = readLine(kDataFileNumber, &text);
     if (!read.ok()) {
       if (!read.is(code::kEndOfData)) return read.at(Place::kDataRead);
@@ -36,7 +38,10 @@ Status readRecord(const FieldDefinitions& definitions, RecordBuffer& buffer,
       *outcome = worthWriting ? RecordOutcome::kShort : RecordOutcome::kFinished;
       return Status();
     }
-    cleanLine(text);
+    if (j <= kMaxRecordLines) {
+      cleanLine(text);
+      buffer.line[j].swap(text);
+    }
   }
   *linesRead = definitions.linesPerRecord;
   *outcome = RecordOutcome::kComplete;

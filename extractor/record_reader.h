@@ -18,6 +18,7 @@ namespace harvel {
 struct RecordBuffer {
   RecordBuffer();
   std::string line[kMaxRecordLines + 1];
+  std::string spare;  // where the next line is read before it is stored
 };
 
 enum class RecordOutcome {
