@@ -122,10 +122,10 @@ TEST_F(ExtractorCheck, RefusesWhatCannotBeOpenedOrRun) {
     int code;
   } cases[] = {
       {(folder_ / "missing").string(), code::kFileNotFound},
-      {(folder_ / "no-folder" / "harvel").string(), code::kPathNotFound},
       {(folder_ / "folder").string(), code::kAccessDenied},
       {(folder_ / "fifo").string(), code::kAccessDenied},  // and no hang on the open
       {plant("not-executable", extractor_, kReadOnly), code::kAccessDenied},
+      {plant("a-file", "") + "/harvel", code::kPathNotFound},
   };
   for (const auto& test : cases) EXPECT_EQ(codeFor(test.path), test.code) << test.path;
 }
