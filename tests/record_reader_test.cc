@@ -110,7 +110,13 @@ TEST(RecordReaderTest, RecordsLongerThanTheBufferStayAligned) {
   // 302 lines a record: lines 301 and 302 are read but not stored.
   std::string data;
   for (int record = 0; record < 2; ++record) {
-    for (int j = 1; j <= 302; ++j) data += "r" + std::to_string(record) + "l" + std::to_string(j) + "\r\n";
+    for (int j = 1; j <= 302; ++j) {
+      data += 'r';
+      data += std::to_string(record);
+      data += 'l';
+      data += std::to_string(j);
+      data += "\r\n";
+    }
   }
   auto reads = readAll(data, 302, 1);
   ASSERT_EQ(reads.size(), 3u);
