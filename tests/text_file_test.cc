@@ -262,8 +262,8 @@ TEST(FailureCodeFromErrno, MapsEachConditionToItsRow) {
 // Faults of the operating system, injected.
 class TextFileFaultTest : public ::testing::Test {
  protected:
-  testing::FakeFileSystem disk_;
-  testing::ScopedFileSystem installed_{disk_};
+  FakeFileSystem disk_;
+  ScopedFileSystem installed_{disk_};
 };
 
 TEST_F(TextFileFaultTest, OutputReachesTheSystemInLargeWrites) {

@@ -160,7 +160,7 @@ Status loadInputBlock(InputFile& file, std::uint64_t offset) {
   file.blockStart = start;
   file.blockSize = got;
   // A file cut short since it was opened ends where its bytes end.
-  if (start + got < file.dataEnd) file.dataEnd = start + got;
+  if (got < wanted && start + got < file.dataEnd) file.dataEnd = start + got;
   if (const void* ctrlZ = std::memchr(file.block.get(), 26, got)) {
     std::uint64_t at = start + static_cast<std::uint64_t>(static_cast<const char*>(ctrlZ) -
                                                           file.block.get());

@@ -6,7 +6,7 @@
 #include "textio/failure_codes.h"
 #include "textio/text_file.h"
 
-namespace harvel::testing {
+namespace harvel {
 
 int FakeFileSystem::openHandles() const {
   return static_cast<int>(std::count(open_.begin(), open_.end(), true));
@@ -69,4 +69,4 @@ ScopedFileSystem::~ScopedFileSystem() {
   useFileSystem(nullptr);
 }
 
-}  // namespace harvel::testing
+}  // namespace harvel

@@ -12,7 +12,7 @@
 
 #include "textio/file_system.h"
 
-namespace harvel::testing {
+namespace harvel {
 
 class FakeFileSystem : public FileSystem {
  public:
@@ -56,6 +56,6 @@ class ScopedFileSystem {
   ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
 };
 
-}  // namespace harvel::testing
+}  // namespace harvel
 
 #endif  // HARVEL_TESTS_SUPPORT_FAKE_FILE_SYSTEM_H_
