@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The installed tool set: `cmake --install` of the build folder into a
+# temporary prefix (and with DESTDIR) holds exactly the two programs of the
+# configured edition and the manual pages; the installed launcher, found on
+# the PATH or through a symbolic link, runs a job in a folder of its own with
+# no terminal (console on stdin/stdout); the installed pages render. A fresh
+# configure with the other edition installs that edition.
+#
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then pass; else fail "$what"; fi
+}
+
+editionOf() { sed -n 's/^HARVEL_EDITION:[A-Z]*=//p' "$1/CMakeCache.txt"; }
+
+# The worked example of harvel-fld(5): records of three lines, CR LF ends.
+makeAddrJob() {
+  local dir=$1
+  mkdir -p "$dir"
+  printf '4,.dat,.xtr\r\n1,1,4,0,3,0,0\r\n1,6,20,0,3,0,1\r\n2,6,30,0,3,0,1\r\n3,6,20,0,1,0,1\r\n' >"$dir/addr.fld"
+  printf '%s\r\n' '0042 Ann Lee' '     12 Oak Rd, Apt 3' '     Leeds' \
+    '0107 Bo Kim' '     9 Elm St' '     York' >"$dir/addr.dat"
+}
+expectedAddr() {  # the output the manual page shows for EDITION
+  if [ "$1" = AutoQuoted ]; then
+    printf '%s\r\n' '"0042","Ann Lee","12 Oak Rd, Apt 3","Leeds"' '"0107","Bo Kim","9 Elm St","York"'
+  else
+    printf '%s\r\n' '0042,"Ann Lee","12 Oak Rd, Apt 3","Leeds"' '0107,"Bo Kim","9 Elm St","York"'
+  fi
+}
+
+# installedFiles ROOT: every file and link below ROOT, relative to it.
+installedFiles() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort); }
+expectedFiles=$'bin/harvel\nbin/launcher\nshare/man/man1/harvel.1.gz\nshare/man/man1/launcher.1.gz\nshare/man/man5/harvel-fld.5.gz'
+
+# runJob EDITION BIN_DIR LABEL: runs the worked example through BIN_DIR's
+# launcher from a job folder of its own, stdin from /dev/null, and checks
+# status, console text and output file.
+runJob() {
+  local edition=$1 bin=$2 label=$3
+  local jobs="$work/jobs-$label"
+  makeAddrJob "$jobs"
+  local console status
+  console=$(cd "$jobs" && PATH="$bin:/usr/bin:/bin" launcher addr </dev/null 2>&1)
+  status=$?
+  check "$label: launcher addr exits 0 (got $status; console: $console)" [ "$status" -eq 0 ]
+  check "$label: console shows only the finish message (got: $console)" [ "$console" = "   FINISHED..." ]
+  if cmp -s "$jobs/addr.xtr" <(expectedAddr "$edition"); then pass; else
+    fail "$label: addr.xtr differs from the $edition output of the manual page"
+    od -c "$jobs/addr.xtr" 2>/dev/null | head -10
+  fi
+}
+
+# --- The configured edition, installed from the build folder ---------------
+edition=$(editionOf "$build")
+[ -n "$edition" ] || { echo "FAIL: $build/CMakeCache.txt names no HARVEL_EDITION"; exit 1; }
+prefix="$work/prefix"
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log"
+  fail "cmake --install $build --prefix $prefix"
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
+actual=$(installedFiles "$prefix")
+check "the prefix holds exactly the programs and pages (got: $actual)" [ "$actual" = "$expectedFiles" ]
+for program in harvel launcher; do
+  check "$program is installed executable" [ -x "$prefix/bin/$program" ]
+  check "the installed $program is the $edition build" cmp -s "$prefix/bin/$program" "$build/$edition/$program"
+done
+
+# Through the PATH, from a job folder far from the prefix and the sources.
+runJob "$edition" "$prefix/bin" "on-path"
+
+# Through a symbolic link in another folder: the launcher must find its
+# extractor beside its real file, not beside the link.
+mkdir -p "$work/links"
+ln -s "$prefix/bin/launcher" "$work/links/launcher"
+runJob "$edition" "$work/links" "via-link"
+
+# The extractor on its own, from the PATH, reading the name from a pipe.
+jobs="$work/jobs-piped"
+makeAddrJob "$jobs"
+console=$(cd "$jobs" && printf 'addr\n' | PATH="$prefix/bin:/usr/bin:/bin" harvel 2>&1)
+status=$?
+check "harvel on its own exits 0 (got $status; console: $console)" [ "$status" -eq 0 ]
+case $console in
+  "Enter filename ? "*"   FINISHED...") pass ;;
+  *) fail "harvel on its own: prompt then finish message expected, got: $console" ;;
+esac
+check "harvel on its own writes the $edition output" cmp -s "$jobs/addr.xtr" <(expectedAddr "$edition")
+
+# A job that is not there: the report and status 1, and no output file.
+console=$(cd "$jobs" && PATH="$prefix/bin:/usr/bin:/bin" launcher nosuch </dev/null 2>&1)
+status=$?
+check "a missing job exits 1 (got $status)" [ "$status" -eq 1 ]
+check "a missing job is reported (got: $console)" [ "$console" = "File nosuch cannot be opened" ]
+check "a missing job leaves no output file" [ ! -e "$jobs/nosuch.xtr" ]
+
+# The example job of the project, when it has expected output for the edition.
+if [ -f "$source/examples/staff.fld" ]; then
+  for expected in "$source/examples/staff.$edition.xtr" "$source/examples/staff-$edition.xtr" \
+      "$source/examples/expected/$edition/staff.xtr" "$source/examples/$edition/staff.xtr"; do
+    [ -f "$expected" ] || continue
+    mkdir -p "$work/staff"
+    cp "$source/examples/staff.fld" "$source/examples/staff.dat" "$work/staff/"
+    (cd "$work/staff" && PATH="$prefix/bin:/usr/bin:/bin" launcher staff </dev/null >/dev/null 2>&1)
+    check "examples/staff through the installed launcher gives $(basename "$expected")" \
+      cmp -s "$work/staff/staff.xtr" "$expected"
+    break
+  done
+fi
+
+# --- DESTDIR staging, as a package build does it ----------------------------
+if DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >"$work/stage.log" 2>&1; then
+  actual=$(installedFiles "$work/stage/usr")
+  check "DESTDIR staging holds exactly the programs and pages below /usr (got: $actual)" \
+    [ "$actual" = "$expectedFiles" ]
+else
+  cat "$work/stage.log"
+  fail "DESTDIR=... cmake --install --prefix /usr"
+fi
+
+# --- The manual pages, as installed --------------------------------------
+export LC_ALL=C.UTF-8 MANWIDTH=80
+for page in man1/harvel.1.gz man1/launcher.1.gz man5/harvel-fld.5.gz; do
+  file="$prefix/share/man/$page"
+  name=$(basename "$page" .gz)
+  name=${name%.*}
+  if man --warnings -l "$file" >"$work/page.txt" 2>"$work/page.err"; then pass; else
+    fail "man -l $page exits non-zero"
+  fi
+  check "man -l $page prints no warnings: $(cat "$work/page.err")" [ ! -s "$work/page.err" ]
+  check "man -l $page renders its NAME line" grep -Eq "^ *$name +- " "$work/page.txt"
+  if lexgrog "$file" >"$work/whatis.txt" 2>&1; then pass; else
+    fail "lexgrog $page: $(cat "$work/whatis.txt")"
+  fi
+  if command -v mandoc >/dev/null; then
+    if zcat "$file" | mandoc -T lint -W warning >"$work/lint.txt" 2>&1; then pass; else
+      fail "mandoc -T lint $page: $(cat "$work/lint.txt")"
+    fi
+  fi
+done
+# `man harvel` with the installed pages on the manual path.
+if man -M "$prefix/share/man" harvel >"$work/page.txt" 2>"$work/page.err" &&
+   grep -q "EXIT STATUS" "$work/page.txt"; then pass; else
+  fail "man harvel finds the installed page: $(cat "$work/page.err")"
+fi
+if man -M "$prefix/share/man" 5 harvel-fld >"$work/page.txt" 2>"$work/page.err" &&
+   grep -q "Separator codes" "$work/page.txt"; then pass; else
+  fail "man 5 harvel-fld finds the installed page: $(cat "$work/page.err")"
+fi
+
+# --- A fresh configure with the other edition ------------------------------
+if [ "$edition" = AutoQuoted ]; then other=FlagQuoted; else other=AutoQuoted; fi
+other_build="$work/build-$other"
+if cmake -S "$source" -B "$other_build" -DCMAKE_BUILD_TYPE=Release -DHARVEL_TESTS=OFF \
+      -DHARVEL_EDITION="$other" >"$work/other.log" 2>&1 &&
+   cmake --build "$other_build" -j "$(nproc)" \
+      --target "harvel_$other" "launcher_$other" man_pages >>"$work/other.log" 2>&1 &&
+   cmake --install "$other_build" --prefix "$work/prefix-$other" >>"$work/other.log" 2>&1; then
+  actual=$(installedFiles "$work/prefix-$other")
+  check "the $other install holds exactly the programs and pages (got: $actual)" \
+    [ "$actual" = "$expectedFiles" ]
+  runJob "$other" "$work/prefix-$other/bin" "$other"
+else
+  tail -30 "$work/other.log"
+  fail "configure, build and install of the $other edition"
+fi
+
+# An edition that does not exist is refused at configure time.
+if cmake -S "$source" -B "$work/build-bogus" -DHARVEL_TESTS=OFF -DHARVEL_EDITION=Quoted \
+    >"$work/bogus.log" 2>&1; then
+  fail "configure accepts HARVEL_EDITION=Quoted"
+else
+  check "configure names the valid editions" grep -q "FlagQuoted or AutoQuoted" "$work/bogus.log"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
