@@ -163,8 +163,7 @@ void startConsole(bool handedOver) {
 
 void printText(std::string_view text) {
   if (breakIsRequested()) actOnBreakRequest();
-  if (needsLineEndFirst(console.screen, text.size())) writeByte('\r');
-  writeConsoleBytes(text);
+  writeWrappedText(console.screen, text, render);
   flushOrEnd();
 }
 

@@ -86,4 +86,9 @@ bool needsLineEndFirst(const ScreenModel& model, std::size_t length) {
   return length <= width && static_cast<std::size_t>(model.column) + length - 1 > width;
 }
 
+void writeWrappedText(ScreenModel& model, std::string_view text, const RenderSink& sink) {
+  if (needsLineEndFirst(model, text.size())) writeScreenByte(model, '\r', sink);
+  writeScreenBytes(model, text, sink);
+}
+
 }  // namespace harvel

@@ -46,6 +46,10 @@ void writeScreenBytes(ScreenModel& model, std::string_view bytes, const RenderSi
 // but fits on one line starts on a new line.
 bool needsLineEndFirst(const ScreenModel& model, std::size_t length);
 
+// A printed text: a line end first when the wrap rule asks for one, then the
+// text's bytes.
+void writeWrappedText(ScreenModel& model, std::string_view text, const RenderSink& sink);
+
 }  // namespace harvel
 
 #endif  // HARVEL_TEXTIO_SCREEN_MODEL_H_
