@@ -55,11 +55,14 @@ add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 if(HARVEL_EDITION STREQUAL "AutoQuoted")
   set(CPACK_PACKAGE_NAME harvel-autoquoted)
   set(other_package harvel)
-  set(edition_note "This is the AutoQuoted edition: every field is put in double quotes and separator code 0 writes a comma, which suits spreadsheets and CSV readers.")
+  set(edition_note "This is the AutoQuoted edition: every field is put in double quotes
+and separator code 0 writes a comma, which suits spreadsheets and CSV
+readers.")
 else()
   set(CPACK_PACKAGE_NAME harvel)
   set(other_package harvel-autoquoted)
-  set(edition_note "This is the FlagQuoted edition: a field is put in double quotes when its row asks for it, and separator code 0 writes a blank.")
+  set(edition_note "This is the FlagQuoted edition: a field is put in double quotes when
+its row asks for it, and separator code 0 writes a blank.")
 endif()
 
 set(CPACK_GENERATOR DEB)
