@@ -81,11 +81,21 @@ class ExtractorCheck : public ::testing::Test {
     return copy;
   }
 
+  // Where the mark lies, found through the section headers (the launcher
+  // itself looks through the segments): the section ".note.harvel".
   std::size_t markOffset() const {
-    const std::size_t at = extractor_.find(markBytes());
-    EXPECT_NE(at, std::string::npos) << "the extractor carries no hand-over mark";
-    EXPECT_EQ(extractor_.find(markBytes(), at + 1), std::string::npos) << "the mark is not unique";
-    return at;
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(extractor_.data());
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(extractor_.data() + header->e_shoff);
+    const char* names = extractor_.data() + sections[header->e_shstrndx].sh_offset;
+    for (std::size_t i = 0; i < header->e_shnum; ++i) {
+      if (std::strcmp(names + sections[i].sh_name, ".note.harvel") != 0) continue;
+      const std::size_t at = sections[i].sh_offset;
+      EXPECT_EQ(sections[i].sh_type, static_cast<std::uint32_t>(SHT_NOTE));
+      EXPECT_EQ(extractor_.substr(at, sizeof(HandOverNote)), markBytes());
+      return at;
+    }
+    ADD_FAILURE() << "the extractor has no section .note.harvel";
+    return 0;
   }
 
   // The code openExtractor gives, checking that nothing is left open on a
