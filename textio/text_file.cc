@@ -201,12 +201,11 @@ Status openTextFile(int fileNumber, std::string_view name, FileMode mode) {
   io.fileSystem = &fileSystem;
 
   if (mode == FileMode::kInput) {
-    HARVEL_RETURN_IF_FAILED(
-        fileSystem.openForReading(osName, &io.handle, &io.length));
+    HARVEL_RETURN_IF_FAILED(fileSystem.openForReading(osName, &io.handle, &io.length));
     io.dataEnd = io.length;
+    // A small file needs no more than its own length of block.
     io.blockCapacity =
-        io.length < kInputBlockSize ? static_cast<std::size_t>(io.length)
-                                             : kInputBlockSize;
+        io.length < kInputBlockSize ? static_cast<std::size_t>(io.length) : kInputBlockSize;
     if (io.blockCapacity > 0) {
       io.block.reset(new (std::nothrow) char[io.blockCapacity]);
       if (!io.block) {
