@@ -42,3 +42,14 @@ package:
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DHARVEL_TESTS=OFF -DHARVEL_EDITION=$(EDITION)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
+
+# Measures harvel beside cat, cut, mawk and gawk on generated data and prints
+# the table of medians and ratios (bench/README.md). BENCH_ARGS passes options
+# to the script, for instance BENCH_ARGS=--quick.
+BENCH_BUILD ?= build-bench
+BENCH_ARGS  ?=
+.PHONY: bench
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target harvel_AutoQuoted harvel_FlagQuoted
+	python3 bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_ARGS)

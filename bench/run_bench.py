@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""Throughput and memory of harvel beside the tools a user would otherwise use.
+
+Generates its own seeded data in a scratch folder, runs every tool on the same
+input in interleaved repetitions, checks that every tool produced the same
+fields, and prints the median times with their ratios.
+
+    python3 bench/run_bench.py --build build-bench [--reps 5] [--quick]
+
+Workloads:
+  1  one-line records (98 characters + CR LF), 100 MB, 8 fields, AutoQuoted;
+     peers cat, cut -c, mawk, gawk
+  2  three-line records with 12 fields over the lines, both editions;
+     peers cat, mawk, gawk
+  3  800 narrow fields on one-line records; peers cat, mawk, gawk
+  4  peak resident memory of harvel on a 1 MB and a 1 GB input (the 1 GB file
+     is written on the fly and deleted)
+"""
+
+import argparse
+import hashlib
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SEED = 20261220
+PRINTABLE = bytes(b for b in range(32, 127) if b not in b'",')  # no quote, no comma
+
+
+# ---------------------------------------------------------------- data
+
+def line_pool(rng, length, count):
+    """`count` distinct random printable lines of `length` bytes."""
+    return [bytes(rng.choices(PRINTABLE, k=length)) for _ in range(count)]
+
+
+def write_records(path, rng, line_lengths, record_count, pool_size=4096):
+    """Records of len(line_lengths) lines, each line drawn from its own pool."""
+    pools = [line_pool(rng, n, pool_size) for n in line_lengths]
+    with open(path, 'wb') as out:
+        left = record_count
+        while left:
+            chunk = min(left, 100_000)
+            picks = [rng.choices(pool, k=chunk) for pool in pools]
+            records = (b''.join(line + b'\r\n' for line in lines) for lines in zip(*picks))
+            out.write(b''.join(records))
+            left -= chunk
+
+
+def write_definitions(path, fields):
+    """fields: (lineNo, startCol, width, sepCode, quoteFlag) per field."""
+    rows = ['%d,.dat,.xtr' % len(fields)]
+    rows += ['%d,%d,%d,0,%d,0,%d' % f for f in fields]
+    with open(path, 'w') as out:
+        out.write('\r\n'.join(rows) + '\r\n')
+
+
+def one_line_fields(starts_widths):
+    last = len(starts_widths) - 1
+    return [(1, s, w, 1 if i == last else 3, 1) for i, (s, w) in enumerate(starts_widths)]
+
+
+# ---------------------------------------------------------------- peers
+
+def awk_program(fields, lines_per_record, auto_quoted):
+    """An awk program writing the same bytes as harvel for comma/line-end fields."""
+    pieces, args = [], []
+    for line_no, start, width, sep, flag in fields:
+        quote = '\\"' if (auto_quoted or flag == 1) else ''
+        pieces.append(quote + '%s' + quote + (',' if sep == 3 else '\\r\\n'))
+        args.append('substr(l%d,%d,%d)' % (line_no, start, width))
+    printf = 'printf "%s", %s' % (''.join(pieces), ', '.join(args))
+    if lines_per_record == 1:
+        return '{ l1 = $0; %s }' % printf
+    keep = ' '.join('r == %d { l%d = $0; next }' % (j, j) for j in range(1, lines_per_record))
+    return ('{ r = (NR - 1) %% %d + 1 } %s { l%d = $0; %s }'
+            % (lines_per_record, keep, lines_per_record, printf))
+
+
+def cut_ranges(fields):
+    return ','.join('%d-%d' % (s, s + w - 1) for _, s, w, _, _ in fields)
+
+
+# ---------------------------------------------------------------- running
+
+def run(argv, cwd, stdout_path=None):
+    """Runs one command; returns (seconds, resource usage)."""
+    stdin = open(os.devnull, 'rb')
+    stdout = open(os.path.join(cwd, stdout_path), 'wb') if stdout_path else subprocess.DEVNULL
+    env = dict(os.environ, LC_ALL='C')
+    start = time.perf_counter()
+    # A session of its own: no controlling terminal, as a hand-over in a job.
+    proc = subprocess.Popen(argv, cwd=cwd, stdin=stdin, stdout=stdout,
+                            stderr=subprocess.PIPE, env=env, start_new_session=True)
+    _, status, usage = os.wait4(proc.pid, 0)
+    seconds = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    err = proc.stderr.read()
+    proc.stderr.close()
+    stdin.close()
+    if stdout_path:
+        stdout.close()
+    if proc.returncode != 0:
+        sys.exit('%s failed with %d: %s' % (' '.join(argv), proc.returncode, err.decode(errors='replace')))
+    return seconds, usage
+
+
+def peak_resident_kib(argv, cwd, stdout_path=None):
+    """Peak resident memory of a command, measured by /usr/bin/time. A child
+    of this script would be charged the script's own memory from before its
+    exec, so the measuring process has to be a small one."""
+    report = os.path.join(cwd, 'time.report')
+    seconds, _ = run(['/usr/bin/time', '-f', '%M', '-o', report] + argv, cwd, stdout_path)
+    with open(report) as f:
+        kib = int(f.read().split()[-1])
+    os.remove(report)
+    return seconds, kib
+
+
+def normalised_digest(path):
+    """The fields only: quotes and CR are how the tools differ, not what they cut."""
+    digest = hashlib.sha256()
+    with open(path, 'rb') as f:
+        while chunk := f.read(1 << 24):
+            digest.update(chunk.replace(b'"', b'').replace(b'\r', b''))
+    return digest.hexdigest()
+
+
+class Tool:
+    """One command of a workload. A peer writes to standard output, which goes
+    to its output file; harvel writes the job's output file itself."""
+    def __init__(self, name, argv, output, to_stdout=True):
+        self.name, self.argv, self.output, self.to_stdout = name, argv, output, to_stdout
+        self.times = []
+
+
+def run_workload(title, folder, tools, reps, results):
+    for rep in range(reps):
+        order = tools if rep % 2 == 0 else list(reversed(tools))  # no tool always first
+        for tool in order:
+            seconds, _ = run(tool.argv, folder, tool.output if tool.to_stdout else None)
+            tool.times.append(seconds)
+    digests = {t.name: normalised_digest(os.path.join(folder, t.output)) for t in tools
+               if t.name != 'cat'}
+    wrong = [name for name, d in digests.items() if d != digests['harvel']]
+    if wrong:
+        sys.exit('%s: fields differ from harvel for %s' % (title, ', '.join(wrong)))
+    results.append((title, [(t.name, statistics.median(t.times)) for t in tools]))
+    for t in tools:
+        os.remove(os.path.join(folder, t.output))
+
+
+def harvel_tool(build, edition, name, base):
+    return Tool(name, [os.path.join(build, edition, 'harvel'), '.dat', '.xtr', '.fld', base],
+                base + '.xtr', to_stdout=False)
+
+
+def peer_tools(folder, data, fields, lines_per_record, auto_quoted, with_cut):
+    tools = [Tool('cat', ['cat', data], 'cat.out')]
+    program = awk_program(fields, lines_per_record, auto_quoted)
+    if with_cut:
+        tools.append(Tool('cut', ['cut', '-c', cut_ranges(fields), '--output-delimiter=,', data], 'cut.out'))
+    for awk in ('mawk', 'gawk'):
+        tools.append(Tool(awk, [awk, program, data], awk + '.out'))
+    return tools
+
+
+# ---------------------------------------------------------------- workloads
+
+def workload1(folder, build, reps, scale, results):
+    rng = random.Random(SEED + 1)
+    write_records(os.path.join(folder, 'w1.dat'), rng, [98], int(1_000_000 * scale))
+    fields = one_line_fields([(1, 6), (9, 10), (21, 3), (26, 12), (40, 8), (50, 20),
+                              (72, 5), (80, 19)])
+    write_definitions(os.path.join(folder, 'w1.fld'), fields)
+    tools = peer_tools(folder, 'w1.dat', fields, 1, True, with_cut=True)
+    tools.insert(1, harvel_tool(build, 'AutoQuoted', 'harvel', 'w1'))
+    run_workload('1: one-line records, 8 fields, AutoQuoted (%d MB)' % (100 * scale),
+                 folder, tools, reps, results)
+    os.remove(os.path.join(folder, 'w1.dat'))
+
+
+def workload2(folder, build, reps, scale, results):
+    rng = random.Random(SEED + 2)
+    write_records(os.path.join(folder, 'w2.dat'), rng, [78, 64, 90], int(450_000 * scale))
+    fields = []
+    layout = {1: [(1, 8), (10, 25), (40, 12), (60, 18)],
+              2: [(3, 30), (35, 10), (47, 2), (52, 12)],
+              3: [(1, 14), (20, 20), (45, 9), (60, 30)]}
+    for line_no, pieces in layout.items():
+        for s, w in pieces:
+            fields.append((line_no, s, w, 3, len(fields) % 2))
+    fields[-1] = fields[-1][:3] + (1, fields[-1][4])
+    write_definitions(os.path.join(folder, 'w2.fld'), fields)
+    for edition, auto in (('AutoQuoted', True), ('FlagQuoted', False)):
+        tools = peer_tools(folder, 'w2.dat', fields, 3, auto, with_cut=False)
+        tools.insert(1, harvel_tool(build, edition, 'harvel', 'w2'))
+        run_workload('2: three-line records, 12 fields, %s (%d MB)'
+                     % (edition, os.path.getsize(os.path.join(folder, 'w2.dat')) // 1_000_000),
+                     folder, tools, reps, results)
+    os.remove(os.path.join(folder, 'w2.dat'))
+
+
+def workload3(folder, build, reps, scale, results):
+    rng = random.Random(SEED + 3)
+    write_records(os.path.join(folder, 'w3.dat'), rng, [250], int(40_000 * scale))
+    spots = [((i * 37) % 247 + 1, 1 + i % 3) for i in range(800)]
+    fields = one_line_fields(spots)
+    write_definitions(os.path.join(folder, 'w3.fld'), fields)
+    tools = peer_tools(folder, 'w3.dat', fields, 1, True, with_cut=False)
+    tools.insert(1, harvel_tool(build, 'AutoQuoted', 'harvel', 'w3'))
+    run_workload('3: 800 narrow fields, AutoQuoted (%d MB in)'
+                 % (os.path.getsize(os.path.join(folder, 'w3.dat')) // 1_000_000),
+                 folder, tools, reps, results)
+    os.remove(os.path.join(folder, 'w3.dat'))
+
+
+def workload4(folder, build, sizes_mb, memory):
+    fields = one_line_fields([(1, 6), (9, 10), (21, 3), (26, 12), (40, 8), (50, 20),
+                              (72, 5), (80, 19)])
+    write_definitions(os.path.join(folder, 'w4.fld'), fields)
+    harvel = [os.path.join(build, 'AutoQuoted', 'harvel'), '.dat', '.xtr', '.fld', 'w4']
+    for mb in sizes_mb:
+        rng = random.Random(SEED + 4)
+        write_records(os.path.join(folder, 'w4.dat'), rng, [98], mb * 10_000)
+        seconds, kib = peak_resident_kib(harvel, folder)
+        _, cat_kib = peak_resident_kib(['cat', 'w4.dat'], folder, 'cat.out')
+        os.remove(os.path.join(folder, 'cat.out'))
+        memory.append((mb, kib, cat_kib, seconds))
+        os.remove(os.path.join(folder, 'w4.dat'))
+        os.remove(os.path.join(folder, 'w4.xtr'))
+
+
+# ---------------------------------------------------------------- report
+
+def print_table(results, memory):
+    print()
+    print('Median wall time of each tool over the repetitions; "x cat" and "x harvel"'
+          ' are the tool\'s time divided by theirs.')
+    for title, times in results:
+        print()
+        print('Workload %s' % title)
+        harvel = dict(times)['harvel']
+        cat = dict(times)['cat']
+        print('  %-8s %9s %9s %12s' % ('tool', 'seconds', 'x cat', 'x harvel'))
+        for name, seconds in times:
+            print('  %-8s %9.3f %9.2f %12.2f' % (name, seconds, seconds / cat, seconds / harvel))
+    if memory:
+        print()
+        print('Workload 4: peak resident memory (AutoQuoted, one-line records)')
+        print('  %-8s %14s %12s %10s %10s' % ('input', 'harvel KiB', 'cat KiB', 'seconds', 's/GB'))
+        for mb, kib, cat_kib, seconds in memory:
+            label = '%d MB' % mb if mb < 1000 else '%d GB' % (mb // 1000)
+            print('  %-8s %14d %12d %10.3f %10.2f' % (label, kib, cat_kib, seconds,
+                                                     seconds * 1000 / mb))
+
+
+def ensure_peers():
+    missing = [t for t in ('mawk', 'gawk', 'cut', 'cat') if shutil.which(t) is None]
+    if not missing:
+        return
+    if os.geteuid() != 0:
+        sys.exit('missing %s: install the Debian packages mawk and gawk' % ', '.join(missing))
+    subprocess.run(['apt-get', 'update'], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(['apt-get', 'install', '-y', 'mawk', 'gawk'], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--build', default='build-bench', help='build folder (Release)')
+    parser.add_argument('--reps', type=int, default=5, help='repetitions of each tool')
+    parser.add_argument('--quick', action='store_true',
+                        help='a tenth of the data and no 1 GB run (a smoke test)')
+    parser.add_argument('--workloads', default='1234', help='which workloads to run')
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    for edition in ('AutoQuoted', 'FlagQuoted'):
+        if not os.access(os.path.join(build, edition, 'harvel'), os.X_OK):
+            sys.exit('no %s/%s/harvel: build it first (make bench)' % (build, edition))
+    ensure_peers()
+    scale = 0.1 if args.quick else 1.0
+    results, memory = [], []
+    folder = tempfile.mkdtemp(prefix='harvel-bench-')
+    try:
+        if '1' in args.workloads:
+            workload1(folder, build, args.reps, scale, results)
+        if '2' in args.workloads:
+            workload2(folder, build, args.reps, scale, results)
+        if '3' in args.workloads:
+            workload3(folder, build, args.reps, scale, results)
+        if '4' in args.workloads:
+            workload4(folder, build, [1] if args.quick else [1, 1000], memory)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print_table(results, memory)
+    print()
+    print('All tools produced the same fields in every workload.')
+
+
+if __name__ == '__main__':
+    main()
