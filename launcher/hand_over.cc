@@ -40,6 +40,10 @@ int failureCodeOfStart(int error) {
     case ENOEXEC:
     case ELIBBAD:
       return code::kNotAnExtractor;  // the kernel does not take it as a program
+    case ENOENT:
+      // The extractor itself is open, so what is missing is the program
+      // loader it names: it was built for another system than this one.
+      return code::kOtherMachine;
     default:
       return failureCodeFromErrno(error);
   }

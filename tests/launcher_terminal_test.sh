@@ -190,6 +190,21 @@ status=$(finish false)
 screenHas false 'Error 206  at pgm-ctr: 201' || fail false "no report of 206"
 [ -e "$work/false-ran" ] && fail false "the script ran"
 
+# An extractor that the system refuses to start (its program loader is
+# missing): the launcher takes the console back and reports it.
+mkdir -p "$work/unloadable"
+cp "$launcher" "$work/unloadable/launcher"
+cp "$build/FlagQuoted/harvel" "$work/unloadable/harvel"
+loader=$(grep -obUa -m1 'ld-linux-x86-64\.so\.2' "$work/unloadable/harvel" | head -1 | cut -d: -f1)
+if [ -n "$loader" ]; then
+  printf 'X' | dd of="$work/unloadable/harvel" bs=1 seek=$((loader + 19)) conv=notrunc 2>/dev/null
+  start unloadable "$work/alone-job" 'xyz' "$work/unloadable/launcher" JOB
+  status=$(finish unloadable)
+  [ "$status" = 2 ] || fail unloadable "exit status $status, expected 2"
+  [ "$(head -2 "$work/unloadable.screen")" = $'xyz\nError 203  at pgm-ctr: 201' ] ||
+    fail unloadable "no report of 203 on the line after the launcher's output"
+fi
+
 # A harvel planted in the current folder and on the PATH does not run: the
 # extractor beside the launcher does.
 dir=$work/planted
