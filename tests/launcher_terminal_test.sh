@@ -132,6 +132,18 @@ status=$(finish ask)
 [ "$(grep -A1 -F 'Enter filename ? JOB.TXT' "$work/ask.screen" | tail -1)" = '   FINISHED...' ] ||
   fail ask "FINISHED not on the line after the prompt"
 
+# A typed name holding a byte 0 (an arrow key) cannot travel whole as an
+# argument: the launcher refuses it rather than hand over a shorter name.
+dir=$work/zero
+newJob "$dir"
+start zero "$dir" '' "$launcher"
+waitFor zero 'Enter filename ?' || fail zero "no prompt"
+tmx send-keys -t main:zero 'JOB' Up Enter
+status=$(finish zero)
+[ "$status" = 2 ] || fail zero "exit status $status, expected 2"
+screenHas zero 'Error 64  at pgm-ctr: 201' || fail zero "no report of 64"
+[ -f "$dir/JOB.xtr" ] && fail zero "the job JOB ran"
+
 # --- The console across the hand-over -------------------------------------
 # The extractor writes on at the launcher's column, and its wrap rule knows
 # that column: at column 71, "File " and "NOPE" fit, " cannot be opened"
@@ -203,6 +215,8 @@ if [ -n "$loader" ]; then
   [ "$status" = 2 ] || fail unloadable "exit status $status, expected 2"
   [ "$(head -2 "$work/unloadable.screen")" = $'xyz\nError 203  at pgm-ctr: 201' ] ||
     fail unloadable "no report of 203 on the line after the launcher's output"
+else
+  fail unloadable "the extractor names no program loader to break"
 fi
 
 # A harvel planted in the current folder and on the PATH does not run: the
