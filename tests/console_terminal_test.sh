@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# The console at a real pseudo-terminal (tmux, 80x24 unless a case says
+# otherwise), and without one. Usage: console_terminal_test.sh BUILD SOURCE
+set -u
+BUILD=$(cd "$1" && pwd)
+PROBE=$BUILD/tests/console_probe
+[ -x "$PROBE" ] || { echo "no probe at $PROBE"; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is needed"; exit 1; }
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+WORK=$(mktemp -d)
+SOCKET=harvel-console-$$-$RANDOM
+failures=0
+cleanup() {
+  tmux -L "$SOCKET" kill-server 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+printf 'set -g history-limit 0\n' >"$WORK/tmux.conf"
+T() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
+
+# The pane runs this: terminal settings before and after, text printed before
+# and after the probe, the probe's exit status. Screens are compared without
+# the blanks at the ends of lines, which the capture drops.
+cat >"$WORK/run.sh" <<'RUN'
+name=$1; pre=$2; post=$3; shift 3
+stty -g >"$WORK/$name.before"
+printf "$pre"
+"$PROBE" "$@"
+rc=$?
+stty -g >"$WORK/$name.after"
+printf "$post"
+echo "$rc" >"$WORK/$name.rc"
+exec sleep 600  # keeps the pane as it is; the server's end takes it away
+RUN
+
+fail() {
+  echo "FAIL [$case]: $*"
+  failures=$((failures + 1))
+}
+
+# start NAME SIZE PRE POST PROBE-STEPS...
+start() {
+  case=$1
+  local size=$2 pre=$3 post=$4
+  shift 4
+  local command="WORK=$WORK PROBE=$PROBE bash $WORK/run.sh $(printf '%q ' "$case" "$pre" "$post" "$@")"
+  T new-session -d -s "$case" -x "${size%x*}" -y "${size#*x}" "$command"
+}
+
+screen() { T capture-pane -p -t "$case"; }
+line() { screen | sed -n "${1}p"; }
+cursor() { T display -p -t "$case" '#{cursor_x},#{cursor_y}'; }
+keys() { T send-keys -t "$case" "$@"; }
+text() { T send-keys -t "$case" -l "$1"; }
+
+# Polls until the screen shows the extended regular expression.
+waitScreen() {
+  local pattern=$1
+  for _ in $(seq 100); do
+    screen | grep -qE -- "$pattern" && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed /$pattern/"
+  screen | sed 's/^/  | /'
+  return 1
+}
+
+# Waits for the run to end; checks its status and the restored settings.
+expectEnd() {
+  local status=$1
+  for _ in $(seq 100); do
+    [ -f "$WORK/$case.rc" ] && break
+    sleep 0.05
+  done
+  if [ ! -f "$WORK/$case.rc" ]; then
+    fail "did not end"
+    return
+  fi
+  [ "$(cat "$WORK/$case.rc")" = "$status" ] || fail "exit status $(cat "$WORK/$case.rc"), expected $status"
+  cmp -s "$WORK/$case.before" "$WORK/$case.after" ||
+    fail "terminal settings not restored: $(cat "$WORK/$case.before") / $(cat "$WORK/$case.after")"
+}
+
+expectLine() {
+  local got
+  got=$(line "$1")
+  [ "$got" = "$2" ] || fail "line $1 is [$got], expected [$2]"
+}
+
+expectCursor() {
+  local got
+  got=$(cursor)
+  [ "$got" = "$1" ] || fail "cursor at $got (x,y from 0), expected $1"
+}
+
+T start-server
+
+# --- The prompt, the marker at column 16, erasing on screen, Ctrl+C as a key.
+start prompt 80x24 "" "" ask show
+waitScreen '^Enter filename \?$' && {
+  [ "$(line 1 | cut -c16)" = "?" ] || fail "marker not at column 16"
+  expectCursor 17,0
+  text "my job"
+  keys -H 03 00  # Ctrl+C and a key without a code: one cell each
+  waitScreen '^Enter filename \? my job♥$'
+  expectCursor 25,0
+  keys BSpace BSpace  # the code-0 key and the ♥
+  keys -H 08          # Ctrl+H, also Backspace
+  keys Left           # ESC [ D
+  waitScreen '^Enter filename \? my j$'
+  expectCursor 21,0
+  text "xyz"
+  keys Escape
+  waitScreen '^Enter filename \?$'
+  expectCursor 17,0
+  keys BSpace Escape  # on an empty line: nothing
+  text "  JOB, rest"
+  keys Up Enter
+  waitScreen '^item='
+  expectLine 1 "Enter filename ?   JOB, rest"
+  expectLine 2 "item=[JOB]"
+  expectEnd 0
+}
+
+# --- The start position is asked of the terminal.
+start position 80x24 '\n\nxyz' "" ask
+waitScreen 'xyzEnter' && {
+  expectLine 3 "xyzEnter filename ?"
+  expectCursor 20,2
+  keys Enter
+  expectEnd 0
+}
+
+# --- 300 keys: 255 enter the line and are shown.
+start limit 80x24 "" "" ask show
+waitScreen '^Enter filename' && {
+  text "$(printf 'k%.0s' $(seq 300))"
+  waitScreen 'k{62}$'
+  sleep 0.2
+  shown=$(screen | tr -cd k | wc -c)
+  [ "$shown" = 255 ] || fail "$shown keys shown, expected 255"
+  keys Enter
+  waitScreen '\]$'
+  shown=$(screen | tr -cd k | wc -c)
+  [ "$shown" = 510 ] || fail "$shown keys on the screen, expected 255 typed and 255 in the item"
+  expectEnd 0
+}
+
+# --- Keys typed ahead wait unechoed, in order.
+start ahead 80x24 "" "" print:ready wait:700 ask show
+waitScreen '^ready' && {
+  text "AHE"
+  keys Left
+  text "EAD"
+  keys Enter
+  sleep 0.2
+  expectLine 1 "ready"
+  waitScreen '^item='
+  expectLine 1 "readyEnter filename ? AHEAD"
+  expectLine 2 "item=[AHEAD]"
+  expectEnd 0
+}
+
+# --- The break key during line editing: typing goes on, the break takes
+# effect at the next printed text.
+start breakKey 80x24 "" "" ask show
+waitScreen '^Enter filename' && {
+  text "ab"
+  keys -H 1c  # Ctrl+\
+  text "cd"
+  waitScreen '\? abcd$'
+  keys Enter
+  expectEnd 130
+  screen | grep -q 'item=' && fail "printed after the break"
+}
+
+start breakSignal 80x24 "" "" "pid:$WORK/breakSignal.pid" ask show
+waitScreen '^Enter filename' && {
+  text "ab"
+  kill -INT "$(cat "$WORK/breakSignal.pid")"
+  text "cd"
+  waitScreen '\? abcd$'
+  keys Enter
+  expectEnd 130
+  screen | grep -q 'item=' && fail "printed after the break"
+}
+
+# --- A break requested before the hand-over ends the next program at once;
+# a program started on its own forgets it.
+start breakHandOver 80x24 "" "" ask handover show
+waitScreen '^Enter filename' && {
+  keys -H 1c
+  text "J"
+  keys Enter
+  expectEnd 130
+  screen | grep -q 'item=' && fail "printed after the break"
+}
+
+start breakFresh 80x24 "" "" ask fresh-handover show
+waitScreen '^Enter filename' && {
+  keys -H 1c
+  keys Enter
+  expectEnd 0
+  expectLine 2 "item=[]"
+}
+
+# --- The cursor carries over the hand-over.
+start handOver 80x24 "" "" print:abc handover print:def ask show
+waitScreen 'abcdefEnter filename \?$' && {
+  expectCursor 23,0
+  text "next"
+  keys Enter
+  waitScreen 'item=\[next\]'
+  expectEnd 0
+}
+
+# --- The failure report, ends and their statuses.
+start failure 80x24 "" "" print:abc fail:53:218
+expectEnd 2
+expectLine 1 "abc"
+expectLine 2 "Error 53  at pgm-ctr: 218"
+expectCursor 26,1
+
+start failureAtColumn1 80x24 "" "" print:abc line-end fail:258:0
+expectEnd 2
+expectLine 2 ""
+expectLine 3 "Error 258"
+expectCursor 10,2
+
+start cannotOpen 80x24 "" "" print:x cannot-open
+expectEnd 1
+
+for signal in TERM HUP; do
+  start "signal$signal" 80x24 "" "" "pid:$WORK/signal$signal.pid" ask
+  waitScreen '^Enter filename' && {
+    kill -"$signal" "$(cat "$WORK/signal$signal.pid")"
+    expectEnd $((128 + $(kill -l "$signal")))
+  }
+done
+
+# --- lineWidth: 80, or 40 on a narrower terminal.
+start width80 80x24 "" "" repeat:30:x repeat:15:y
+expectEnd 0
+expectLine 1 "$(printf 'x%.0s' $(seq 30))$(printf 'y%.0s' $(seq 15))"
+
+start width40 60x24 "" "" repeat:30:x repeat:15:y print:z
+expectEnd 0
+expectLine 1 "$(printf 'x%.0s' $(seq 30))"
+expectLine 2 "$(printf 'y%.0s' $(seq 15))z"
+
+# --- A taller terminal: the window is its top 24 lines; a start below it
+# scrolls up first; the scroll region is lifted at the end.
+start tall 80x30 "$(seq -f 'L%g' 27 | tr '\n' '#' | sed 's/#/\\n/g')" '\n\n\n\n\n\nZ' print:X line-end print:Y line-end
+expectEnd 0
+expectLine 1 "L7"
+expectLine 21 "L27"
+expectLine 22 "X"
+expectLine 23 "Y"
+expectLine 24 ""
+expectLine 30 "Z"
+
+# --- Without a controlling terminal: standard input and output.
+case=noTerminal
+out=$(printf '  JOB  \r\nNEXT' | setsid -w "$PROBE" ask show ask show print:end | od -An -c | tr -s ' \n' ' ')
+expected=$(printf 'Enter filename ? \nitem=[JOB  ]\nEnter filename ? \nitem=[NEXT]\nend' | od -An -c | tr -s ' \n' ' ')
+[ "$out" = "$expected" ] || fail "stream output [$out], expected [$expected]"
+
+out=$(setsid -w "$PROBE" repeat:75:x print:0123456789 fail:53:218 </dev/null | od -An -c | tr -s ' \n' ' ')
+expected=$( (printf 'x%.0s' $(seq 75); printf '\n0123456789\nError 53  at pgm-ctr: 218 ') | od -An -c | tr -s ' \n' ' ')
+[ "$out" = "$expected" ] || fail "stream output [$out], expected [$expected]"
+setsid -w "$PROBE" fail:53:218 </dev/null >/dev/null
+[ $? = 2 ] || fail "failure status in the fallback"
+
+out=$(setsid -w "$PROBE" ask show <&- 2>&1)
+[ "$out" = "$(printf 'Enter filename ? \nitem=[]')" ] || fail "closed stdin gave [$out]"
+
+setsid -w "$PROBE" print:x </dev/null >/dev/full
+[ $? = 2 ] || fail "a console that cannot be written is no success"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "console terminal tests passed"
