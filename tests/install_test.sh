@@ -108,21 +108,15 @@ check "a missing job is reported (got: $console)" [ "$console" = "File nosuch ca
 check "a missing job leaves no output file" [ ! -e "$jobs/nosuch.xtr" ]
 
 # The project's example job, copied to a folder of its own and run through
-# the installed launcher: seven records, the first as the README shows it.
+# the installed launcher, gives the output the project expects of the edition.
 mkdir -p "$work/staff"
 cp "$source/examples/staff.fld" "$source/examples/staff.dat" "$work/staff/"
 console=$(cd "$work/staff" && PATH="$prefix/bin:/usr/bin:/bin" launcher staff </dev/null 2>&1)
 status=$?
 check "examples/staff through the installed launcher exits 0 (got $status; console: $console)" \
   [ "$status" -eq 0 -a "$console" = "   FINISHED..." ]
-if [ "$edition" = AutoQuoted ]; then
-  first='"00123","SMITH, JOHN A.          ","041","1987-03-15","12 ELM STREET               ","SPRINGFIELD     ","IL","217-555-0134","  42,500.00","A"'
-else
-  first='00123,"SMITH, JOHN A.          ",041,1987-03-15,"12 ELM STREET               ","SPRINGFIELD     ",IL,217-555-0134,"  42,500.00",A'
-fi
-check "examples/staff gives seven CR LF lines" [ "$(grep -c $'\r$' "$work/staff/staff.xtr")" -eq 7 ]
-check "examples/staff gives the first record as documented" \
-  [ "$(head -n 1 "$work/staff/staff.xtr")" = "$first"$'\r' ]
+check "examples/staff gives examples/expected/staff.$edition.xtr" \
+  cmp -s "$work/staff/staff.xtr" "$source/examples/expected/staff.$edition.xtr"
 
 # --- DESTDIR staging, as a package build does it ----------------------------
 if DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >"$work/stage.log" 2>&1; then
