@@ -16,12 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/extractor_check.h"
 #include "textio/failure_codes.h"
 #include "textio/handover_mark.h"
-
-// The launcher is a program, not a library; its recognition is compiled in
-// here so that it can be tested on its own.
-#include "launcher/extractor_check.cc"
 
 namespace harvel {
 namespace {
