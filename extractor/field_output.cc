@@ -1,26 +1,61 @@
 #include "extractor/field_output.h"
 
+#include <cstring>
+
 #include "textio/failure_codes.h"
+#include "textio/item_reader.h"
 #include "textio/number_text.h"
 #include "textio/text_file.h"
 
 namespace harvel {
 namespace {
 
-constexpr std::string_view kQuote = "\"";
-constexpr std::string_view kLineEnd = "\r\n";
-
 // What follows a field, by separator code. Codes are compared exactly as
 // stored: a fraction, 5 and every code not listed write nothing.
 std::string_view separatorFor(Edition edition, float sepCode) {
   if (sepCode == 0.0f) return edition == Edition::kAutoQuoted ? "," : " ";
-  if (sepCode == 1.0f || sepCode == 4.0f) return kLineEnd;
+  if (sepCode == 1.0f || sepCode == 4.0f) return "\r\n";
   if (sepCode == 3.0f) return ",";
   if (sepCode == 6.0f) return ".";
   if (sepCode == 7.0f) return "/";
   if (sepCode == 8.0f) return ":";
   return "";
 }
+
+// The output of one record is assembled here and handed to the file layer in
+// one write, rather than in a write for every quote, text and separator. It
+// is handed over at the end of every record and before every failure, so the
+// output file holds exactly what the fields wrote.
+class RecordText {
+ public:
+  // One field at most: a quote, a line's 255 bytes, and `after` copied whole.
+  static constexpr std::size_t kFieldRoom = 1 + kMaxTextLength + sizeof(FieldStep::after);
+
+  bool hasRoomForField() const { return static_cast<std::size_t>(bytes_ + sizeof bytes_ - end_) >= kFieldRoom; }
+
+  void appendQuote() { *end_++ = '"'; }
+
+  void append(std::string_view text) {
+    if (text.empty()) return;  // an empty view may point nowhere
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+  }
+
+  void appendAfter(const FieldStep& step) {
+    std::memcpy(end_, step.after, sizeof step.after);
+    end_ += step.afterLength;
+  }
+
+  Status handOver() {
+    const std::string_view text(bytes_, static_cast<std::size_t>(end_ - bytes_));
+    end_ = bytes_;
+    return writeText(kOutputFileNumber, text).at(Place::kFieldText);
+  }
+
+ private:
+  char bytes_[16 * 1024];
+  char* end_ = bytes_;
+};
 
 }  // namespace
 
@@ -31,26 +66,41 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
     const FieldRow& row = definitions.table.row[i];
     const FieldRow& before = definitions.table.row[i - 1];
     FieldStep step;
-    // Converted in this order; the first that does not fit is the failure.
-    step.conversion = roundFloatToInt16(row.startCol, &step.startCol).at(Place::kFieldStartCol);
-    if (step.conversion.ok()) {
-      step.conversion = roundFloatToInt16(row.lineNo, &step.lineNo).at(Place::kFieldLineNo);
+    // Converted in this order; the first that does not fit is the failure,
+    // and nothing of the field is written.
+    Status conversion = roundFloatToInt16(row.startCol, &step.startCol).at(Place::kFieldStartCol);
+    if (conversion.ok()) {
+      conversion = roundFloatToInt16(row.lineNo, &step.lineNo).at(Place::kFieldLineNo);
     }
-    if (step.conversion.ok()) {
-      step.conversion = roundFloatToInt16(row.width, &step.width).at(Place::kFieldWidth);
+    if (conversion.ok()) {
+      conversion = roundFloatToInt16(row.width, &step.width).at(Place::kFieldWidth);
     }
-    step.written = row.sepCode != 4.0f && step.lineNo > 0;
-    if (step.startCol < 1 || step.width < 0) {
-      step.range = Status::failure(code::kArgumentOutOfRange).at(Place::kFieldText);
-    }
+    step.takesText = conversion.ok() && row.sepCode != 4.0f && step.lineNo > 0;
+
+    bool openingQuote, closingQuote;
     if (edition == Edition::kAutoQuoted) {
       // Code 2 joins a field with the next inside one pair of quotes.
-      step.openingQuote = before.sepCode != 2.0f;
-      step.closingQuote = row.sepCode != 2.0f;
+      openingQuote = before.sepCode != 2.0f;
+      closingQuote = row.sepCode != 2.0f;
     } else {
-      step.openingQuote = step.closingQuote = row.quoteFlag == 1.0f;
+      openingQuote = closingQuote = row.quoteFlag == 1.0f;
     }
-    step.separator = separatorFor(edition, row.sepCode);
+
+    if (!conversion.ok()) {
+      step.failure = conversion;
+    } else if (step.takesText) {
+      step.openingQuote = openingQuote;
+      // The text's position is checked once the opening quote is written.
+      if (step.startCol < 1 || step.width < 0) {
+        step.failure = Status::failure(code::kArgumentOutOfRange).at(Place::kFieldText);
+      }
+    }
+
+    std::string after;
+    if (step.takesText && closingQuote) after += '"';
+    after += separatorFor(edition, row.sepCode);
+    after.copy(step.after, sizeof step.after);
+    step.afterLength = static_cast<std::uint8_t>(after.size());
     plan.fields.push_back(step);
   }
   return plan;
@@ -66,23 +116,18 @@ std::string_view fieldText(const RecordBuffer& buffer, std::int16_t lineNo,
 }
 
 Status writeRecord(const OutputPlan& plan, const RecordBuffer& buffer) {
+  RecordText text;
   for (const FieldStep& step : plan.fields) {
-    HARVEL_RETURN_IF_FAILED(step.conversion);
-    if (step.written) {
-      if (step.openingQuote) {
-        HARVEL_RETURN_IF_FAILED(writeText(kOutputFileNumber, kQuote).at(Place::kFieldText));
-      }
-      HARVEL_RETURN_IF_FAILED(step.range);
-      HARVEL_RETURN_IF_FAILED(
-          writeText(kOutputFileNumber, fieldText(buffer, step.lineNo, step.startCol, step.width))
-              .at(Place::kFieldText));
-      if (step.closingQuote) {
-        HARVEL_RETURN_IF_FAILED(writeText(kOutputFileNumber, kQuote).at(Place::kFieldText));
-      }
+    if (!text.hasRoomForField()) HARVEL_RETURN_IF_FAILED(text.handOver());
+    if (step.openingQuote) text.appendQuote();
+    if (!step.failure.ok()) {
+      HARVEL_RETURN_IF_FAILED(text.handOver());
+      return step.failure;
     }
-    HARVEL_RETURN_IF_FAILED(writeText(kOutputFileNumber, step.separator).at(Place::kFieldSeparator));
+    if (step.takesText) text.append(fieldText(buffer, step.lineNo, step.startCol, step.width));
+    text.appendAfter(step);
   }
-  return Status();
+  return text.handOver();
 }
 
 }  // namespace harvel

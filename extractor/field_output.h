@@ -15,19 +15,25 @@
 
 namespace harvel {
 
-// One field's output, worked out once per run from its row of the table.
-// A field whose numbers cannot be used keeps the failure in the step of the
-// output where it arises, so every record is written exactly up to there.
+// One field's output, worked out once per run from its row of the table. A
+// record writes, for each field in turn, its opening quote, then its text
+// when `takesText`, then `after`. A field whose numbers cannot be used keeps
+// its failure, raised once the opening quote is written, so every record is
+// written exactly up to the place where the failure arises.
 struct FieldStep {
-  bool written = false;       // text and quotes are written (sepCode not 4, lineNo above 0)
   bool openingQuote = false;
-  bool closingQuote = false;
+  bool takesText = false;     // sepCode not 4 and lineNo above 0
   std::int16_t lineNo = 0;
   std::int16_t startCol = 0;
   std::int16_t width = 0;
-  std::string_view separator;
-  Status conversion;          // code 6 of converting lineNo, startCol or width
-  Status range;               // code 5 of a startCol below 1 or a width below 0
+  // The closing quote (when the text is taken) and the separator; copied
+  // whole, of which the first `afterLength` bytes count.
+  char after[4] = {};
+  std::uint8_t afterLength = 0;
+  // Code 6 of converting startCol, lineNo or width (then there is no opening
+  // quote: nothing of the field is written), or code 5 of a field taking
+  // text from a startCol below 1 or with a width below 0.
+  Status failure;
 };
 
 struct OutputPlan {
