@@ -62,6 +62,7 @@ TEST(PrintedTextTest, WrapRule) {
       {"6 at 75: fills the line, cursor below", 80, 75, 6, 6, 1, 5, 75},
       {"100 at 30: no line end first, runs on", 80, 30, 100, 6, 50, 5, 30},
       {"80 at 1: exactly one line", 80, 1, 80, 6, 1, 5, 1},
+      {"80 at 2: a full line starts on the next", 80, 2, 80, 7, 1, 6, 1},
       {"81 at 1: longer than a line, no line end first", 80, 1, 81, 6, 2, 5, 1},
       {"81 at 40: longer than a line, starts where it stands", 80, 40, 81, 6, 41, 5, 40},
       {"empty at 80: nothing at all", 80, 80, 0, 5, 80, 0, 0},
