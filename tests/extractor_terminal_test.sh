@@ -29,7 +29,7 @@ for edition in FlagQuoted AutoQuoted; do
   [ "$cursor" = "18 2" ] || fail "$edition: cursor after the prompt at [$cursor], want column 18 of row 2"
   term_keys -l "JOB"
   term_keys Enter
-  term_wait "status=" || fail "$edition: run did not end"
+  term_wait_status >/dev/null || fail "$edition: run did not end"
   screen=$(term_screen)
   expected=$(printf '%s\n' "Enter filename ? JOB" "   FINISHED..." "status=0")
   [ "$(sed -n 2,4p <<<"$screen")" = "$expected" ] || fail "$edition: finish screen was [$screen]"
@@ -40,7 +40,7 @@ for edition in FlagQuoted AutoQuoted; do
   term_run "$harvel; echo status=\$?"
   term_wait "Enter filename ?" || fail "$edition: no prompt"
   term_keys Enter
-  term_wait "status=" || fail "$edition: run did not end"
+  term_wait_status >/dev/null || fail "$edition: run did not end"
   screen=$(term_screen)
   grep -qx "File  cannot be opened" <<<"$screen" || fail "$edition: empty name screen [$screen]"
   grep -qx "status=1" <<<"$screen" || fail "$edition: empty name status [$screen]"
@@ -49,7 +49,7 @@ for edition in FlagQuoted AutoQuoted; do
   rm -f "$work/NODATA.xtr"
   term_clear
   term_run "$harvel .dat .xtr .fld NODATA; echo status=\$?"
-  term_wait "status=" || fail "$edition: run did not end"
+  term_wait_status >/dev/null || fail "$edition: run did not end"
   screen=$(term_screen)
   grep -qx "File NODATA cannot be opened" <<<"$screen" || fail "$edition: missing data screen [$screen]"
   [ ! -e "$work/NODATA.xtr" ] || fail "$edition: output file created for a missing data file"

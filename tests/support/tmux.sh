@@ -38,5 +38,28 @@ term_wait() {
   return 1
 }
 
-# Clears the terminal between steps of a test.
-term_clear() { term_run "clear"; sleep 0.2; term clear-history; }
+# Waits for a line "status=<n>", as printed by `...; echo status=$?`, and
+# prints n.
+term_wait_status() {
+  local deadline=$((SECONDS + 20)) line
+  while [ $SECONDS -lt $deadline ]; do
+    line=$(term_screen | grep -E '^status=[0-9]+$' | tail -n 1)
+    [ -n "$line" ] && { echo "${line#status=}"; return 0; }
+    sleep 0.05
+  done
+  echo "timed out waiting for the exit status; screen:" >&2
+  term_screen >&2
+  return 1
+}
+
+# Clears the terminal between steps of a test and waits for the fresh prompt
+# at the top.
+term_clear() {
+  term_run "clear"
+  local deadline=$((SECONDS + 10))
+  while [ $SECONDS -lt $deadline ]; do
+    [ "$(term_cursor)" = "3 1" ] && [ "$(term_screen | head -n 1)" = '$' ] && break
+    sleep 0.05
+  done
+  term clear-history
+}
