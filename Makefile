@@ -29,7 +29,7 @@ asan-test:
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-package
 
 # Builds the Debian package of one edition into $(PACKAGE_BUILD)/:
 # `make package` (FlagQuoted, package harvel) or
