@@ -53,3 +53,16 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target harvel_AutoQuoted harvel_FlagQuoted
 	python3 bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_ARGS)
+
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) in $(FUZZ_BUILD) and runs each for
+# $(FUZZ_SECONDS) seconds; fails on any crash, leak, undefined behaviour or
+# broken invariant.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_CXX     ?= clang++-14
+.PHONY: fuzz
+fuzz:
+	cmake -S tests/fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	bash tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

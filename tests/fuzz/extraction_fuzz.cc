@@ -1,0 +1,124 @@
+// A whole extraction in both editions, driven piece by piece in-process (the
+// run itself ends the process): definition bytes and data bytes in, output
+// bytes and outcome out. Checked: the output holds only printable bytes and
+// CR LF pairs, the number of records written follows from the data's lines
+// and the geometry, a field failure arises at the first record written, and
+// no file is left open.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "extractor/edition.h"
+#include "extractor/field_definitions.h"
+#include "extractor/field_output.h"
+#include "extractor/record_reader.h"
+#include "memory_file_system.h"
+#include "reading_model.h"
+#include "textio/failure_codes.h"
+#include "textio/job_names.h"
+#include "textio/places.h"
+#include "textio/text_file.h"
+
+using namespace harvel;
+using harvel::fuzz::require;
+
+namespace {
+
+bool isFieldPlace(Place place) {
+  return place == Place::kFieldStartCol || place == Place::kFieldLineNo ||
+         place == Place::kFieldWidth || place == Place::kFieldText;
+}
+
+void checkOutputBytes(std::string_view output) {
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(output[i]);
+    if (byte == '\r') {
+      require(i + 1 < output.size() && output[i + 1] == '\n', "a CR in the output starts a CR LF");
+      ++i;
+      continue;
+    }
+    require(byte >= 32 && byte <= 126, "the output holds only printable bytes and CR LF");
+  }
+}
+
+// The number of data lines, counted by the line rules.
+long dataLines(std::string_view data) {
+  fuzz::ModelFile model(data);
+  std::string line;
+  long count = 0;
+  while (model.readLine(&line)) ++count;
+  return count;
+}
+
+void extract(Edition edition, std::string_view definitionBytes, std::string_view dataBytes) {
+  fuzz::MemoryFileSystem fileSystem;
+  fileSystem.files["J.fld"] = std::string(definitionBytes);
+  fileSystem.files["J.dat"] = std::string(dataBytes);
+  fuzz::InstalledFileSystem installed(fileSystem);
+
+  auto definitions = std::make_unique<FieldDefinitions>();
+  JobNames names{".dat", ".xtr", ".fld", "J"};
+  require(loadFieldDefinitions(names, definitions.get()).ok(), "the definitions load");
+  // The header may name other extensions; the job's files keep theirs here.
+  require(openTextFile(kDataFileNumber, "J.dat", FileMode::kInput).ok(), "the data file opens");
+  require(openTextFile(kOutputFileNumber, "J.xtr", FileMode::kOutput).ok(), "the output opens");
+
+  const int linesPerRecord = definitions->linesPerRecord;
+  long records = 0;
+  bool failed = false;
+  if (linesPerRecord > 0) {
+    const OutputPlan plan = planOutput(edition, *definitions);
+    auto buffer = std::make_unique<RecordBuffer>();
+    std::int16_t linesRead = definitions->linesPerRecord;
+    while (linesRead == definitions->linesPerRecord) {
+      RecordOutcome outcome;
+      require(readRecord(*definitions, *buffer, &linesRead, &outcome).ok(),
+              "readRecord fails only on a fault of the disk");
+      require(linesRead >= 0 && linesRead <= linesPerRecord, "linesRead lies in 0..linesPerRecord");
+      if (outcome == RecordOutcome::kFinished) break;
+      ++records;
+      Status written = writeRecord(plan, *buffer);
+      if (!written.ok()) {
+        require(written.is(code::kArgumentOutOfRange) || written.is(code::kOverflow),
+                "a field fails only with 5 or 6");
+        require(isFieldPlace(written.place()), "a field failure carries its field place");
+        // The plan is the same for every record, so is its failure.
+        require(records == 1, "a field failure arises at the first record written");
+        failed = true;
+        break;
+      }
+    }
+  }
+  require(closeTextFile(kDataFileNumber).ok(), "the data file closes");
+  require(closeTextFile(kOutputFileNumber).ok(), "the output closes");
+  require(fileSystem.openHandles() == 0, "no file is left open");
+
+  if (!failed && linesPerRecord > 0) {
+    const long lines = dataLines(dataBytes);
+    const long complete = lines / linesPerRecord;
+    const long rest = lines % linesPerRecord;
+    const long expected = complete + (rest > 0 && definitions->firstUsedLine <= rest ? 1 : 0);
+    require(records == expected, "every complete record, and a short one when its lines are used");
+  }
+  if (linesPerRecord <= 0) {
+    require(fileSystem.files["J.xtr"].empty(), "no line to a record writes nothing");
+  }
+  checkOutputBytes(fileSystem.files["J.xtr"]);
+}
+
+}  // namespace
+
+// The first two bytes give the length of the definition bytes that follow;
+// the rest is the data.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
+  const std::size_t definitionLength = (data[0] | (data[1] << 8)) % (rest.size() + 1);
+  const std::string_view definitionBytes = rest.substr(0, definitionLength);
+  const std::string_view dataBytes = rest.substr(definitionLength);
+  extract(Edition::kFlagQuoted, definitionBytes, dataBytes);
+  extract(Edition::kAutoQuoted, definitionBytes, dataBytes);
+  return 0;
+}

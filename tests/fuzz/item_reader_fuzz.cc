@@ -1,0 +1,95 @@
+// The item reader over a file made from the input: a sequence of number and
+// string reads chosen by the input agrees with the byte-by-byte model (item,
+// value, bytes taken, the end of the data), also across a block end.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "memory_file_system.h"
+#include "reading_model.h"
+#include "textio/failure_codes.h"
+#include "textio/input_file.h"
+#include "textio/item_reader.h"
+#include "textio/number_text.h"
+#include "textio/text_file.h"
+
+using namespace harvel;
+using harvel::fuzz::require;
+
+namespace {
+
+// One read of the kind chosen; true when it delivered an item.
+bool readBothWays(bool asString, InputFile& file, fuzz::ModelFile& model) {
+  const std::uint64_t before = file.position;
+  std::string item = "unchanged";
+  std::string expected;
+  Status read;
+  bool modelRead;
+  if (asString) {
+    read = readStringItem(10, &item);
+    modelRead = model.readStringItem(&expected);
+    if (read.ok()) require(item == expected, "readStringItem gives the model's item");
+    require(item.size() <= 255, "a string item holds at most 255 bytes");
+  } else {
+    Number value = 12345;
+    read = readNumberItem(10, &value);
+    modelRead = model.readNumberText(&expected);
+    if (read.ok()) {
+      require(value == numberFromText(expected), "readNumberItem gives the model's number");
+      require(std::isfinite(value), "a number item is finite");
+    } else {
+      require(value == 12345, "a failed readNumberItem delivers nothing");
+    }
+  }
+  require(read.ok() == modelRead, "an item read succeeds where the model's does");
+  require(file.position == model.position(), "an item read takes the model's bytes");
+  if (read.ok()) {
+    require(file.position > before, "a successful item read takes at least one byte");
+  } else {
+    require(read.is(code::kEndOfData), "an item read fails only with 62");
+    require(file.position == before, "a failed item read takes nothing");
+    if (asString) require(item.empty(), "a failed readStringItem delivers nothing");
+  }
+  return read.ok();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const bool nearBlockEnd = data[0] & 1;
+  // Bit i of the pattern chooses a string (1) or a number (0) for read i.
+  const unsigned pattern = data[2] | (data[3] << 8);
+  const std::string_view input(reinterpret_cast<const char*>(data + 4), size - 4);
+
+  fuzz::MemoryFileSystem fileSystem;
+  const std::size_t start = fuzz::inputStart(nearBlockEnd, data[1]);
+  fileSystem.files["in"] = fuzz::fileContent(input, start);
+  {
+    fuzz::InstalledFileSystem installed(fileSystem);
+    require(openTextFile(10, "in", FileMode::kInput).ok(), "the input opens");
+    InputFile* file = nullptr;
+    require(findInputFile(10, &file).ok(), "the open file is found");
+
+    // The first block was read by the open; only the position moves.
+    file->position = start;
+    fuzz::ModelFile model(fileSystem.files["in"]);
+    model.skipTo(start);
+    for (unsigned i = 0;; ++i) {
+      bool atEnd = false;
+      require(atEndOfFile(10, &atEnd).ok(), "atEndOfFile succeeds on an input file");
+      require(atEnd == model.atEnd(), "atEndOfFile agrees with the model");
+      const bool asString = (pattern >> (i % 16)) & 1;
+      if (readBothWays(asString, *file, model)) continue;
+      // A string read can fail before the end (no ending byte); a number
+      // read fails only at the end of the data.
+      if (asString && readBothWays(false, *file, model)) continue;
+      break;
+    }
+    require(closeTextFile(10).ok(), "the input closes");
+    require(fileSystem.openHandles() == 0, "no handle is left open");
+  }
+  return 0;
+}

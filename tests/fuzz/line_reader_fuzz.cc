@@ -1,0 +1,62 @@
+// The line reader over a file made from the input: every line, the end of
+// the data and atEndOfFile agree with the byte-by-byte model, also where the
+// input runs over the end of a read-ahead block.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "memory_file_system.h"
+#include "reading_model.h"
+#include "textio/failure_codes.h"
+#include "textio/input_file.h"
+#include "textio/item_reader.h"
+#include "textio/text_file.h"
+
+using namespace harvel;
+using harvel::fuzz::require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const bool nearBlockEnd = data[0] & 1;
+  const std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
+
+  fuzz::MemoryFileSystem fileSystem;
+  const std::size_t start = fuzz::inputStart(nearBlockEnd, data[1]);
+  fileSystem.files["in"] = fuzz::fileContent(input, start);
+  {
+    fuzz::InstalledFileSystem installed(fileSystem);
+    require(openTextFile(10, "in", FileMode::kInput).ok(), "the input opens");
+    InputFile* file = nullptr;
+    require(findInputFile(10, &file).ok(), "the open file is found");
+
+    // The first block was read by the open; only the position moves.
+    file->position = start;
+    fuzz::ModelFile model(fileSystem.files["in"]);
+    model.skipTo(start);
+    std::string line;
+    std::string expected;
+    for (;;) {
+      bool atEnd = false;
+      require(atEndOfFile(10, &atEnd).ok(), "atEndOfFile succeeds on an input file");
+      require(atEnd == model.atEnd(), "atEndOfFile agrees with the model");
+      Status read = readLine(10, &line);
+      const bool modelRead = model.readLine(&expected);
+      require(read.ok() == modelRead, "readLine succeeds where the model does");
+      require(file->position == model.position(), "readLine takes the model's bytes");
+      if (!read.ok()) {
+        require(read.is(code::kEndOfData), "readLine fails only with 62");
+        require(line.empty(), "a failed readLine delivers nothing");
+        // The end stays where it is.
+        require(readLine(10, &line).is(code::kEndOfData), "a repeated readLine fails with 62 again");
+        require(file->position == model.position(), "a failed readLine takes nothing");
+        break;
+      }
+      require(line.size() <= 255, "a line holds at most 255 bytes");
+      require(line == expected, "readLine gives the model's line");
+    }
+    require(closeTextFile(10).ok(), "the input closes");
+    require(fileSystem.openHandles() == 0, "no handle is left open");
+  }
+  return 0;
+}
