@@ -229,6 +229,7 @@ rm -f "$work"/huge.*
 
 # --- Binary garbage as the definition file and as the data file. ----------
 garbage="$build/tests/garbage_bytes"
+number_bytes=$(for _ in $(seq 1 16); do printf '0123456789,,1 \r\n.-'; done)
 cp "$source/examples/staff.fld" "$source/examples/staff.dat" "$work/"
 for edition in FlagQuoted AutoQuoted; do
   for seed in 1 2 3; do
@@ -242,9 +243,9 @@ for edition in FlagQuoted AutoQuoted; do
       '^(   FINISHED\.\.\.|File G cannot be opened|'$'\n''Error [56]  at pgm-ctr: [0-9]+ )$' "$out"
     expect_match "$edition garbage definitions $seed: status" '^[012]$' "$status"
     [ ! -e "$work/G.xtr" ] || expect_clean_output "$edition garbage definitions $seed" "$work/G.xtr"
-    # Garbage rows under a sound header: the job runs with whatever rows the
-    # garbage makes.
-    { crlf "400,.dat,.xtr"; "$garbage" $seed 3000; } >"$work/G.fld"
+    # Garbage rows of number bytes under a sound header: the job runs with
+    # whatever rows the garbage makes.
+    { crlf "400,.dat,.xtr"; "$garbage" $seed 3000 | LC_ALL=C tr '\000-\377' "$number_bytes"; } >"$work/G.fld"
     job $edition G
     expect_match "$edition garbage rows $seed: outcome" \
       '^(   FINISHED\.\.\.|'$'\n''Error [56]  at pgm-ctr: [0-9]+ )$' "$out"
