@@ -19,6 +19,11 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 cases=0
+# A sanitizer build runs many times slower: the signal job is made smaller
+# there, and the 4 GiB read, which checks 64-bit lengths and not memory
+# safety, is left to the plain build.
+sanitized=no
+grep -q '^HARVEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && sanitized=yes
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_eq() {  # <what> <expected> <actual>
@@ -127,7 +132,9 @@ expect_eq "missing data file: no output file created" no "$([ -e "$work/J.xtr" ]
   for _ in $(seq 1 799); do crlf "1,1,0,0,5,0,0"; done
   crlf "1,1,8,0,1,0,0"
 } >"$work/slow.fld"
-seq -f '%08.0f' 1 600000 | sed 's/$/\r/' >"$work/slow.dat"
+slow_lines=600000
+[ $sanitized = yes ] && slow_lines=30000
+seq -f '%08.0f' 1 $slow_lines | sed 's/$/\r/' >"$work/slow.dat"
 full_size=$(stat -c %s "$work/slow.dat")
 
 # Starts the slow job; waits until it has written output (it is then well
@@ -210,6 +217,9 @@ rm -f "$work"/slow.*
 # Two records, a sparse stretch of zeros past 4 GiB, two more. Zeros are read
 # as lines of 255 bytes and become blanks; the output holds the first byte of
 # every line, so it shows each record in place and the count of lines.
+if [ $sanitized = yes ]; then
+  echo "SKIPPED in this sanitizer build: the data file over 4 GiB (run by the plain build)"
+else
 crlf "1,.dat,.xtr" "1,1,1,0,5,0,0" >"$work/huge.fld"
 crlf A B >"$work/huge.dat"
 sparse_end=$((4 * 1024 * 1024 * 1024 + 1000))
@@ -226,6 +236,7 @@ expect_eq "4 GiB: status" 0 "$status"
 expect_eq "4 GiB: the records before and after 4 GiB" ABYZ "$(tr -d ' ' <"$work/huge.xtr")"
 expect_eq "4 GiB: one byte for every line" $lines "$(stat -c %s "$work/huge.xtr")"
 rm -f "$work"/huge.*
+fi
 
 # --- Binary garbage as the definition file and as the data file. ----------
 garbage="$build/tests/garbage_bytes"
