@@ -1,0 +1,469 @@
+// The record loop against a plain reading of the same job: random, seeded
+// definitions and data, biased toward the edges (CR and LF in every mix, LF CR
+// inside lines, byte 26, lines over 255 bytes, short last records, fields
+// beyond the line, code 2 runs, failing fields), in both editions.
+//
+// The model below takes the data one byte at a time and follows the line,
+// record and field rules directly, with no buffering and no plan worked out
+// in advance; the extractor's pieces run through the real file layer, and
+// for some jobs the harvel programs themselves run. Any difference fails.
+#include <fcntl.h>
+#include <signal.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "extractor/field_definitions.h"
+#include "extractor/field_output.h"
+#include "extractor/record_reader.h"
+#include "support/job_files.h"
+#include "textio/text_file.h"
+
+namespace harvel {
+namespace {
+
+using testing::ScratchFolder;
+
+// ------------------------------------------------------------------ the model
+
+struct Row {
+  float lineNo = 0, startCol = 0, width = 0, sepCode = 0, quoteFlag = 0;
+};
+
+struct Outcome {
+  std::string output;
+  int failureCode = 0;  // 0: the run finished
+  Place failurePlace = Place::kNone;
+  int linesPerRecord = 0;
+  int firstUsedLine = 0;
+};
+
+// Nearest integer, halves to the even one; nothing outside 16 bits.
+std::optional<int> roundToInt16(float value) {
+  double whole = std::floor(value);
+  double rest = value - whole;
+  if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1;
+  if (whole < -32768 || whole > 32767) return std::nullopt;
+  return static_cast<int>(whole);
+}
+
+struct ModelDefinitions {
+  std::vector<Row> rows{Row{}};  // row 0 stays all zero
+  int linesPerRecord = 0;
+  int firstUsedLine = 300;
+};
+
+ModelDefinitions modelDefinitions(const std::vector<Row>& written) {
+  ModelDefinitions d;
+  int lastMarked = 0, lastUsed = 0;
+  for (const Row& row : written) {
+    if (d.rows.size() > 800) break;
+    d.rows.push_back(row);  // counted and stored before the geometry
+    std::optional<int> line;
+    if (row.sepCode == 4 && lastMarked < row.lineNo) {
+      if (!(line = roundToInt16(row.lineNo))) break;
+      lastMarked = *line;
+    }
+    if (row.lineNo > lastUsed) {
+      if (!(line = roundToInt16(row.lineNo))) break;
+      lastUsed = *line;
+    }
+    if (row.lineNo < d.firstUsedLine) {
+      if (!(line = roundToInt16(row.lineNo))) break;
+      d.firstUsedLine = *line;
+    }
+  }
+  d.linesPerRecord = lastMarked != 0 ? lastMarked : lastUsed;
+  return d;
+}
+
+// The data file read one byte at a time.
+class ModelData {
+ public:
+  explicit ModelData(const std::string& bytes) : bytes_(bytes), end_(bytes.find('\x1a')) {
+    if (end_ == std::string::npos) end_ = bytes.size();
+  }
+
+  // The next line without its line end; nothing at the end of the data.
+  std::optional<std::string> readLine() {
+    if (at_ >= end_) return std::nullopt;
+    std::string line;
+    while (line.size() < 255 && at_ < end_) {
+      char byte = bytes_[at_];
+      if (byte == '\r' && !(!line.empty() && line.back() == '\n')) {
+        ++at_;
+        while (at_ < end_ && bytes_[at_] == '\n') ++at_;
+        return line;
+      }
+      line.push_back(byte);
+      ++at_;
+    }
+    return line;
+  }
+
+ private:
+  const std::string& bytes_;
+  std::size_t end_;
+  std::size_t at_ = 0;
+};
+
+const char* modelSeparator(float code, bool autoQuoted) {
+  if (code == 0) return autoQuoted ? "," : " ";
+  if (code == 1 || code == 4) return "\r\n";
+  if (code == 3) return ",";
+  if (code == 6) return ".";
+  if (code == 7) return "/";
+  if (code == 8) return ":";
+  return "";
+}
+
+// Writes one record; false at a failing field.
+bool modelWriteRecord(const ModelDefinitions& d, const std::vector<std::string>& buffer,
+                      bool autoQuoted, Outcome& out) {
+  for (std::size_t i = 1; i < d.rows.size(); ++i) {
+    const Row& row = d.rows[i];
+    std::optional<int> startCol = roundToInt16(row.startCol);
+    std::optional<int> lineNo = startCol ? roundToInt16(row.lineNo) : std::nullopt;
+    std::optional<int> width = lineNo ? roundToInt16(row.width) : std::nullopt;
+    if (!width) {
+      out.failureCode = 6;
+      out.failurePlace = !startCol ? Place::kFieldStartCol
+                         : !lineNo ? Place::kFieldLineNo
+                                   : Place::kFieldWidth;
+      return false;
+    }
+    if (row.sepCode != 4 && *lineNo > 0) {
+      bool opening = autoQuoted ? d.rows[i - 1].sepCode != 2 : row.quoteFlag == 1;
+      bool closing = autoQuoted ? row.sepCode != 2 : row.quoteFlag == 1;
+      if (opening) out.output += '"';
+      if (*startCol < 1 || *width < 0) {
+        out.failureCode = 5;
+        out.failurePlace = Place::kFieldText;
+        return false;
+      }
+      if (*lineNo <= 300) {
+        const std::string& line = buffer[*lineNo];
+        for (int col = *startCol; col < *startCol + *width && col <= static_cast<int>(line.size()); ++col) {
+          out.output += line[col - 1];
+        }
+      }
+      if (closing) out.output += '"';
+    }
+    out.output += modelSeparator(row.sepCode, autoQuoted);
+  }
+  return true;
+}
+
+Outcome modelRun(const std::vector<Row>& rows, const std::string& data, bool autoQuoted) {
+  const ModelDefinitions d = modelDefinitions(rows);
+  Outcome out;
+  out.linesPerRecord = d.linesPerRecord;
+  out.firstUsedLine = d.firstUsedLine;
+  if (d.linesPerRecord <= 0) return out;
+  ModelData file(data);
+  std::vector<std::string> buffer(301);
+  for (;;) {
+    int linesRead = 0;
+    bool ended = false;
+    for (int j = 1; j <= d.linesPerRecord; ++j) {
+      std::optional<std::string> line = file.readLine();
+      if (!line) {
+        ended = true;
+        break;
+      }
+      ++linesRead;
+      for (char& c : *line) {
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = ' ';
+      }
+      if (j <= 300) buffer[j] = *line;
+    }
+    if (ended && !(linesRead > 0 && d.firstUsedLine <= linesRead)) return out;
+    if (!modelWriteRecord(d, buffer, autoQuoted, out)) return out;
+    if (ended) return out;
+  }
+}
+
+// ------------------------------------------------------------------ the extractor
+
+std::string definitionFile(const std::vector<Row>& rows) {
+  std::string text = std::to_string(rows.size()) + ",.dat,.xtr\r\n";
+  char row[200];
+  for (const Row& r : rows) {
+    std::snprintf(row, sizeof row, "%.1f,%.1f,%.1f,0,%.1f,0,%.1f\r\n", r.lineNo, r.startCol, r.width,
+                  r.sepCode, r.quoteFlag);
+    text += row;
+  }
+  return text;
+}
+
+// The pieces of the extractor through the real file layer, in the order of a run.
+Outcome extractorRun(const ScratchFolder& folder, Edition edition) {
+  Outcome out;
+  JobNames names{".dat", ".xtr", ".fld", folder.file("JOB")};
+  auto definitions = std::make_unique<FieldDefinitions>();
+  Status loaded = loadFieldDefinitions(names, definitions.get());
+  EXPECT_TRUE(loaded.ok()) << loaded.code();
+  out.linesPerRecord = definitions->linesPerRecord;
+  out.firstUsedLine = definitions->firstUsedLine;
+  EXPECT_TRUE(openTextFile(kDataFileNumber, folder.file("JOB.dat"), FileMode::kInput).ok());
+  EXPECT_TRUE(openTextFile(kOutputFileNumber, folder.file("JOB.xtr"), FileMode::kOutput).ok());
+  if (definitions->linesPerRecord > 0) {
+    const OutputPlan plan = planOutput(edition, *definitions);
+    auto buffer = std::make_unique<RecordBuffer>();
+    std::int16_t linesRead = definitions->linesPerRecord;
+    while (linesRead == definitions->linesPerRecord) {
+      RecordOutcome outcome;
+      Status read = readRecord(*definitions, *buffer, &linesRead, &outcome);
+      EXPECT_TRUE(read.ok()) << read.code();
+      if (!read.ok() || outcome == RecordOutcome::kFinished) break;
+      Status written = writeRecord(plan, *buffer);
+      if (!written.ok()) {
+        out.failureCode = written.code();
+        out.failurePlace = written.place();
+        break;
+      }
+    }
+  }
+  EXPECT_TRUE(closeTextFile(kOutputFileNumber).ok());
+  closeAllFiles();
+  out.output = folder.read("JOB.xtr");
+  return out;
+}
+
+// The harvel program of the edition, built beside this test, run on the job
+// as the launcher would hand it over, in a session of its own with nothing on
+// its standard input. Returns the output file.
+std::string programRun(const ScratchFolder& folder, Edition edition, std::string* console, int* exitStatus) {
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  const std::string program =
+      (self.parent_path().parent_path() / (edition == Edition::kAutoQuoted ? "AutoQuoted" : "FlagQuoted") /
+       "harvel")
+          .string();
+  EXPECT_TRUE(std::filesystem::exists(program)) << program;
+  const std::string consoleFile = folder.file("console");
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || chdir(folder.path().c_str()) != 0) _exit(125);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(program.c_str(), program.c_str(), ".dat", ".xtr", ".fld", "JOB", static_cast<char*>(nullptr));
+    _exit(126);
+  }
+  // A run of these jobs takes milliseconds; one that hangs is a failure.
+  int status = 0;
+  for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 10000) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << program << " did not end within 10 seconds";
+      break;
+    }
+    usleep(1000);
+  }
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  *exitStatus = WEXITSTATUS(status);
+  *console = folder.read("console");
+  return folder.exists("JOB.xtr") ? folder.read("JOB.xtr") : "";
+}
+
+// ------------------------------------------------------------------ random jobs
+
+class Dice {
+ public:
+  explicit Dice(std::uint32_t seed) : engine_(seed) {}
+  int upTo(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n + 1)); }
+  int between(int low, int high) { return low + upTo(high - low); }
+  bool chance(int percent) { return upTo(99) < percent; }
+  template <typename T>
+  T pick(std::initializer_list<T> choices) {
+    return choices.begin()[upTo(static_cast<int>(choices.size()) - 1)];
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+std::string randomLineContent(Dice& dice) {
+  std::string text;
+  const int pieces = dice.upTo(4);
+  for (int p = 0; p < pieces; ++p) {
+    switch (dice.upTo(9)) {
+      case 0:  // a line over 255 bytes
+        text.append(static_cast<std::size_t>(dice.between(200, 600)), static_cast<char>(dice.between(33, 126)));
+        break;
+      case 1:  // bytes that are cleaned to blanks, 26 left out
+        for (int n = dice.between(1, 4); n > 0; --n) {
+          char byte = static_cast<char>(dice.pick({0, 9, 12, 27, 31, 127, 128, 200, 255}));
+          text += byte;
+        }
+        break;
+      case 2:
+        text += '\n';  // an LF is part of the line
+        break;
+      case 3:
+        text += "\n\r";  // so is a CR right after it
+        break;
+      case 4:
+        text += "\n\r\n\r";
+        break;
+      default:
+        for (int n = dice.between(1, 40); n > 0; --n) text += static_cast<char>(dice.between(32, 126));
+    }
+  }
+  return text;
+}
+
+std::string randomData(Dice& dice, int lines) {
+  std::string data;
+  for (int i = 0; i < lines; ++i) {
+    data += randomLineContent(dice);
+    const bool last = i == lines - 1;
+    if (last && dice.chance(30)) break;  // no line end at the end of the file
+    switch (dice.upTo(9)) {
+      case 0: data += '\r'; break;
+      case 1: data += "\r\n\n\n"; break;
+      case 2: data += "\r\r\n"; break;  // an empty line between
+      default: data += "\r\n";
+    }
+  }
+  if (dice.chance(10)) {
+    // The data ends at the first byte 26, wherever it is.
+    const std::size_t at = data.empty() ? 0 : static_cast<std::size_t>(dice.upTo(static_cast<int>(data.size())));
+    data.insert(at, "\x1a" "after the end\r\n");
+  }
+  return data;
+}
+
+float randomPosition(Dice& dice, int low, int high) {
+  float value = static_cast<float>(dice.between(low, high));
+  return dice.chance(10) ? value + 0.5f : value;  // halves go to the even neighbour
+}
+
+std::vector<Row> randomDefinitions(Dice& dice, int* lines) {
+  *lines = dice.chance(3) ? dice.between(299, 302) : dice.pick({1, 1, 2, 3, 3, 4, 7});
+  const int fieldCount = dice.chance(3) ? 800 : dice.between(1, 24);
+  const bool failing = dice.chance(12);
+  std::vector<Row> rows;
+  for (int i = 0; i < fieldCount; ++i) {
+    Row r;
+    r.lineNo = dice.chance(6) ? dice.pick({-1.0f, 0.0f, static_cast<float>(*lines + 1), 301.0f})
+                              : randomPosition(dice, 1, *lines);
+    r.startCol = dice.chance(15) ? randomPosition(dice, 200, 300) : randomPosition(dice, 1, 60);
+    r.width = dice.chance(10) ? randomPosition(dice, 250, 400) : randomPosition(dice, 0, 30);
+    r.sepCode = dice.pick({0.0f, 1.0f, 2.0f, 2.0f, 2.0f, 3.0f, 3.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f,
+                           2.5f, 9.0f, -1.0f});
+    r.quoteFlag = dice.pick({0.0f, 1.0f, 1.0f, 1.5f});
+    rows.push_back(r);
+  }
+  // Mostly a record's output ends in a line end.
+  if (dice.chance(70)) rows.back().sepCode = 1;
+  if (dice.chance(30)) rows.push_back(Row{static_cast<float>(*lines), 1, 1, 4, 0});
+  if (failing) {
+    Row& r = rows[static_cast<std::size_t>(dice.upTo(static_cast<int>(rows.size()) - 1))];
+    switch (dice.upTo(4)) {
+      case 0: r.startCol = 0; r.lineNo = 1; break;
+      case 1: r.width = -1; r.lineNo = 1; break;
+      case 2: r.startCol = 40000; break;
+      case 3: r.width = 1e9f; break;
+      case 4: r.lineNo = 40000; break;  // also ends the reading of the definitions
+    }
+  }
+  return rows;
+}
+
+std::string visible(const std::string& bytes, std::size_t from, std::size_t count) {
+  std::string text;
+  for (std::size_t i = from; i < bytes.size() && i < from + count; ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 32 && c < 127) {
+      text += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+std::string firstDifference(const std::string& expected, const std::string& actual) {
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  return "outputs differ at byte " + std::to_string(at) + " (lengths " + std::to_string(expected.size()) +
+         " and " + std::to_string(actual.size()) + ")\n  model:     " + visible(expected, from, 80) +
+         "\n  extractor: " + visible(actual, from, 80);
+}
+
+void expectSame(const Outcome& model, const Outcome& real, const std::string& what) {
+  EXPECT_EQ(model.linesPerRecord, real.linesPerRecord) << what;
+  EXPECT_EQ(model.firstUsedLine, real.firstUsedLine) << what;
+  EXPECT_EQ(model.failureCode, real.failureCode) << what;
+  EXPECT_EQ(model.failurePlace, real.failurePlace) << what;
+  EXPECT_TRUE(model.output == real.output) << what << ": " << firstDifference(model.output, real.output);
+}
+
+TEST(RecordLoopDifferentialTest, RandomJobsMatchAPlainReadingInBothEditions) {
+  constexpr int kJobs = 400;
+  int withOutput = 0, failing = 0, multiBlock = 0;
+  for (int job = 0; job < kJobs; ++job) {
+    const std::uint32_t seed = 0x5eed0000u + static_cast<std::uint32_t>(job);
+    Dice dice(seed);
+    int lines = 0;
+    const std::vector<Row> rows = randomDefinitions(dice, &lines);
+    // Some jobs are long enough to cross the file layer's input block and
+    // output buffer several times.
+    const int dataLines = job % 25 == 0 ? dice.between(3000, 6000) : dice.between(0, 3 * lines + 4);
+    const std::string data = randomData(dice, dataLines);
+    ScratchFolder folder;
+    folder.write("JOB.fld", definitionFile(rows));
+    folder.write("JOB.dat", data);
+    multiBlock += data.size() > 200 * 1024;
+    for (Edition edition : {Edition::kFlagQuoted, Edition::kAutoQuoted}) {
+      const bool autoQuoted = edition == Edition::kAutoQuoted;
+      const std::string what = "job seed " + std::to_string(seed) + (autoQuoted ? " AutoQuoted" : " FlagQuoted");
+      const Outcome model = modelRun(rows, data, autoQuoted);
+      const Outcome real = extractorRun(folder, edition);
+      expectSame(model, real, what);
+      withOutput += !model.output.empty();
+      failing += model.failureCode != 0;
+      if (job % 10 == 0) {
+        std::string console;
+        int exitStatus = -1;
+        const std::string programOutput = programRun(folder, edition, &console, &exitStatus);
+        EXPECT_TRUE(model.output == programOutput)
+            << what << " (harvel program): " << firstDifference(model.output, programOutput);
+        const bool finished = console.find("FINISHED...") != std::string::npos;
+        EXPECT_EQ(finished, model.failureCode == 0) << what << ": " << console;
+        // 0 after the finish message, 2 after the failure report.
+        EXPECT_EQ(exitStatus, model.failureCode == 0 ? 0 : 2) << what << ": " << console;
+        if (model.failureCode != 0) {
+          EXPECT_NE(console.find("Error " + std::to_string(model.failureCode) + " "), std::string::npos)
+              << what << ": " << console;
+        }
+      }
+      if (::testing::Test::HasFailure()) return;  // the first job that differs is enough
+    }
+  }
+  // The jobs reach what they are meant to: output, failures, long data.
+  EXPECT_GT(withOutput, kJobs);
+  EXPECT_GT(failing, kJobs / 20);
+  EXPECT_GE(multiBlock, kJobs / 25 / 2);
+}
+
+}  // namespace
+}  // namespace harvel
