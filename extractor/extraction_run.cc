@@ -1,11 +1,9 @@
 #include "extractor/extraction_run.h"
 
-#include <cstdint>
 #include <memory>
 
 #include "extractor/field_definitions.h"
-#include "extractor/field_output.h"
-#include "extractor/record_reader.h"
+#include "extractor/record_loop.h"
 #include "textio/console.h"
 #include "textio/text_file.h"
 
@@ -37,24 +35,6 @@ void openJobFiles(const JobNames& names) {
   }
 }
 
-void writeAllRecords(const FieldDefinitions& definitions, Edition edition) {
-  // With no line to a record there is nothing to read: the data is finished
-  // at once rather than separators being written for ever.
-  if (definitions.linesPerRecord <= 0) return;
-
-  const OutputPlan plan = planOutput(edition, definitions);
-  auto buffer = std::make_unique<RecordBuffer>();
-  std::int16_t linesRead = definitions.linesPerRecord;
-  while (linesRead == definitions.linesPerRecord) {
-    RecordOutcome outcome;
-    Status read = readRecord(definitions, *buffer, &linesRead, &outcome);
-    if (!read.ok()) reportFailure(read);
-    if (outcome == RecordOutcome::kFinished) return;
-    Status written = writeRecord(plan, *buffer);
-    if (!written.ok()) reportFailure(written);
-  }
-}
-
 [[noreturn]] void finish() {
   Status closed = closeTextFile(kDataFileNumber).at(Place::kDataClose);
   if (!closed.ok()) reportFailure(closed);
@@ -78,7 +58,9 @@ void runExtraction(JobNames names, Edition edition) {
   if (!loaded.ok()) reportFailure(loaded);
 
   openJobFiles(names);
-  writeAllRecords(*definitions, edition);
+  long recordsWritten = 0;
+  Status extracted = writeAllRecords(*definitions, edition, &recordsWritten);
+  if (!extracted.ok()) reportFailure(extracted);
   finish();
 }
 

@@ -12,8 +12,7 @@
 
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
-#include "extractor/field_output.h"
-#include "extractor/record_reader.h"
+#include "extractor/record_loop.h"
 #include "memory_file_system.h"
 #include "reading_model.h"
 #include "textio/failure_codes.h"
@@ -67,29 +66,14 @@ void extract(Edition edition, std::string_view definitionBytes, std::string_view
 
   const int linesPerRecord = definitions->linesPerRecord;
   long records = 0;
-  bool failed = false;
-  if (linesPerRecord > 0) {
-    const OutputPlan plan = planOutput(edition, *definitions);
-    auto buffer = std::make_unique<RecordBuffer>();
-    std::int16_t linesRead = definitions->linesPerRecord;
-    while (linesRead == definitions->linesPerRecord) {
-      RecordOutcome outcome;
-      require(readRecord(*definitions, *buffer, &linesRead, &outcome).ok(),
-              "readRecord fails only on a fault of the disk");
-      require(linesRead >= 0 && linesRead <= linesPerRecord, "linesRead lies in 0..linesPerRecord");
-      if (outcome == RecordOutcome::kFinished) break;
-      ++records;
-      Status written = writeRecord(plan, *buffer);
-      if (!written.ok()) {
-        require(written.is(code::kArgumentOutOfRange) || written.is(code::kOverflow),
-                "a field fails only with 5 or 6");
-        require(isFieldPlace(written.place()), "a field failure carries its field place");
-        // The plan is the same for every record, so is its failure.
-        require(records == 1, "a field failure arises at the first record written");
-        failed = true;
-        break;
-      }
-    }
+  Status extracted = writeAllRecords(*definitions, edition, &records);
+  const bool failed = !extracted.ok();
+  if (failed) {
+    require(extracted.is(code::kArgumentOutOfRange) || extracted.is(code::kOverflow),
+            "only a field fails, with 5 or 6: the disk here has no faults");
+    require(isFieldPlace(extracted.place()), "a field failure carries its field place");
+    // The plan is the same for every record, so is its failure.
+    require(records == 1, "a field failure arises at the first record written");
   }
   require(closeTextFile(kDataFileNumber).ok(), "the data file closes");
   require(closeTextFile(kOutputFileNumber).ok(), "the output closes");
