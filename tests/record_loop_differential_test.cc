@@ -27,6 +27,7 @@
 #include "extractor/field_output.h"
 #include "extractor/record_reader.h"
 #include "support/job_files.h"
+#include "textio/input_file.h"
 #include "textio/text_file.h"
 
 namespace harvel {
@@ -463,6 +464,33 @@ TEST(RecordLoopDifferentialTest, RandomJobsMatchAPlainReadingInBothEditions) {
   EXPECT_GT(withOutput, kJobs);
   EXPECT_GT(failing, kJobs / 20);
   EXPECT_GE(multiBlock, kJobs / 25 / 2);
+}
+
+// Line ends placed at every offset around the edge of the file layer's input
+// block, where a line and its ending are split between two blocks.
+TEST(RecordLoopDifferentialTest, LineEndsAcrossTheInputBlock) {
+  const std::vector<Row> rows{{1, 1, 255, 3, 1}, {2, 1, 12, 1, 1}};
+  const std::size_t edge = kInputBlockSize;
+  for (const char* ending : {"\r\n", "\r\n\n\n", "\r", "\n\r\r\n", "\r\r\n", "\n\n\r\n"}) {
+    for (std::size_t before = 0; before <= 8; ++before) {
+      // Lines up to a few hundred bytes before the edge, then one line that
+      // ends `before` bytes before it (or runs over 255 bytes into it).
+      std::string data;
+      while (edge - before - data.size() > 300) data += std::string(200, 'p') + "\r\n";
+      data += std::string(edge - before - data.size(), 'q');
+      data += ending;
+      data += "after the edge\r\n";
+      data += std::string(20, 'r');  // a last line without its end
+      ScratchFolder folder;
+      folder.write("JOB.fld", definitionFile(rows));
+      folder.write("JOB.dat", data);
+      for (Edition edition : {Edition::kFlagQuoted, Edition::kAutoQuoted}) {
+        const bool autoQuoted = edition == Edition::kAutoQuoted;
+        expectSame(modelRun(rows, data, autoQuoted), extractorRun(folder, edition),
+                   std::to_string(before) + " bytes before the edge, " + visible(ending, 0, 10));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -110,6 +110,31 @@ Status skipBlanks(Cursor& cursor, int* first) {
   }
 }
 
+// The common case of a line read: the whole line with its ending is in the
+// read-ahead block, so it takes one search for the CR and one copy. Anything
+// else (a line across blocks or over 255 bytes, an LF right before the CR,
+// line feeds up to the end of the block) is left to the general reading, and
+// false comes back with nothing taken.
+bool readLineInBlock(InputFile& file, std::string* line) {
+  const std::uint64_t blockEnd = file.blockStart + file.blockSize;
+  const std::uint64_t end = blockEnd < file.dataEnd ? blockEnd : file.dataEnd;
+  if (file.position < file.blockStart || file.position >= end) return false;
+  const char* bytes = file.block.get() + (file.position - file.blockStart);
+  const std::size_t available = static_cast<std::size_t>(end - file.position);
+  const std::size_t searched = available < kMaxLength ? available : kMaxLength;
+  const void* cr = std::memchr(bytes, kCr, searched);
+  if (cr == nullptr) return false;
+  const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes);
+  if (length > 0 && bytes[length - 1] == kLf) return false;
+  std::size_t taken = length + 1;
+  while (taken < available && bytes[taken] == kLf) ++taken;
+  // More line feeds may follow in the next block.
+  if (taken == available && end != file.dataEnd) return false;
+  line->assign(bytes, length);
+  file.position += taken;
+  return true;
+}
+
 }  // namespace
 
 Status readNumberItem(int fileNumber, Number* value) {
@@ -189,6 +214,7 @@ Status readLine(int fileNumber, std::string* line) {
   line->clear();
   InputFile* file = nullptr;
   HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
+  if (readLineInBlock(*file, line)) return Status();
   Cursor cursor(*file);
   Status read;
   while (line->size() < kMaxLength) {
