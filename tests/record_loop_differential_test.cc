@@ -24,8 +24,7 @@
 #include <vector>
 
 #include "extractor/field_definitions.h"
-#include "extractor/field_output.h"
-#include "extractor/record_reader.h"
+#include "extractor/record_loop.h"
 #include "support/job_files.h"
 #include "textio/input_file.h"
 #include "textio/text_file.h"
@@ -207,7 +206,7 @@ std::string definitionFile(const std::vector<Row>& rows) {
   return text;
 }
 
-// The pieces of the extractor through the real file layer, in the order of a run.
+// The extractor's definition loader and record loop through the real file layer.
 Outcome extractorRun(const ScratchFolder& folder, Edition edition) {
   Outcome out;
   JobNames names{".dat", ".xtr", ".fld", folder.file("JOB")};
@@ -218,23 +217,10 @@ Outcome extractorRun(const ScratchFolder& folder, Edition edition) {
   out.firstUsedLine = definitions->firstUsedLine;
   EXPECT_TRUE(openTextFile(kDataFileNumber, folder.file("JOB.dat"), FileMode::kInput).ok());
   EXPECT_TRUE(openTextFile(kOutputFileNumber, folder.file("JOB.xtr"), FileMode::kOutput).ok());
-  if (definitions->linesPerRecord > 0) {
-    const OutputPlan plan = planOutput(edition, *definitions);
-    auto buffer = std::make_unique<RecordBuffer>();
-    std::int16_t linesRead = definitions->linesPerRecord;
-    while (linesRead == definitions->linesPerRecord) {
-      RecordOutcome outcome;
-      Status read = readRecord(*definitions, *buffer, &linesRead, &outcome);
-      EXPECT_TRUE(read.ok()) << read.code();
-      if (!read.ok() || outcome == RecordOutcome::kFinished) break;
-      Status written = writeRecord(plan, *buffer);
-      if (!written.ok()) {
-        out.failureCode = written.code();
-        out.failurePlace = written.place();
-        break;
-      }
-    }
-  }
+  long recordsWritten = 0;
+  Status extracted = writeAllRecords(*definitions, edition, &recordsWritten);
+  out.failureCode = extracted.code();
+  out.failurePlace = extracted.place();
   EXPECT_TRUE(closeTextFile(kOutputFileNumber).ok());
   closeAllFiles();
   out.output = folder.read("JOB.xtr");
