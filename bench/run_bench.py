@@ -143,6 +143,12 @@ def run_workload(title, folder, tools, reps, results):
     for rep in range(reps):
         order = tools if rep % 2 == 0 else list(reversed(tools))  # no tool always first
         for tool in order:
+            # Every tool creates its output afresh: cutting a large file left
+            # by the last repetition to length 0 would be charged to some
+            # tools and not to others.
+            output = os.path.join(folder, tool.output)
+            if os.path.exists(output):
+                os.remove(output)
             seconds, _ = run(tool.argv, folder, tool.output if tool.to_stdout else None)
             tool.times.append(seconds)
     digests = {t.name: normalised_digest(os.path.join(folder, t.output)) for t in tools
