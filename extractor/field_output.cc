@@ -22,40 +22,29 @@ std::string_view separatorFor(Edition edition, float sepCode) {
   return "";
 }
 
-// The output of one record is assembled here and handed to the file layer in
-// one write, rather than in a write for every quote, text and separator. It
-// is handed over at the end of every record and before every failure, so the
-// output file holds exactly what the fields wrote.
-class RecordText {
- public:
-  // One field at most: a quote, a line's 255 bytes, and `after` copied whole.
-  static constexpr std::size_t kFieldRoom = 1 + kMaxTextLength + sizeof(FieldStep::after);
+// The output of one record is assembled in a block of memory and handed to
+// the file layer in one write, rather than in a write for every quote, text
+// and separator. It is handed over at the end of every record and before
+// every failure, so the output file holds exactly what the fields wrote.
+constexpr std::size_t kRecordTextSize = 16 * 1024;
+// One field at most: a quote, a line's 255 bytes, and `after` copied whole.
+constexpr std::size_t kFieldRoom = 1 + kMaxTextLength + sizeof(FieldStep::after);
 
-  bool hasRoomForField() const { return static_cast<std::size_t>(bytes_ + sizeof bytes_ - end_) >= kFieldRoom; }
+Status handOver(const char* start, const char* end) {
+  return writeText(kOutputFileNumber, std::string_view(start, static_cast<std::size_t>(end - start)))
+      .at(Place::kFieldText);
+}
 
-  void appendQuote() { *end_++ = '"'; }
-
-  void append(std::string_view text) {
-    if (text.empty()) return;  // an empty view may point nowhere
-    std::memcpy(end_, text.data(), text.size());
-    end_ += text.size();
+// Writes the field's text and what follows it at `out`; returns the end.
+char* appendField(char* out, const FieldStep& step, const RecordBuffer& buffer) {
+  if (step.takesText) {
+    const std::string_view text = fieldText(buffer, step.lineNo, step.startCol, step.width);
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());  // an empty view may point nowhere
+    out += text.size();
   }
-
-  void appendAfter(const FieldStep& step) {
-    std::memcpy(end_, step.after, sizeof step.after);
-    end_ += step.afterLength;
-  }
-
-  Status handOver() {
-    const std::string_view text(bytes_, static_cast<std::size_t>(end_ - bytes_));
-    end_ = bytes_;
-    return writeText(kOutputFileNumber, text).at(Place::kFieldText);
-  }
-
- private:
-  char bytes_[16 * 1024];
-  char* end_ = bytes_;
-};
+  std::memcpy(out, step.after, sizeof step.after);
+  return out + step.afterLength;
+}
 
 }  // namespace
 
@@ -116,18 +105,21 @@ std::string_view fieldText(const RecordBuffer& buffer, std::int16_t lineNo,
 }
 
 Status writeRecord(const OutputPlan& plan, const RecordBuffer& buffer) {
-  RecordText text;
+  char text[kRecordTextSize];
+  char* out = text;
   for (const FieldStep& step : plan.fields) {
-    if (!text.hasRoomForField()) HARVEL_RETURN_IF_FAILED(text.handOver());
-    if (step.openingQuote) text.appendQuote();
+    if (static_cast<std::size_t>(text + kRecordTextSize - out) < kFieldRoom) {
+      HARVEL_RETURN_IF_FAILED(handOver(text, out));
+      out = text;
+    }
+    if (step.openingQuote) *out++ = '"';
     if (!step.failure.ok()) {
-      HARVEL_RETURN_IF_FAILED(text.handOver());
+      HARVEL_RETURN_IF_FAILED(handOver(text, out));
       return step.failure;
     }
-    if (step.takesText) text.append(fieldText(buffer, step.lineNo, step.startCol, step.width));
-    text.appendAfter(step);
+    out = appendField(out, step, buffer);
   }
-  return text.handOver();
+  return handOver(text, out);
 }
 
 }  // namespace harvel
