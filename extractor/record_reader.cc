@@ -11,24 +11,38 @@ RecordBuffer::RecordBuffer() {
   spare.reserve(kMaxTextLength);
 }
 
+namespace {
+
+// A byte outside 32..126 wraps to above 94 once 32 is taken off: a choice
+// without a branch, so the loops below are vectorized.
+char cleaned(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return static_cast<unsigned char>(byte - 32) > 94 ? ' ' : c;
+}
+
+// Stores the cleaned line in one pass, copying and cleaning together.
+void storeCleaned(std::string_view text, std::string& entry) {
+  entry.resize(text.size());
+  char* to = entry.data();
+  for (std::size_t i = 0; i < text.size(); ++i) to[i] = cleaned(text[i]);
+}
+
+}  // namespace
+
 void cleanLine(std::string& line) {
-  // One pass without branches the compiler can vectorize: a byte outside
-  // 32..126 wraps to above 94 once 32 is taken off.
-  for (char& c : line) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    c = static_cast<unsigned char>(byte - 32) > 94 ? ' ' : c;
-  }
+  for (char& c : line) c = cleaned(c);
 }
 
 Status readRecord(const FieldDefinitions& definitions, RecordBuffer& buffer,
                   std::int16_t* linesRead, RecordOutcome* outcome) {
-  // A line is read aside and only then stored, so a failed read leaves the
-  // entry with the previous record's text. Lines past the buffer are still
-  // read, so records stay aligned.
-  std::string& text = buffer.spare;
+  // A line is read aside (seen where the file layer holds it, or put
+  // together in the spare string) and only then stored, so a failed read
+  // leaves the entry with the previous record's text. Lines past the buffer
+  // are still read, so records stay aligned.
   const int lines = definitions.linesPerRecord;
   for (int j = 1; j <= lines; ++j) {
-    Status read = readLine(kDataFileNumber, &text);
+    std::string_view text;
+    Status read = readLineView(kDataFileNumber, &buffer.spare, &text);
     if (!read.ok()) {
       if (!read.is(code::kEndOfData)) return read.at(Place::kDataRead);
       *linesRead = static_cast<std::int16_t>(j - 1);
@@ -38,10 +52,7 @@ Status readRecord(const FieldDefinitions& definitions, RecordBuffer& buffer,
       *outcome = worthWriting ? RecordOutcome::kShort : RecordOutcome::kFinished;
       return Status();
     }
-    if (j <= kMaxRecordLines) {
-      cleanLine(text);
-      buffer.line[j].swap(text);
-    }
+    if (j <= kMaxRecordLines) storeCleaned(text, buffer.line[j]);
   }
   *linesRead = definitions.linesPerRecord;
   *outcome = RecordOutcome::kComplete;

@@ -18,7 +18,7 @@ namespace harvel {
 struct RecordBuffer {
   RecordBuffer();
   std::string line[kMaxRecordLines + 1];
-  std::string spare;  // where the next line is read before it is stored
+  std::string spare;  // where a line is put together when it cannot be seen in place
 };
 
 enum class RecordOutcome {

@@ -111,11 +111,12 @@ Status skipBlanks(Cursor& cursor, int* first) {
 }
 
 // The common case of a line read: the whole line with its ending is in the
-// read-ahead block, so it takes one search for the CR and one copy. Anything
+// read-ahead block, so it takes one search for the CR and is seen in place,
+// as `line` viewing the block. Anything
 // else (a line across blocks or over 255 bytes, an LF right before the CR,
 // line feeds up to the end of the block) is left to the general reading, and
 // false comes back with nothing taken.
-bool readLineInBlock(InputFile& file, std::string* line) {
+bool readLineInBlock(InputFile& file, std::string_view* line) {
   const std::uint64_t blockEnd = file.blockStart + file.blockSize;
   const std::uint64_t end = blockEnd < file.dataEnd ? blockEnd : file.dataEnd;
   if (file.position < file.blockStart || file.position >= end) return false;
@@ -130,7 +131,7 @@ bool readLineInBlock(InputFile& file, std::string* line) {
   while (taken < available && bytes[taken] == kLf) ++taken;
   // More line feeds may follow in the next block.
   if (taken == available && end != file.dataEnd) return false;
-  line->assign(bytes, length);
+  *line = std::string_view(bytes, length);
   file.position += taken;
   return true;
 }
@@ -214,7 +215,11 @@ Status readLine(int fileNumber, std::string* line) {
   line->clear();
   InputFile* file = nullptr;
   HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
-  if (readLineInBlock(*file, line)) return Status();
+  std::string_view inBlock;
+  if (readLineInBlock(*file, &inBlock)) {
+    line->assign(inBlock);
+    return Status();
+  }
   Cursor cursor(*file);
   Status read;
   while (line->size() < kMaxLength) {
@@ -254,6 +259,15 @@ Status readLine(int fileNumber, std::string* line) {
     return read;
   }
   cursor.commit();
+  return Status();
+}
+
+Status readLineView(int fileNumber, std::string* spill, std::string_view* line) {
+  InputFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
+  if (readLineInBlock(*file, line)) return Status();
+  HARVEL_RETURN_IF_FAILED(readLine(fileNumber, spill));
+  *line = *spill;
   return Status();
 }
 

@@ -5,6 +5,7 @@
 #define HARVEL_TEXTIO_ITEM_READER_H_
 
 #include <string>
+#include <string_view>
 
 #include "textio/number_text.h"
 #include "textio/status.h"
@@ -18,6 +19,11 @@ Status readNumberItem(int fileNumber, Number* value);
 Status readStringItem(int fileNumber, std::string* item);
 // The next line without its line end, at most 255 bytes.
 Status readLine(int fileNumber, std::string* line);
+// The same line as readLine reads, without copying it when it lies whole in
+// the file's read-ahead block: `line` views the block, or `spill` when the
+// line had to be put together. The view is valid until the next read of the
+// file.
+Status readLineView(int fileNumber, std::string* spill, std::string_view* line);
 
 }  // namespace harvel
 
