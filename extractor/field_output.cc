@@ -35,13 +35,18 @@ Status handOver(const char* start, const char* end) {
       .at(Place::kFieldText);
 }
 
+// At most `width` bytes of `line` from offset `start` on; empty when the
+// line is shorter.
+std::string_view piece(const std::string& line, std::size_t start, std::size_t width) {
+  if (start >= line.size()) return {};
+  return std::string_view(line).substr(start, width);
+}
+
 // Writes the field's text and what follows it at `out`; returns the end.
 char* appendField(char* out, const FieldStep& step, const RecordBuffer& buffer) {
-  if (step.takesText) {
-    const std::string_view text = fieldText(buffer, step.lineNo, step.startCol, step.width);
-    if (!text.empty()) std::memcpy(out, text.data(), text.size());  // an empty view may point nowhere
-    out += text.size();
-  }
+  const std::string_view text = piece(buffer.line[step.textLine], step.textStart, step.textWidth);
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());  // an empty view may point nowhere
+  out += text.size();
   std::memcpy(out, step.after, sizeof step.after);
   return out + step.afterLength;
 }
@@ -57,14 +62,15 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
     FieldStep step;
     // Converted in this order; the first that does not fit is the failure,
     // and nothing of the field is written.
-    Status conversion = roundFloatToInt16(row.startCol, &step.startCol).at(Place::kFieldStartCol);
+    std::int16_t startCol = 0, lineNo = 0, width = 0;
+    Status conversion = roundFloatToInt16(row.startCol, &startCol).at(Place::kFieldStartCol);
     if (conversion.ok()) {
-      conversion = roundFloatToInt16(row.lineNo, &step.lineNo).at(Place::kFieldLineNo);
+      conversion = roundFloatToInt16(row.lineNo, &lineNo).at(Place::kFieldLineNo);
     }
     if (conversion.ok()) {
-      conversion = roundFloatToInt16(row.width, &step.width).at(Place::kFieldWidth);
+      conversion = roundFloatToInt16(row.width, &width).at(Place::kFieldWidth);
     }
-    step.takesText = conversion.ok() && row.sepCode != 4.0f && step.lineNo > 0;
+    const bool takesText = conversion.ok() && row.sepCode != 4.0f && lineNo > 0;
 
     bool openingQuote, closingQuote;
     if (edition == Edition::kAutoQuoted) {
@@ -77,16 +83,20 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
 
     if (!conversion.ok()) {
       step.failure = conversion;
-    } else if (step.takesText) {
+    } else if (takesText) {
       step.openingQuote = openingQuote;
       // The text's position is checked once the opening quote is written.
-      if (step.startCol < 1 || step.width < 0) {
+      if (startCol < 1 || width < 0) {
         step.failure = Status::failure(code::kArgumentOutOfRange).at(Place::kFieldText);
+      } else if (lineNo <= kMaxRecordLines && width > 0) {
+        step.textLine = lineNo;
+        step.textStart = static_cast<std::uint16_t>(startCol - 1);
+        step.textWidth = static_cast<std::uint16_t>(width);
       }
     }
 
     std::string after;
-    if (step.takesText && closingQuote) after += '"';
+    if (takesText && closingQuote) after += '"';
     after += separatorFor(edition, row.sepCode);
     after.copy(step.after, sizeof step.after);
     step.afterLength = static_cast<std::uint8_t>(after.size());
@@ -98,10 +108,7 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
 std::string_view fieldText(const RecordBuffer& buffer, std::int16_t lineNo,
                            std::int16_t startCol, std::int16_t width) {
   if (lineNo < 1 || lineNo > kMaxRecordLines) return {};
-  const std::string& line = buffer.line[lineNo];
-  const std::size_t start = static_cast<std::size_t>(startCol) - 1;
-  if (start >= line.size()) return {};
-  return std::string_view(line).substr(start, static_cast<std::size_t>(width));
+  return piece(buffer.line[lineNo], static_cast<std::size_t>(startCol) - 1, static_cast<std::size_t>(width));
 }
 
 Status writeRecord(const OutputPlan& plan, const RecordBuffer& buffer) {

@@ -22,10 +22,12 @@ namespace harvel {
 // written exactly up to the place where the failure arises.
 struct FieldStep {
   bool openingQuote = false;
-  bool takesText = false;     // sepCode not 4 and lineNo above 0
-  std::int16_t lineNo = 0;
-  std::int16_t startCol = 0;
-  std::int16_t width = 0;
+  // Where the text comes from: a line of the record buffer, or line 0, which
+  // is never written and stays empty, for a field that takes no text or
+  // whose text is always empty (a line beyond the buffer, a width of 0).
+  std::int16_t textLine = 0;
+  std::uint16_t textStart = 0;  // startCol - 1
+  std::uint16_t textWidth = 0;
   // The closing quote (when the text is taken) and the separator; copied
   // whole, of which the first `afterLength` bytes count.
   char after[4] = {};
