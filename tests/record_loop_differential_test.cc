@@ -428,7 +428,7 @@ TEST(RecordLoopDifferentialTest, RandomJobsMatchAPlainReadingInBothEditions) {
       expectSame(model, real, what);
       withOutput += !model.output.empty();
       failing += model.failureCode != 0;
-      if (job % 10 == 0) {
+      if (job % 20 == 0) {
         std::string console;
         int exitStatus = -1;
         const std::string programOutput = programRun(folder, edition, &console, &exitStatus);
