@@ -13,6 +13,8 @@ Workloads:
   2  three-line records with 12 fields over the lines, both editions;
      peers cat, mawk, gawk
   3  800 narrow fields on one-line records; peers cat, mawk, gawk
+  Each of them also times dd copying the input in 64 KiB blocks: the cost of
+  moving the bytes through a program's memory, beside cat's in-kernel copy.
   4  peak resident memory of harvel on a 1 MB and a 1 GB input (the 1 GB file
      is written on the fly and deleted)
 """
@@ -152,7 +154,7 @@ def run_workload(title, folder, tools, reps, results):
             seconds, _ = run(tool.argv, folder, tool.output if tool.to_stdout else None)
             tool.times.append(seconds)
     digests = {t.name: normalised_digest(os.path.join(folder, t.output)) for t in tools
-               if t.name != 'cat'}
+               if t.name not in ('cat', 'dd')}
     wrong = [name for name, d in digests.items() if d != digests['harvel']]
     if wrong:
         sys.exit('%s: fields differ from harvel for %s' % (title, ', '.join(wrong)))
@@ -167,7 +169,12 @@ def harvel_tool(build, edition, name, base):
 
 
 def peer_tools(folder, data, fields, lines_per_record, auto_quoted, with_cut):
-    tools = [Tool('cat', ['cat', data], 'cat.out')]
+    # cat copies inside the operating system (copy_file_range); dd with 64 KiB
+    # blocks copies the same bytes through a program's memory, as every other
+    # tool here must. Neither cuts fields, so their output is not compared.
+    tools = [Tool('cat', ['cat', data], 'cat.out'),
+             Tool('dd', ['dd', 'if=' + data, 'of=dd.out', 'bs=64K', 'status=none'], 'dd.out',
+                  to_stdout=False)]
     program = awk_program(fields, lines_per_record, auto_quoted)
     if with_cut:
         tools.append(Tool('cut', ['cut', '-c', cut_ranges(fields), '--output-delimiter=,', data], 'cut.out'))
@@ -185,7 +192,7 @@ def workload1(folder, build, reps, scale, results):
                               (72, 5), (80, 19)])
     write_definitions(os.path.join(folder, 'w1.fld'), fields)
     tools = peer_tools(folder, 'w1.dat', fields, 1, True, with_cut=True)
-    tools.insert(1, harvel_tool(build, 'AutoQuoted', 'harvel', 'w1'))
+    tools.insert(2, harvel_tool(build, 'AutoQuoted', 'harvel', 'w1'))
     run_workload('1: one-line records, 8 fields, AutoQuoted (%d MB)' % (100 * scale),
                  folder, tools, reps, results)
     os.remove(os.path.join(folder, 'w1.dat'))
@@ -205,7 +212,7 @@ def workload2(folder, build, reps, scale, results):
     write_definitions(os.path.join(folder, 'w2.fld'), fields)
     for edition, auto in (('AutoQuoted', True), ('FlagQuoted', False)):
         tools = peer_tools(folder, 'w2.dat', fields, 3, auto, with_cut=False)
-        tools.insert(1, harvel_tool(build, edition, 'harvel', 'w2'))
+        tools.insert(2, harvel_tool(build, edition, 'harvel', 'w2'))
         run_workload('2: three-line records, 12 fields, %s (%d MB)'
                      % (edition, os.path.getsize(os.path.join(folder, 'w2.dat')) // 1_000_000),
                      folder, tools, reps, results)
@@ -219,7 +226,7 @@ def workload3(folder, build, reps, scale, results):
     fields = one_line_fields(spots)
     write_definitions(os.path.join(folder, 'w3.fld'), fields)
     tools = peer_tools(folder, 'w3.dat', fields, 1, True, with_cut=False)
-    tools.insert(1, harvel_tool(build, 'AutoQuoted', 'harvel', 'w3'))
+    tools.insert(2, harvel_tool(build, 'AutoQuoted', 'harvel', 'w3'))
     run_workload('3: 800 narrow fields, AutoQuoted (%d MB in)'
                  % (os.path.getsize(os.path.join(folder, 'w3.dat')) // 1_000_000),
                  folder, tools, reps, results)
@@ -264,6 +271,31 @@ def print_table(results, memory):
             label = '%d MB' % mb if mb < 1000 else '%d GB' % (mb // 1000)
             print('  %-8s %14d %12d %10.3f %10.2f' % (label, kib, cat_kib, seconds,
                                                      seconds * 1000 / mb))
+    print_targets(results, memory)
+
+
+def print_targets(results, memory):
+    """The issue's targets against this run's medians."""
+    checks = []
+    for title, times in results:
+        t = dict(times)
+        if title.startswith(('1:', '2:')):
+            checks.append(('harvel at most 2x cat, workload %s' % title.split(':')[0]
+                           + (' ' + title.split(', ')[-1].split(' ')[0] if title.startswith('2:') else ''),
+                           t['harvel'] / t['cat'], 'x cat', t['harvel'] <= 2 * t['cat']))
+        if title.startswith('1:'):
+            checks.append(('at least 5x faster than cut, workload 1', t['cut'] / t['harvel'],
+                           'x faster', t['cut'] >= 5 * t['harvel']))
+            checks.append(('at least 10x faster than mawk, workload 1', t['mawk'] / t['harvel'],
+                           'x faster', t['mawk'] >= 10 * t['harvel']))
+    for mb, kib, _, _ in memory:
+        checks.append(('peak resident memory under 8 MiB, %d MB input' % mb, kib / 1024, 'MiB',
+                       kib < 8 * 1024))
+    if checks:
+        print()
+        print('Targets')
+        for what, value, unit, met in checks:
+            print('  %-52s %7.2f %-9s %s' % (what, value, unit, 'met' if met else 'MISSED'))
 
 
 def ensure_peers():
