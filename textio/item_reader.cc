@@ -112,10 +112,9 @@ Status skipBlanks(Cursor& cursor, int* first) {
 
 // The common case of a line read: the whole line with its ending is in the
 // read-ahead block, so it takes one search for the CR and is seen in place,
-// as `line` viewing the block. Anything
-// else (a line across blocks or over 255 bytes, an LF right before the CR,
-// line feeds up to the end of the block) is left to the general reading, and
-// false comes back with nothing taken.
+// `line` viewing the block. Anything else (a line across blocks or over 255
+// bytes, an LF right before the CR, line feeds up to the end of the block) is
+// left to the general reading, and false comes back with nothing taken.
 bool readLineInBlock(InputFile& file, std::string_view* line) {
   const std::uint64_t blockEnd = file.blockStart + file.blockSize;
   const std::uint64_t end = blockEnd < file.dataEnd ? blockEnd : file.dataEnd;
