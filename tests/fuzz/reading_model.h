@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/input_file.h"
+
 namespace harvel::fuzz {
 
 class ModelFile {
@@ -118,10 +120,10 @@ class ModelFile {
 };
 
 // Where the fuzz input starts in the file made of it: at 0, or (with
-// `nearBlockEnd`) up to 255 bytes before the end of the reader's first 64 KiB
+// `nearBlockEnd`) up to 255 bytes before the end of the reader's first input
 // block, so that it runs over into the next block.
 inline std::size_t inputStart(bool nearBlockEnd, unsigned char before) {
-  return nearBlockEnd ? 64 * 1024 - before : 0;
+  return nearBlockEnd ? kInputBlockSize - before : 0;
 }
 
 // The file: filler bytes up to `start`, then the input. The targets start
