@@ -27,8 +27,9 @@ std::string_view separatorFor(Edition edition, float sepCode) {
 // and separator. It is handed over at the end of every record and before
 // every failure, so the output file holds exactly what the fields wrote.
 constexpr std::size_t kRecordTextSize = 16 * 1024;
-// One field at most: a quote, a line's 255 bytes, and `after` copied whole.
-constexpr std::size_t kFieldRoom = 1 + kMaxTextLength + sizeof(FieldStep::after);
+// One field at most: a quote, a line's 255 bytes copied in whole chunks,
+// and `after` copied whole.
+constexpr std::size_t kFieldRoom = 1 + kMaxTextLength + kTextChunk + sizeof(FieldStep::after);
 
 Status handOver(const char* start, const char* end) {
   return writeText(kOutputFileNumber, std::string_view(start, static_cast<std::size_t>(end - start)))
@@ -37,15 +38,20 @@ Status handOver(const char* start, const char* end) {
 
 // At most `width` bytes of `line` from offset `start` on; empty when the
 // line is shorter.
-std::string_view piece(const std::string& line, std::size_t start, std::size_t width) {
-  if (start >= line.size()) return {};
-  return std::string_view(line).substr(start, width);
+std::string_view piece(const RecordLine& line, std::size_t start, std::size_t width) {
+  if (start >= line.length) return {};
+  return line.view().substr(start, width);
 }
 
 // Writes the field's text and what follows it at `out`; returns the end.
+// The text is copied in whole chunks, which stay inside the line (it keeps
+// a chunk of room past its text) but may run past the text's end at `out`:
+// the bytes past it are written over by what follows or never counted.
 char* appendField(char* out, const FieldStep& step, const RecordBuffer& buffer) {
   const std::string_view text = piece(buffer.line[step.textLine], step.textStart, step.textWidth);
-  if (!text.empty()) std::memcpy(out, text.data(), text.size());  // an empty view may point nowhere
+  for (std::size_t done = 0; done < text.size(); done += kTextChunk) {
+    std::memcpy(out + done, text.data() + done, kTextChunk);
+  }
   out += text.size();
   std::memcpy(out, step.after, sizeof step.after);
   return out + step.afterLength;

@@ -1,15 +1,14 @@
 #include "extractor/record_reader.h"
 
+#include <algorithm>
+
 #include "textio/failure_codes.h"
 #include "textio/item_reader.h"
 #include "textio/text_file.h"
 
 namespace harvel {
 
-RecordBuffer::RecordBuffer() {
-  for (std::string& text : line) text.reserve(kMaxTextLength);
-  spare.reserve(kMaxTextLength);
-}
+RecordBuffer::RecordBuffer() { spare.reserve(kMaxTextLength); }
 
 namespace {
 
@@ -20,14 +19,21 @@ char cleaned(char c) {
   return static_cast<unsigned char>(byte - 32) > 94 ? ' ' : c;
 }
 
-// Stores the cleaned line in one pass, copying and cleaning together.
-void storeCleaned(std::string_view text, std::string& entry) {
-  entry.resize(text.size());
-  char* to = entry.data();
-  for (std::size_t i = 0; i < text.size(); ++i) to[i] = cleaned(text[i]);
+// Stores the cleaned line in one pass, copying and cleaning together. A
+// line read is never longer than the entry's text.
+void storeCleaned(std::string_view text, RecordLine& entry) {
+  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(kMaxTextLength));
+  for (std::size_t i = 0; i < length; ++i) entry.text[i] = cleaned(text[i]);
+  entry.length = static_cast<std::uint16_t>(length);
 }
 
 }  // namespace
+
+RecordLine& RecordLine::operator=(std::string_view bytes) {
+  length = static_cast<std::uint16_t>(std::min(bytes.size(), static_cast<std::size_t>(kMaxTextLength)));
+  std::copy_n(bytes.data(), length, text);
+  return *this;
+}
 
 void cleanLine(std::string& line) {
   for (char& c : line) c = cleaned(c);

@@ -5,19 +5,37 @@
 #ifndef HARVEL_EXTRACTOR_RECORD_READER_H_
 #define HARVEL_EXTRACTOR_RECORD_READER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "extractor/field_definitions.h"
+#include "textio/item_reader.h"
 #include "textio/status.h"
 
 namespace harvel {
+
+// Field texts are copied out of a line in whole chunks of this many bytes,
+// of which only the text's own length counts.
+inline constexpr std::size_t kTextChunk = 32;
+
+// One line of the record: its bytes, then room for a chunk read from any
+// position of the text, so a copy never reaches outside the line.
+struct RecordLine {
+  char text[kMaxTextLength + kTextChunk] = {};
+  std::uint16_t length = 0;
+
+  std::string_view view() const { return std::string_view(text, length); }
+  // Stores `bytes` as they are, cut to 255 bytes.
+  RecordLine& operator=(std::string_view bytes);
+};
 
 // Lines 0 to 300 of the current record; line j of the record is entry j and
 // entry 0 is never written.
 struct RecordBuffer {
   RecordBuffer();
-  std::string line[kMaxRecordLines + 1];
+  RecordLine line[kMaxRecordLines + 1];
   std::string spare;  // where a line is put together when it cannot be seen in place
 };
 

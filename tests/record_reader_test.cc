@@ -36,7 +36,7 @@ std::vector<Read> readAll(const std::string& data, int linesPerRecord, int first
     Status status = readRecord(definitions, *buffer, &linesRead, &read.outcome);
     EXPECT_TRUE(status.ok()) << status.code();
     read.linesRead = linesRead;
-    for (int j = 1; j <= std::min(linesPerRecord, kMaxRecordLines); ++j) read.lines.push_back(buffer->line[j]);
+    for (int j = 1; j <= std::min(linesPerRecord, kMaxRecordLines); ++j) read.lines.emplace_back(buffer->line[j].view());
     reads.push_back(read);
     if (read.outcome != RecordOutcome::kComplete) break;
   }
