@@ -40,6 +40,9 @@ struct GeometryCase {
   const char* outputExt;
 };
 
+// Cases are shown by name in test listings.
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
+
 class GeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(GeometryTest, HeaderRowsAndGeometry) {

@@ -62,6 +62,9 @@ struct OutputCase {
   const char* autoQuoted;
 };
 
+// Cases are shown by name in test listings.
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
 class OutputTest : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(OutputTest, BothEditions) {
@@ -113,6 +116,8 @@ struct FailureCase {
   const char* writtenFlagQuoted;  // what stays in the output before the failure
   const char* writtenAutoQuoted;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class OutputFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
