@@ -1,5 +1,6 @@
 #include "extractor/field_output.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "textio/failure_codes.h"
@@ -22,14 +23,24 @@ std::string_view separatorFor(Edition edition, float sepCode) {
   return "";
 }
 
-// The output of one record is assembled in a block of memory and handed to
-// the file layer in one write, rather than in a write for every quote, text
-// and separator. It is handed over at the end of every record and before
-// every failure, so the output file holds exactly what the fields wrote.
+// The output of one record is assembled in the output file's buffer when
+// the free part of it holds the most the record can write; otherwise in a
+// block of memory handed to the file layer in one write, rather than in a
+// write for every quote, text and separator. Either way the bytes count as
+// written at the end of every record and before every failure, so the output
+// file holds exactly what the fields wrote, and the buffer is written out at
+// the same bytes as if every record were handed over with writeText.
 constexpr std::size_t kRecordTextSize = 16 * 1024;
 // One field at most: a quote, a line's 255 bytes copied in whole chunks,
 // and `after` copied whole.
 constexpr std::size_t kFieldRoom = 1 + kMaxTextLength + kTextChunk + sizeof(FieldStep::after);
+
+// The bytes a field's text takes: at most the width, and no more than the
+// line holds from the start column on.
+std::size_t mostTextBytes(const FieldStep& step) {
+  if (step.textStart >= kMaxTextLength) return 0;
+  return std::min<std::size_t>(step.textWidth, kMaxTextLength - step.textStart);
+}
 
 Status handOver(const char* start, const char* end) {
   return writeText(kOutputFileNumber, std::string_view(start, static_cast<std::size_t>(end - start)))
@@ -55,6 +66,45 @@ char* appendField(char* out, const FieldStep& step, const RecordBuffer& buffer) 
   out += text.size();
   std::memcpy(out, step.after, sizeof step.after);
   return out + step.afterLength;
+}
+
+Status commit(const char* start, const char* end) {
+  return commitOutput(kOutputFileNumber, static_cast<std::size_t>(end - start)).at(Place::kFieldText);
+}
+
+// Writes the record straight into the output file's buffer at `start`,
+// which has room for the plan's most bytes.
+Status writeInPlace(const OutputPlan& plan, const RecordBuffer& buffer, char* start) {
+  char* out = start;
+  for (const FieldStep& step : plan.fields) {
+    if (step.openingQuote) *out++ = '"';
+    if (!step.failure.ok()) {
+      HARVEL_RETURN_IF_FAILED(commit(start, out));
+      return step.failure;
+    }
+    out = appendField(out, step, buffer);
+  }
+  return commit(start, out);
+}
+
+// Writes the record through a block of memory, handed over whenever it may
+// not hold the next field.
+Status writeInPieces(const OutputPlan& plan, const RecordBuffer& buffer) {
+  char text[kRecordTextSize];
+  char* out = text;
+  for (const FieldStep& step : plan.fields) {
+    if (static_cast<std::size_t>(text + kRecordTextSize - out) < kFieldRoom) {
+      HARVEL_RETURN_IF_FAILED(handOver(text, out));
+      out = text;
+    }
+    if (step.openingQuote) *out++ = '"';
+    if (!step.failure.ok()) {
+      HARVEL_RETURN_IF_FAILED(handOver(text, out));
+      return step.failure;
+    }
+    out = appendField(out, step, buffer);
+  }
+  return handOver(text, out);
 }
 
 }  // namespace
@@ -108,6 +158,12 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
     step.afterLength = static_cast<std::uint8_t>(after.size());
     plan.fields.push_back(step);
   }
+  // A text's last chunk may run up to a chunk past its end, and `after` is
+  // copied whole.
+  plan.mostBytes = kTextChunk + sizeof(FieldStep::after);
+  for (const FieldStep& step : plan.fields) {
+    plan.mostBytes += (step.openingQuote ? 1 : 0) + mostTextBytes(step) + step.afterLength;
+  }
   return plan;
 }
 
@@ -118,21 +174,10 @@ std::string_view fieldText(const RecordBuffer& buffer, std::int16_t lineNo,
 }
 
 Status writeRecord(const OutputPlan& plan, const RecordBuffer& buffer) {
-  char text[kRecordTextSize];
-  char* out = text;
-  for (const FieldStep& step : plan.fields) {
-    if (static_cast<std::size_t>(text + kRecordTextSize - out) < kFieldRoom) {
-      HARVEL_RETURN_IF_FAILED(handOver(text, out));
-      out = text;
-    }
-    if (step.openingQuote) *out++ = '"';
-    if (!step.failure.ok()) {
-      HARVEL_RETURN_IF_FAILED(handOver(text, out));
-      return step.failure;
-    }
-    out = appendField(out, step, buffer);
-  }
-  return handOver(text, out);
+  OutputRoom room;
+  HARVEL_RETURN_IF_FAILED(takeOutputRoom(kOutputFileNumber, &room).at(Place::kFieldText));
+  if (plan.mostBytes <= room.size) return writeInPlace(plan, buffer, room.at);
+  return writeInPieces(plan, buffer);
 }
 
 }  // namespace harvel

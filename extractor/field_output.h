@@ -4,6 +4,7 @@
 #ifndef HARVEL_EXTRACTOR_FIELD_OUTPUT_H_
 #define HARVEL_EXTRACTOR_FIELD_OUTPUT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ struct FieldStep {
 
 struct OutputPlan {
   std::vector<FieldStep> fields;
+  // The most bytes writing a record can touch: every field's quotes, text
+  // and separator, and the chunk a copy may run past the end.
+  std::size_t mostBytes = 0;
 };
 
 OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions);

@@ -249,6 +249,24 @@ Status writeLineEnd(int fileNumber) {
   return appendBytes(*file, "\r\n", 2);
 }
 
+Status takeOutputRoom(int fileNumber, OutputRoom* room) {
+  OpenFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));
+  const std::size_t used = file->output.used.load(std::memory_order_relaxed);
+  room->at = file->output.bytes.get() + used;
+  room->size = kOutputBufferSize - used;
+  return Status();
+}
+
+Status commitOutput(int fileNumber, std::size_t size) {
+  OpenFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));
+  const std::size_t used = file->output.used.load(std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  file->output.used.store(used + size, std::memory_order_relaxed);
+  return Status();
+}
+
 Status writeOutTextFile(int fileNumber) {
   OpenFile* file = nullptr;
   HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));

@@ -9,6 +9,7 @@
 #ifndef HARVEL_TEXTIO_TEXT_FILE_H_
 #define HARVEL_TEXTIO_TEXT_FILE_H_
 
+#include <cstddef>
 #include <string_view>
 
 #include "textio/status.h"
@@ -37,6 +38,20 @@ Status atEndOfFile(int fileNumber, bool* atEnd);
 Status writeText(int fileNumber, std::string_view text);
 // Appends CR LF.
 Status writeLineEnd(int fileNumber);
+
+// The free part of an output file's buffer, where a caller may assemble
+// output in place rather than hand it over with writeText. Taking it writes
+// nothing out; its bytes count as written only once committed, so a write-out
+// from a signal handler never sees a piece half made.
+struct OutputRoom {
+  char* at = nullptr;
+  std::size_t size = 0;
+};
+// Fails with 52 or 54.
+Status takeOutputRoom(int fileNumber, OutputRoom* room);
+// Counts the first `size` bytes of the room last taken (at most its size) as
+// written, after the bytes already written.
+Status commitOutput(int fileNumber, std::size_t size);
 
 // Hands every byte written so far to the operating system and reports
 // whether all of it got there.
