@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "textio/failure_codes.h"
+#include "textio/input_file.h"
 #include "textio/item_reader.h"
 #include "textio/text_file.h"
 
@@ -44,11 +45,14 @@ Status readRecord(const FieldDefinitions& definitions, RecordBuffer& buffer,
   // A line is read aside (seen where the file layer holds it, or put
   // together in the spare string) and only then stored, so a failed read
   // leaves the entry with the previous record's text. Lines past the buffer
-  // are still read, so records stay aligned.
+  // are still read, so records stay aligned. The data file is looked up
+  // once for all the record's lines.
   const int lines = definitions.linesPerRecord;
+  InputFile* file = nullptr;
+  if (lines > 0) HARVEL_RETURN_IF_FAILED(findInputFile(kDataFileNumber, &file).at(Place::kDataRead));
   for (int j = 1; j <= lines; ++j) {
     std::string_view text;
-    Status read = readLineView(kDataFileNumber, &buffer.spare, &text);
+    Status read = readLineView(*file, &buffer.spare, &text);
     if (!read.ok()) {
       if (!read.is(code::kEndOfData)) return read.at(Place::kDataRead);
       *linesRead = static_cast<std::int16_t>(j - 1);

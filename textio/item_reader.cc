@@ -214,12 +214,17 @@ Status readLine(int fileNumber, std::string* line) {
   line->clear();
   InputFile* file = nullptr;
   HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
+  return readLine(*file, line);
+}
+
+Status readLine(InputFile& file, std::string* line) {
+  line->clear();
   std::string_view inBlock;
-  if (readLineInBlock(*file, &inBlock)) {
+  if (readLineInBlock(file, &inBlock)) {
     line->assign(inBlock);
     return Status();
   }
-  Cursor cursor(*file);
+  Cursor cursor(file);
   Status read;
   while (line->size() < kMaxLength) {
     std::string_view bytes;
@@ -264,8 +269,12 @@ Status readLine(int fileNumber, std::string* line) {
 Status readLineView(int fileNumber, std::string* spill, std::string_view* line) {
   InputFile* file = nullptr;
   HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
-  if (readLineInBlock(*file, line)) return Status();
-  HARVEL_RETURN_IF_FAILED(readLine(fileNumber, spill));
+  return readLineView(*file, spill, line);
+}
+
+Status readLineView(InputFile& file, std::string* spill, std::string_view* line) {
+  if (readLineInBlock(file, line)) return Status();
+  HARVEL_RETURN_IF_FAILED(readLine(file, spill));
   *line = *spill;
   return Status();
 }

@@ -12,6 +12,8 @@
 
 namespace harvel {
 
+struct InputFile;  // textio/input_file.h
+
 // The longest item, line or typed line, in bytes.
 inline constexpr int kMaxTextLength = 255;
 
@@ -24,6 +26,10 @@ Status readLine(int fileNumber, std::string* line);
 // line had to be put together. The view is valid until the next read of the
 // file.
 Status readLineView(int fileNumber, std::string* spill, std::string_view* line);
+// The same two on a file already found with findInputFile, for a caller
+// reading many lines in a row.
+Status readLine(InputFile& file, std::string* line);
+Status readLineView(InputFile& file, std::string* spill, std::string_view* line);
 
 }  // namespace harvel
 
