@@ -154,6 +154,10 @@ int nextByte(int timeoutMs) {
   return readDeviceByte(timeoutMs);
 }
 
+// No screen has a line or column number of more digits; a longer run of
+// digits is keys typed ahead, and is never taken as a number.
+constexpr std::size_t kMaxReportDigits = 5;
+
 // True while `bytes` can still grow into ESC [ digits ; digits R.
 bool couldBeCursorReport(const std::string& bytes, bool* complete) {
   *complete = false;
@@ -165,7 +169,7 @@ bool couldBeCursorReport(const std::string& bytes, bool* complete) {
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (c >= '0' && c <= '9') {
-      ++digits;
+      if (++digits > kMaxReportDigits) return false;
     } else if (c == ';' && part == 0 && digits > 0) {
       part = 1;
       digits = 0;
