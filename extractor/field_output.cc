@@ -58,7 +58,8 @@ std::string_view piece(const RecordLine& line, std::size_t start, std::size_t wi
 // The text is copied in whole chunks, which stay inside the line (it keeps
 // a chunk of room past its text) but may run past the text's end at `out`:
 // the bytes past it are written over by what follows or never counted.
-char* appendField(char* out, const FieldStep& step, const RecordBuffer& buffer) {
+// Inline: it is the body of the record loops below.
+inline char* appendField(char* out, const FieldStep& step, const RecordBuffer& buffer) {
   const std::string_view text = piece(buffer.line[step.textLine], step.textStart, step.textWidth);
   for (std::size_t done = 0; done < text.size(); done += kTextChunk) {
     std::memcpy(out + done, text.data() + done, kTextChunk);
