@@ -44,7 +44,7 @@ std::size_t mostTextBytes(const FieldStep& step) {
 
 Status handOver(const char* start, const char* end) {
   return writeText(kOutputFileNumber, std::string_view(start, static_cast<std::size_t>(end - start)))
-      .at(Place::kFieldText);
+      .at(Place::kRecordWrite);
 }
 
 // At most `width` bytes of `line` from offset `start` on; empty when the
@@ -70,7 +70,7 @@ inline char* appendField(char* out, const FieldStep& step, const RecordBuffer& b
 }
 
 Status commit(const char* start, const char* end) {
-  return commitOutput(kOutputFileNumber, static_cast<std::size_t>(end - start)).at(Place::kFieldText);
+  return commitOutput(kOutputFileNumber, static_cast<std::size_t>(end - start)).at(Place::kRecordWrite);
 }
 
 // Writes the record straight into the output file's buffer at `start`,
@@ -176,7 +176,7 @@ std::string_view fieldText(const RecordBuffer& buffer, std::int16_t lineNo,
 
 Status writeRecord(const OutputPlan& plan, const RecordBuffer& buffer) {
   OutputRoom room;
-  HARVEL_RETURN_IF_FAILED(takeOutputRoom(kOutputFileNumber, &room).at(Place::kFieldText));
+  HARVEL_RETURN_IF_FAILED(takeOutputRoom(kOutputFileNumber, &room).at(Place::kRecordWrite));
   if (plan.mostBytes <= room.size) return writeInPlace(plan, buffer, room.at);
   return writeInPieces(plan, buffer);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "extractor/field_output.h"
+#include "support/fake_file_system.h"
 #include "support/job_files.h"
 #include "textio/failure_codes.h"
 #include "textio/text_file.h"
@@ -145,6 +146,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WidthBeyond16Bits", {{1, 1, 2, 3, 0}, {1, 1, 1e9f, 3, 0}}, code::kOverflow,
                     Place::kFieldWidth, "AB,", "\"AB\","}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(RecordWriteTest, AFullDiskIsReportedWhereTheRecordIsWritten) {
+  FakeFileSystem disk;
+  disk.freeSpace = 100000;
+  ScopedFileSystem installed(disk);
+  auto buffer = std::make_unique<RecordBuffer>();
+  buffer->line[1] = std::string(200, 'x');
+  const OutputPlan plan = planOutput(Edition::kAutoQuoted, definitionsOf({{1, 1, 200, 1, 0}}));
+  ASSERT_TRUE(openTextFile(kOutputFileNumber, "out", FileMode::kOutput).ok());
+  Status written;
+  int records = 0;
+  while (written.ok() && records < 1000) {
+    written = writeRecord(plan, *buffer);
+    ++records;
+  }
+  EXPECT_EQ(written.code(), code::kDiskFull);
+  EXPECT_EQ(written.place(), Place::kRecordWrite);
+  EXPECT_LT(records, 1000);
+}
 
 TEST(FieldTextTest, PiecesOfALine) {
   auto buffer = std::make_unique<RecordBuffer>();

@@ -26,9 +26,9 @@ enum class Place : int {
   kFieldStartCol = 121,    // startCol converted to an integer
   kFieldLineNo = 122,      // lineNo converted to an integer
   kFieldWidth = 123,       // width converted to an integer
-  kFieldText = 124,        // the field text taken (startCol 1 or more, width 0 or more),
-                           // and the record's output, assembled whole, handed to the file
-  kFieldSeparator = 125,   // kept for the separator; its writing now fails at 124
+  kFieldText = 124,        // the field text taken (startCol 1 or more, width 0 or more)
+  kFieldSeparator = 125,   // no longer raised: a record's output is written whole (126)
+  kRecordWrite = 126,      // a record's output, assembled in memory, handed to the file
 
   // Extractor: finishing.
   kOutputWriteOut = 131,   // the output written out before the finish message
