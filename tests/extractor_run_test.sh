@@ -85,6 +85,17 @@ for edition in FlagQuoted AutoQuoted; do
   if [ $edition = FlagQuoted ]; then want="ab,"; else want='"ab","'; fi
   expect_eq "$edition start column 0: output" "$want" "$(cat "$work/BAD.xtr")"
 
+  # An output name that comes out as the data's or the definitions' own is
+  # refused before anything is cut: the input stays whole.
+  for header in "1,.dat,.dat" "1,.dat,.fld"; do
+    job SAME "$header|1,1,3,0,1,0,0" "abc|def"
+    before=$(cat "$work/SAME.fld" "$work/SAME.dat" | md5sum)
+    run $edition "" .dat .xtr .fld SAME
+    expect_eq "$edition output $header: console" "File SAME cannot be opened" "$out"
+    expect_eq "$edition output $header: status" 1 "$status"
+    expect_eq "$edition output $header: input kept" "$before" "$(cat "$work/SAME.fld" "$work/SAME.dat" | md5sum)"
+  done
+
   # No line in a record: the data is finished at once.
   job NOLINES "1,.dat,.xtr|0,1,2,0,3,0,0" "abc|def"
   run $edition "" .dat .xtr .fld NOLINES

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/failure_codes.h"
 
@@ -120,11 +122,13 @@ int openRetrying(const char* name, int flags, mode_t mode = 0) {
 class SystemFileSystem final : public FileSystem {
  public:
   Status openForReading(const std::string& name, int* handle, std::uint64_t* length) override {
+    std::string opened = name;
     int fd = openRetrying(name.c_str(), O_RDONLY);
     if (fd < 0 && errno == ENOENT) {
       std::string variant;
       if (findCaseVariant(name, &variant)) {
         fd = openRetrying(variant.c_str(), O_RDONLY);
+        opened = variant;
       } else {
         errno = ENOENT;
       }
@@ -145,18 +149,40 @@ class SystemFileSystem final : public FileSystem {
       ::close(fd);
       return Status::failure(code::kAccessDenied);
     }
+    if (S_ISREG(info.st_mode)) filesRead_.push_back({opened, info.st_dev, info.st_ino});
     *handle = fd;
     *length = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
     return Status();
   }
 
+  // The file is cut to length 0 only once it is known not to be one this
+  // program reads: an output name that comes out equal to the data's or the
+  // definitions' (the same extension twice in a header, a name cut to 255
+  // bytes) would otherwise destroy the input before it is read.
   Status createForWriting(const std::string& name, int* handle) override {
-    int fd = openRetrying(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int fd = openRetrying(name.c_str(), O_WRONLY | O_CREAT, 0666);
     if (fd < 0) {
       int error = errno;
       // With O_CREAT a missing entry can only be a folder on the path.
       if (error == ENOENT) return Status::failure(code::kPathNotFound);
       return failureFromErrno(error);
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+      int error = errno;
+      ::close(fd);
+      return failureFromErrno(error);
+    }
+    if (S_ISREG(info.st_mode)) {
+      if (isFileRead(info)) {
+        ::close(fd);
+        return Status::failure(code::kAccessDenied);
+      }
+      if (::ftruncate(fd, 0) != 0) {
+        int error = errno;
+        ::close(fd);
+        return failureFromErrno(error);
+      }
     }
     *handle = fd;
     return Status();
@@ -198,6 +224,29 @@ class SystemFileSystem final : public FileSystem {
     if (::close(handle) != 0 && errno != EINTR) return failureFromErrno(errno);
     return Status();
   }
+ private:
+  struct FileRead {
+    std::string name;
+    dev_t device;
+    ino_t inode;
+  };
+
+  // Whether `file` is one this process has opened for reading and that its
+  // name still names: a file removed since then may have left its number to
+  // a new one.
+  bool isFileRead(const struct stat& file) const {
+    for (const FileRead& read : filesRead_) {
+      if (read.device != file.st_dev || read.inode != file.st_ino) continue;
+      struct stat now;
+      if (::stat(read.name.c_str(), &now) == 0 && now.st_dev == read.device && now.st_ino == read.inode) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Every regular file opened for reading in this process.
+  std::vector<FileRead> filesRead_;
 };
 
 FileSystem* installedFileSystem = nullptr;
