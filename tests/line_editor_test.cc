@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_screen.h"
+#include "support/fake_screen.h"
 #include "textio/keys.h"
 #include "textio/screen_model.h"
 

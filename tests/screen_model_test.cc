@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "fake_screen.h"
+#include "support/fake_screen.h"
 #include "textio/glyphs.h"
 
 namespace harvel {

@@ -2,8 +2,8 @@
 // follow the screen model's render operations the way a terminal follows the
 // bytes it is sent, without knowing the model. Tests compare its cursor with
 // the model's to show that the rendering keeps them together.
-#ifndef HARVEL_TESTS_FAKE_SCREEN_H_
-#define HARVEL_TESTS_FAKE_SCREEN_H_
+#ifndef HARVEL_TESTS_SUPPORT_FAKE_SCREEN_H_
+#define HARVEL_TESTS_SUPPORT_FAKE_SCREEN_H_
 
 #include <string>
 #include <vector>
@@ -68,4 +68,4 @@ struct FakeScreen {
 
 }  // namespace harvel
 
-#endif  // HARVEL_TESTS_FAKE_SCREEN_H_
+#endif  // HARVEL_TESTS_SUPPORT_FAKE_SCREEN_H_
