@@ -20,24 +20,18 @@ char cleaned(char c) {
   return static_cast<unsigned char>(byte - 32) > 94 ? ' ' : c;
 }
 
-// Stores the cleaned line in one pass, copying and cleaning together. A
-// line read is never longer than the entry's text.
-void storeCleaned(std::string_view text, RecordLine& entry) {
+}  // namespace
+
+void storeCleanLine(std::string_view text, RecordLine& entry) {
   const std::size_t length = std::min(text.size(), static_cast<std::size_t>(kMaxTextLength));
   for (std::size_t i = 0; i < length; ++i) entry.text[i] = cleaned(text[i]);
   entry.length = static_cast<std::uint16_t>(length);
 }
 
-}  // namespace
-
 RecordLine& RecordLine::operator=(std::string_view bytes) {
   length = static_cast<std::uint16_t>(std::min(bytes.size(), static_cast<std::size_t>(kMaxTextLength)));
   std::copy_n(bytes.data(), length, text);
   return *this;
-}
-
-void cleanLine(std::string& line) {
-  for (char& c : line) c = cleaned(c);
 }
 
 Status readRecord(const FieldDefinitions& definitions, RecordBuffer& buffer,
@@ -62,7 +56,7 @@ Status readRecord(const FieldDefinitions& definitions, RecordBuffer& buffer,
       *outcome = worthWriting ? RecordOutcome::kShort : RecordOutcome::kFinished;
       return Status();
     }
-    if (j <= kMaxRecordLines) storeCleaned(text, buffer.line[j]);
+    if (j <= kMaxRecordLines) storeCleanLine(text, buffer.line[j]);
   }
   *linesRead = definitions.linesPerRecord;
   *outcome = RecordOutcome::kComplete;

@@ -45,8 +45,9 @@ enum class RecordOutcome {
   kFinished,  // the data ended and nothing is to be written
 };
 
-// Replaces every byte below 32 or above 126 by a blank.
-void cleanLine(std::string& line);
+// Stores `text` in `entry` with every byte below 32 or above 126 replaced
+// by a blank, copying and cleaning in one pass; at most 255 bytes are kept.
+void storeCleanLine(std::string_view text, RecordLine& entry);
 
 // Reads the next record. `linesRead` becomes the number of lines read. The
 // end of the data is an outcome, never a failure; a failure is an

@@ -100,9 +100,10 @@ TEST(RecordReaderTest, CleanLineTable) {
     std::string in, out;
   } cases[] = {{"", ""}, {"plain text 123", "plain text 123"}, {std::string("\0a", 2), " a"},
                {"\x1f\x20\x7e\x7f", "  ~ "}, {"\"quoted\",", "\"quoted\","}};
-  for (Case c : cases) {
-    cleanLine(c.in);
-    EXPECT_EQ(c.in, c.out);
+  RecordLine entry;
+  for (const Case& c : cases) {
+    storeCleanLine(c.in, entry);
+    EXPECT_EQ(entry.view(), c.out);
   }
 }
 

@@ -266,12 +266,6 @@ Status readLine(InputFile& file, std::string* line) {
   return Status();
 }
 
-Status readLineView(int fileNumber, std::string* spill, std::string_view* line) {
-  InputFile* file = nullptr;
-  HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
-  return readLineView(*file, spill, line);
-}
-
 Status readLineView(InputFile& file, std::string* spill, std::string_view* line) {
   if (readLineInBlock(file, line)) return Status();
   HARVEL_RETURN_IF_FAILED(readLine(file, spill));

@@ -21,14 +21,13 @@ Status readNumberItem(int fileNumber, Number* value);
 Status readStringItem(int fileNumber, std::string* item);
 // The next line without its line end, at most 255 bytes.
 Status readLine(int fileNumber, std::string* line);
+// readLine on a file already found with findInputFile, for a caller reading
+// many lines in a row.
+Status readLine(InputFile& file, std::string* line);
 // The same line as readLine reads, without copying it when it lies whole in
 // the file's read-ahead block: `line` views the block, or `spill` when the
 // line had to be put together. The view is valid until the next read of the
 // file.
-Status readLineView(int fileNumber, std::string* spill, std::string_view* line);
-// The same two on a file already found with findInputFile, for a caller
-// reading many lines in a row.
-Status readLine(InputFile& file, std::string* line);
 Status readLineView(InputFile& file, std::string* spill, std::string_view* line);
 
 }  // namespace harvel
