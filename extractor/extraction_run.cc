@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "extractor/field_definitions.h"
+#include "extractor/file_numbers.h"
+#include "extractor/places.h"
 #include "extractor/record_loop.h"
-#include "textio/console.h"
-#include "textio/text_file.h"
+#include "textio/console/console.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 namespace {
@@ -36,11 +38,11 @@ void openJobFiles(const JobNames& names) {
 }
 
 [[noreturn]] void finish() {
-  Status closed = closeTextFile(kDataFileNumber).at(Place::kDataClose);
+  Status closed = closeTextFile(kDataFileNumber).at(place::kDataClose);
   if (!closed.ok()) reportFailure(closed);
   // The finish message stands for a complete output file: everything must
   // have reached the file system before it is shown.
-  Status writtenOut = writeOutTextFile(kOutputFileNumber).at(Place::kOutputWriteOut);
+  Status writtenOut = writeOutTextFile(kOutputFileNumber).at(place::kOutputWriteOut);
   if (!writtenOut.ok()) reportFailure(writtenOut);
   printText("   FINISHED...");
   printLineEnd();
@@ -54,7 +56,7 @@ void runExtraction(JobNames names, Edition edition) {
 
   auto definitions = std::make_unique<FieldDefinitions>();
   Status loaded = loadFieldDefinitions(names, definitions.get());
-  if (loaded.place() == Place::kDefinitionOpen) reportCannotOpen(names);
+  if (loaded.place() == place::kDefinitionOpen) reportCannotOpen(names);
   if (!loaded.ok()) reportFailure(loaded);
 
   openJobFiles(names);

@@ -3,7 +3,7 @@
 #define HARVEL_EXTRACTOR_EXTRACTION_RUN_H_
 
 #include "extractor/edition.h"
-#include "textio/job_names.h"
+#include "job/job_names.h"
 
 namespace harvel {
 

@@ -2,10 +2,12 @@
 
 #include <string>
 
-#include "textio/failure_codes.h"
-#include "textio/item_reader.h"
-#include "textio/number_text.h"
-#include "textio/text_file.h"
+#include "extractor/file_numbers.h"
+#include "extractor/places.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/item_reader.h"
+#include "textio/files/number_text.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 namespace {
@@ -94,14 +96,14 @@ Status loadFieldDefinitions(JobNames& names, FieldDefinitions* definitions) {
 
   const std::string fileName = names.baseName + names.definitionExt;
   Status opened = openTextFile(kDefinitionFileNumber, fileName, FileMode::kInput);
-  if (!opened.ok()) return opened.at(Place::kDefinitionOpen);
+  if (!opened.ok()) return opened.at(place::kDefinitionOpen);
 
   Status read = readDefinitions(names, *definitions, geometry);
   if (!read.ok() && !endsReadingQuietly(read)) {
     (void)closeTextFile(kDefinitionFileNumber);
-    return read.at(Place::kDefinitionRead);
+    return read.at(place::kDefinitionRead);
   }
-  HARVEL_RETURN_IF_FAILED(closeTextFile(kDefinitionFileNumber).at(Place::kDefinitionClose));
+  HARVEL_RETURN_IF_FAILED(closeTextFile(kDefinitionFileNumber).at(place::kDefinitionClose));
 
   definitions->firstUsedLine = geometry.firstUsedLine;
   definitions->linesPerRecord =

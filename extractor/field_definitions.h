@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "textio/job_names.h"
-#include "textio/status.h"
+#include "job/job_names.h"
+#include "textio/files/status.h"
 
 namespace harvel {
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "textio/failure_codes.h"
-#include "textio/item_reader.h"
-#include "textio/number_text.h"
-#include "textio/text_file.h"
+#include "extractor/file_numbers.h"
+#include "extractor/places.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/item_reader.h"
+#include "textio/files/number_text.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 namespace {
@@ -44,7 +46,7 @@ std::size_t mostTextBytes(const FieldStep& step) {
 
 Status handOver(const char* start, const char* end) {
   return writeText(kOutputFileNumber, std::string_view(start, static_cast<std::size_t>(end - start)))
-      .at(Place::kRecordWrite);
+      .at(place::kRecordWrite);
 }
 
 // At most `width` bytes of `line` from offset `start` on; empty when the
@@ -70,7 +72,7 @@ inline char* appendField(char* out, const FieldStep& step, const RecordBuffer& b
 }
 
 Status commit(const char* start, const char* end) {
-  return commitOutput(kOutputFileNumber, static_cast<std::size_t>(end - start)).at(Place::kRecordWrite);
+  return commitOutput(kOutputFileNumber, static_cast<std::size_t>(end - start)).at(place::kRecordWrite);
 }
 
 // Writes the record straight into the output file's buffer at `start`,
@@ -120,12 +122,12 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
     // Converted in this order; the first that does not fit is the failure,
     // and nothing of the field is written.
     std::int16_t startCol = 0, lineNo = 0, width = 0;
-    Status conversion = roundFloatToInt16(row.startCol, &startCol).at(Place::kFieldStartCol);
+    Status conversion = roundFloatToInt16(row.startCol, &startCol).at(place::kFieldStartCol);
     if (conversion.ok()) {
-      conversion = roundFloatToInt16(row.lineNo, &lineNo).at(Place::kFieldLineNo);
+      conversion = roundFloatToInt16(row.lineNo, &lineNo).at(place::kFieldLineNo);
     }
     if (conversion.ok()) {
-      conversion = roundFloatToInt16(row.width, &width).at(Place::kFieldWidth);
+      conversion = roundFloatToInt16(row.width, &width).at(place::kFieldWidth);
     }
     const bool takesText = conversion.ok() && row.sepCode != 4.0f && lineNo > 0;
 
@@ -144,7 +146,7 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
       step.openingQuote = openingQuote;
       // The text's position is checked once the opening quote is written.
       if (startCol < 1 || width < 0) {
-        step.failure = Status::failure(code::kArgumentOutOfRange).at(Place::kFieldText);
+        step.failure = Status::failure(code::kArgumentOutOfRange).at(place::kFieldText);
       } else if (lineNo <= kMaxRecordLines && width > 0) {
         step.textLine = lineNo;
         step.textStart = static_cast<std::uint16_t>(startCol - 1);
@@ -176,7 +178,7 @@ std::string_view fieldText(const RecordBuffer& buffer, std::int16_t lineNo,
 
 Status writeRecord(const OutputPlan& plan, const RecordBuffer& buffer) {
   OutputRoom room;
-  HARVEL_RETURN_IF_FAILED(takeOutputRoom(kOutputFileNumber, &room).at(Place::kRecordWrite));
+  HARVEL_RETURN_IF_FAILED(takeOutputRoom(kOutputFileNumber, &room).at(place::kRecordWrite));
   if (plan.mostBytes <= room.size) return writeInPlace(plan, buffer, room.at);
   return writeInPieces(plan, buffer);
 }

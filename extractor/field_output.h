@@ -12,7 +12,7 @@
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
 #include "extractor/record_reader.h"
-#include "textio/status.h"
+#include "textio/files/status.h"
 
 namespace harvel {
 

@@ -1,9 +1,9 @@
-// The hand-over mark of this extractor (textio/handover_mark.h). It is part of
+// The hand-over mark of this extractor (job/handover_mark.h). It is part of
 // each edition's executable, not of the extractor library: nothing refers to
 // it, so the linker would leave it out of a program that takes it from a
 // library. `used` keeps the compiler from dropping it; a section named
 // ".note..." becomes a note section that the linker puts in a PT_NOTE segment.
-#include "textio/handover_mark.h"
+#include "job/handover_mark.h"
 
 namespace harvel {
 namespace {

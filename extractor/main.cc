@@ -3,8 +3,8 @@
 // extension, base name. Started in any other way it asks for the name.
 #include "extractor/edition.h"
 #include "extractor/extraction_run.h"
-#include "textio/console.h"
-#include "textio/job_names.h"
+#include "job/job_names.h"
+#include "textio/console/console.h"
 
 #ifndef HARVEL_AUTO_QUOTED
 #error "HARVEL_AUTO_QUOTED chooses the edition: 0 FlagQuoted, 1 AutoQuoted"

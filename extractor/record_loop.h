@@ -5,7 +5,7 @@
 
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
-#include "textio/status.h"
+#include "textio/files/status.h"
 
 namespace harvel {
 

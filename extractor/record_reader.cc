@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
-#include "textio/failure_codes.h"
-#include "textio/input_file.h"
-#include "textio/item_reader.h"
-#include "textio/text_file.h"
+#include "extractor/file_numbers.h"
+#include "extractor/places.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/input_file.h"
+#include "textio/files/item_reader.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 
@@ -43,12 +45,12 @@ Status readRecord(const FieldDefinitions& definitions, RecordBuffer& buffer,
   // once for all the record's lines.
   const int lines = definitions.linesPerRecord;
   InputFile* file = nullptr;
-  if (lines > 0) HARVEL_RETURN_IF_FAILED(findInputFile(kDataFileNumber, &file).at(Place::kDataRead));
+  if (lines > 0) HARVEL_RETURN_IF_FAILED(findInputFile(kDataFileNumber, &file).at(place::kDataRead));
   for (int j = 1; j <= lines; ++j) {
     std::string_view text;
     Status read = readLineView(*file, &buffer.spare, &text);
     if (!read.ok()) {
-      if (!read.is(code::kEndOfData)) return read.at(Place::kDataRead);
+      if (!read.is(code::kEndOfData)) return read.at(place::kDataRead);
       *linesRead = static_cast<std::int16_t>(j - 1);
       // A short record needs a line of its own: with no line read it would
       // repeat the previous record.

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "extractor/field_definitions.h"
-#include "textio/item_reader.h"
-#include "textio/status.h"
+#include "textio/files/item_reader.h"
+#include "textio/files/status.h"
 
 namespace harvel {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "textio/failure_codes.h"
-#include "textio/file_system.h"
-#include "textio/handover_mark.h"
+#include "job/handover_mark.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/file_system.h"
 
 namespace harvel {
 namespace {

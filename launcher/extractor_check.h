@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "textio/status.h"
+#include "textio/files/status.h"
 
 namespace harvel {
 

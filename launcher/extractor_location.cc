@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "textio/failure_codes.h"
-#include "textio/file_system.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/file_system.h"
 
 namespace harvel {
 

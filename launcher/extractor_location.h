@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/status.h"
+#include "textio/files/status.h"
 
 namespace harvel {
 

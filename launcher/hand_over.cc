@@ -7,17 +7,17 @@
 
 #include "launcher/extractor_check.h"
 #include "launcher/extractor_location.h"
-#include "textio/console.h"
-#include "textio/failure_codes.h"
-#include "textio/file_system.h"
-#include "textio/places.h"
+#include "launcher/places.h"
+#include "textio/console/console.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/file_system.h"
 
 extern char** environ;
 
 namespace harvel {
 namespace {
 
-constexpr int kHandOverPlace = placeNumber(Place::kHandOver);
+constexpr int kHandOverPlace = placeNumber(place::kHandOver);
 
 // A byte 0 cannot travel in a process argument: the extractor would get the
 // name cut short and could open another file than the one named. Such a name

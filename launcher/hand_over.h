@@ -5,7 +5,7 @@
 #ifndef HARVEL_LAUNCHER_HAND_OVER_H_
 #define HARVEL_LAUNCHER_HAND_OVER_H_
 
-#include "textio/job_names.h"
+#include "job/job_names.h"
 
 namespace harvel {
 

@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "job/handover_mark.h"
 #include "launcher/extractor_check.h"
-#include "textio/failure_codes.h"
-#include "textio/handover_mark.h"
+#include "textio/files/failure_codes.h"
 
 namespace harvel {
 namespace {

@@ -12,12 +12,14 @@
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
 #include "extractor/field_output.h"
+#include "extractor/file_numbers.h"
+#include "extractor/places.h"
 #include "extractor/record_reader.h"
+#include "job/job_names.h"
 #include "support/fake_file_system.h"
-#include "textio/failure_codes.h"
-#include "textio/input_file.h"
-#include "textio/job_names.h"
-#include "textio/text_file.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/input_file.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 namespace {
@@ -69,7 +71,7 @@ TEST_F(FaultsTest, ReadErrorInTheMiddleOfTheDataIsAFailureNotTheEnd) {
       ++complete;
     }
     EXPECT_EQ(read.code(), injected);
-    EXPECT_EQ(read.place(), Place::kDataRead);
+    EXPECT_EQ(read.place(), place::kDataRead);
     // The block from 64 KiB on cannot be read: every record before it came
     // out whole (6553 lines make 3276 records), none after.
     EXPECT_EQ(complete, 3276);
@@ -94,7 +96,7 @@ TEST_F(FaultsTest, ReadErrorInTheDefinitionFileIsReportedNotAShortTable) {
     std::uint64_t failureOffset;
     Place place;  // a fault in the first block is a failure of the open
   };
-  for (const Case& c : {Case{70000, Place::kDefinitionRead}, Case{100, Place::kDefinitionOpen}}) {
+  for (const Case& c : {Case{70000, place::kDefinitionRead}, Case{100, place::kDefinitionOpen}}) {
     SCOPED_TRACE(c.failureOffset);
     disk.readFailure = code::kMediaFault;
     disk.readFailureOffset = c.failureOffset;
@@ -174,7 +176,7 @@ TEST_F(FaultsTest, NameWithAByteZeroCannotBeOpened) {
   names.baseName = std::string("J\0x", 3);
   Status loaded = loadFieldDefinitions(names, definitions.get());
   EXPECT_EQ(loaded.code(), code::kEmptyName);
-  EXPECT_EQ(loaded.place(), Place::kDefinitionOpen);
+  EXPECT_EQ(loaded.place(), place::kDefinitionOpen);
 
   const std::size_t filesBefore = disk.files.size();
   EXPECT_EQ(openTextFile(kOutputFileNumber, std::string("J\0.xtr", 6), FileMode::kOutput).code(),

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "extractor/field_definitions.h"
+#include "extractor/file_numbers.h"
+#include "extractor/places.h"
 #include "support/job_files.h"
-#include "textio/failure_codes.h"
-#include "textio/text_file.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 namespace {
@@ -134,7 +136,7 @@ TEST(FieldDefinitionsTest, MissingFileIsAFailureToOpen) {
   FieldDefinitions definitions;
   Status status = loadFieldDefinitions(names, &definitions);
   EXPECT_EQ(status.code(), code::kFileNotFound);
-  EXPECT_EQ(status.place(), Place::kDefinitionOpen);
+  EXPECT_EQ(status.place(), place::kDefinitionOpen);
   EXPECT_EQ(names.dataExt, ".dat");
 }
 

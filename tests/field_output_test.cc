@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "extractor/field_output.h"
+#include "extractor/file_numbers.h"
+#include "extractor/places.h"
 #include "support/fake_file_system.h"
 #include "support/job_files.h"
-#include "textio/failure_codes.h"
-#include "textio/text_file.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 namespace {
@@ -136,15 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, OutputFailureTest,
     ::testing::Values(
         FailureCase{"StartColumnZero", {{1, 1, 2, 3, 0}, {1, 0, 2, 3, 1}}, code::kArgumentOutOfRange,
-                    Place::kFieldText, "AB,\"", "\"AB\",\""},
+                    place::kFieldText, "AB,\"", "\"AB\",\""},
         FailureCase{"NegativeWidth", {{1, 1, 2, 3, 0}, {1, 1, -1, 3, 0}}, code::kArgumentOutOfRange,
-                    Place::kFieldText, "AB,", "\"AB\",\""},
+                    place::kFieldText, "AB,", "\"AB\",\""},
         FailureCase{"StartColumnBeyond16Bits", {{1, 1, 2, 3, 0}, {1, 40000, 2, 3, 0}}, code::kOverflow,
-                    Place::kFieldStartCol, "AB,", "\"AB\","},
+                    place::kFieldStartCol, "AB,", "\"AB\","},
         FailureCase{"LineBeyond16Bits", {{1, 1, 2, 3, 0}, {-40000, 1, 2, 3, 0}}, code::kOverflow,
-                    Place::kFieldLineNo, "AB,", "\"AB\","},
+                    place::kFieldLineNo, "AB,", "\"AB\","},
         FailureCase{"WidthBeyond16Bits", {{1, 1, 2, 3, 0}, {1, 1, 1e9f, 3, 0}}, code::kOverflow,
-                    Place::kFieldWidth, "AB,", "\"AB\","}),
+                    place::kFieldWidth, "AB,", "\"AB\","}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(RecordWriteTest, AFullDiskIsReportedWhereTheRecordIsWritten) {
@@ -162,7 +164,7 @@ TEST(RecordWriteTest, AFullDiskIsReportedWhereTheRecordIsWritten) {
     ++records;
   }
   EXPECT_EQ(written.code(), code::kDiskFull);
-  EXPECT_EQ(written.place(), Place::kRecordWrite);
+  EXPECT_EQ(written.place(), place::kRecordWrite);
   EXPECT_LT(records, 1000);
 }
 

@@ -1,7 +1,7 @@
 // Items and lines read from input files: the item endings, quoted and
 // unquoted strings, line ends, the 255-byte limits, the data end and reads
 // that fail without taking anything.
-#include "textio/item_reader.h"
+#include "textio/files/item_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "support/fake_file_system.h"
-#include "textio/failure_codes.h"
-#include "textio/text_file.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 namespace {

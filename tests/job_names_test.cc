@@ -1,12 +1,12 @@
-#include "textio/job_names.h"
+#include "job/job_names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "textio/console.h"
-#include "textio/string_item.h"
+#include "textio/console/console.h"
+#include "textio/files/string_item.h"
 
 namespace harvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "textio/line_editor.h"
+#include "textio/console/line_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/fake_screen.h"
-#include "textio/keys.h"
-#include "textio/screen_model.h"
+#include "textio/console/keys.h"
+#include "textio/console/screen_model.h"
 
 namespace harvel {
 namespace {

@@ -1,12 +1,12 @@
 // Number texts and the narrowing of numbers into 16-bit integers and floats.
-#include "textio/number_text.h"
+#include "textio/files/number_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <string>
 
-#include "textio/failure_codes.h"
+#include "textio/files/failure_codes.h"
 
 namespace harvel {
 namespace {

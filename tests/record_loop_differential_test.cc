@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "extractor/field_definitions.h"
+#include "extractor/file_numbers.h"
+#include "extractor/places.h"
 #include "extractor/record_loop.h"
 #include "support/job_files.h"
-#include "textio/input_file.h"
-#include "textio/text_file.h"
+#include "textio/files/input_file.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 namespace {
@@ -137,9 +139,9 @@ bool modelWriteRecord(const ModelDefinitions& d, const std::vector<std::string>&
     std::optional<int> width = lineNo ? roundToInt16(row.width) : std::nullopt;
     if (!width) {
       out.failureCode = 6;
-      out.failurePlace = !startCol ? Place::kFieldStartCol
-                         : !lineNo ? Place::kFieldLineNo
-                                   : Place::kFieldWidth;
+      out.failurePlace = !startCol ? place::kFieldStartCol
+                         : !lineNo ? place::kFieldLineNo
+                                   : place::kFieldWidth;
       return false;
     }
     if (row.sepCode != 4 && *lineNo > 0) {
@@ -148,7 +150,7 @@ bool modelWriteRecord(const ModelDefinitions& d, const std::vector<std::string>&
       if (opening) out.output += '"';
       if (*startCol < 1 || *width < 0) {
         out.failureCode = 5;
-        out.failurePlace = Place::kFieldText;
+        out.failurePlace = place::kFieldText;
         return false;
       }
       if (*lineNo <= 300) {

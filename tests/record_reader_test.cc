@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "extractor/file_numbers.h"
 #include "extractor/record_reader.h"
 #include "support/job_files.h"
-#include "textio/text_file.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 namespace {

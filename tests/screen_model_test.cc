@@ -1,4 +1,4 @@
-#include "textio/screen_model.h"
+#include "textio/console/screen_model.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/fake_screen.h"
-#include "textio/glyphs.h"
+#include "textio/console/glyphs.h"
 
 namespace harvel {
 namespace {

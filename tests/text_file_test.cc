@@ -1,6 +1,7 @@
 // The text-file layer: opening and its checks, the modes, writing and
 // writing out, closing, and the failures of the operating system.
-#include "textio/text_file.h"
+#include "extractor/file_numbers.h"
+#include "textio/files/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,8 +15,8 @@
 #include <string>
 
 #include "support/fake_file_system.h"
-#include "textio/failure_codes.h"
-#include "textio/file_system.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/file_system.h"
 
 namespace harvel {
 namespace {

@@ -12,13 +12,14 @@
 
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
+#include "extractor/file_numbers.h"
+#include "extractor/places.h"
 #include "extractor/record_loop.h"
+#include "job/job_names.h"
 #include "memory_file_system.h"
 #include "reading_model.h"
-#include "textio/failure_codes.h"
-#include "textio/job_names.h"
-#include "textio/places.h"
-#include "textio/text_file.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/text_file.h"
 
 using namespace harvel;
 using harvel::fuzz::require;
@@ -26,8 +27,8 @@ using harvel::fuzz::require;
 namespace {
 
 bool isFieldPlace(Place place) {
-  return place == Place::kFieldStartCol || place == Place::kFieldLineNo ||
-         place == Place::kFieldWidth || place == Place::kFieldText;
+  return place == place::kFieldStartCol || place == place::kFieldLineNo ||
+         place == place::kFieldWidth || place == place::kFieldText;
 }
 
 void checkOutputBytes(std::string_view output) {

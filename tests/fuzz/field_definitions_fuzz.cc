@@ -9,12 +9,13 @@
 #include <string>
 
 #include "extractor/field_definitions.h"
+#include "extractor/file_numbers.h"
+#include "job/job_names.h"
 #include "memory_file_system.h"
-#include "textio/failure_codes.h"
-#include "textio/input_file.h"
-#include "textio/job_names.h"
-#include "textio/number_text.h"
-#include "textio/text_file.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/input_file.h"
+#include "textio/files/number_text.h"
+#include "textio/files/text_file.h"
 
 using namespace harvel;
 using harvel::fuzz::require;

@@ -8,10 +8,10 @@
 
 #include "memory_file_system.h"
 #include "reading_model.h"
-#include "textio/failure_codes.h"
-#include "textio/input_file.h"
-#include "textio/item_reader.h"
-#include "textio/text_file.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/input_file.h"
+#include "textio/files/item_reader.h"
+#include "textio/files/text_file.h"
 
 using namespace harvel;
 using harvel::fuzz::require;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/failure_codes.h"
-#include "textio/text_file.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/text_file.h"
 
 namespace harvel::fuzz {
 

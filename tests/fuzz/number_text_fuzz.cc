@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "memory_file_system.h"
-#include "textio/failure_codes.h"
-#include "textio/number_text.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/number_text.h"
 
 using harvel::Number;
 using harvel::fuzz::require;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/input_file.h"
+#include "textio/files/input_file.h"
 
 namespace harvel::fuzz {
 

@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/console.h"
-#include "textio/failure_codes.h"
-#include "textio/job_names.h"
+#include "job/job_names.h"
+#include "textio/console/console.h"
+#include "textio/files/failure_codes.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "textio/failure_codes.h"
-#include "textio/text_file.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 

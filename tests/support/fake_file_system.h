@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/file_system.h"
+#include "textio/files/file_system.h"
 
 namespace harvel {
 

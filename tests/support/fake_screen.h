@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/screen_model.h"
+#include "textio/console/screen_model.h"
 
 namespace harvel {
 

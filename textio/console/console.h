@@ -1,0 +1,56 @@
+// The console both programs talk through: the controlling terminal when there
+// is one, else standard input and output. Text goes through one screen model
+// (row, column, lineWidth) with the system's own wrap rule; lines are typed
+// with a small line editor; the break request (SIGINT) only sets a flag that
+// is acted on at fixed points.
+#ifndef HARVEL_TEXTIO_CONSOLE_CONSOLE_H_
+#define HARVEL_TEXTIO_CONSOLE_CONSOLE_H_
+
+#include <string>
+#include <string_view>
+
+#include "textio/files/status.h"
+
+namespace harvel {
+
+// How a program ends. The console output is the same whatever the status.
+enum class ExitStatus : int {
+  kFinished = 0,     // the run reached its finish message
+  kCannotOpen = 1,   // after the "cannot be opened" report
+  kFailure = 2,      // after the standard failure report
+  kBreak = 130,      // a break request ended the program
+};
+
+// Sets the console up: terminal mode, break key, signal handlers, the
+// starting cursor position. `handedOver` tells whether the program continues
+// another's console (the extractor started by the launcher), in which case a
+// pending break request is kept; otherwise it is cleared. Acts on a pending
+// break request as the program's very first step.
+void startConsole(bool handedOver);
+
+void printText(std::string_view text);
+void printLineEnd();
+// Shows the prompt and the "? " marker, reads one edited line, ends the line.
+void promptLine(std::string_view prompt);
+// The next string item of the typed line.
+std::string takeStringItem();
+
+// The program's arguments joined by single blanks, leading blanks removed,
+// at most 127 bytes.
+std::string commandTail(int argc, char** argv);
+
+// Writes out and closes every file, restores the terminal, ends the process.
+[[noreturn]] void endProgram(ExitStatus status);
+// The standard failure report, then endProgram(kFailure).
+[[noreturn]] void reportFailure(int code, int location);
+[[noreturn]] void reportFailure(Status failure);
+
+// Before the program is replaced by another on the same console: the
+// terminal gets its settings back and a pending break request is kept for
+// the next program. If the replacement fails, resumeConsole() takes over again.
+void prepareHandOver();
+void resumeConsole();
+
+}  // namespace harvel
+
+#endif  // HARVEL_TEXTIO_CONSOLE_CONSOLE_H_

@@ -1,0 +1,267 @@
+// The machine's file system behind the FileSystem interface, and the one
+// place where the operating system's error numbers become failure codes.
+#include "textio/files/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/files/failure_codes.h"
+
+namespace harvel {
+
+int failureCodeFromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return code::kFileNotFound;
+    case ENOTDIR:
+      return code::kPathNotFound;
+    case EISDIR:
+    case EACCES:
+    case EPERM:
+    case ETXTBSY:
+      return code::kAccessDenied;
+    case EROFS:
+      return code::kWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return code::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return code::kTooManyFiles;
+    case EIO:
+      return code::kMediaFault;
+    case ENOMEM:
+      return code::kOutOfMemory;
+    case ENXIO:
+    case ENODEV:
+      return code::kDeviceFault;
+    // A name the file system cannot hold is no file name at all.
+    case ENAMETOOLONG:
+      return code::kEmptyName;
+    default:
+      return code::kSystemOther;
+  }
+}
+
+namespace {
+
+Status failureFromErrno(int error) { return Status::failure(failureCodeFromErrno(error)); }
+
+// The folder part of a name ("." when it has none) and its last component.
+std::string folderOf(const std::string& name) {
+  std::string::size_type slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+std::string_view lastComponentOf(const std::string& name) {
+  std::string::size_type slash = name.find_last_of('/');
+  return slash == std::string::npos ? std::string_view(name)
+                                    : std::string_view(name).substr(slash + 1);
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Jobs typed in small letters must find files kept in capitals (and the
+// other way round): the one entry of the folder whose name differs from the
+// last component only in letter case. None or several: no match.
+bool findCaseVariant(const std::string& name, std::string* variant) {
+  std::string folder = folderOf(name);
+  std::string_view wanted = lastComponentOf(name);
+  if (wanted.empty()) return false;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  int matches = 0;
+  std::string found;
+  while (dirent* entry = ::readdir(dir)) {
+    if (sameIgnoringCase(entry->d_name, wanted)) {
+      ++matches;
+      found = entry->d_name;
+    }
+  }
+  ::closedir(dir);
+  if (matches != 1) return false;
+  *variant = (folder == "." && name.find('/') == std::string::npos) ? found
+             : folder == "/"                                       ? "/" + found
+                                                                   : folder + "/" + found;
+  return true;
+}
+
+int openRetrying(const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(name, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+class SystemFileSystem final : public FileSystem {
+ public:
+  Status openForReading(const std::string& name, int* handle, std::uint64_t* length) override {
+    std::string opened = name;
+    int fd = openRetrying(name.c_str(), O_RDONLY);
+    if (fd < 0 && errno == ENOENT) {
+      std::string variant;
+      if (findCaseVariant(name, &variant)) {
+        fd = openRetrying(variant.c_str(), O_RDONLY);
+        opened = variant;
+      } else {
+        errno = ENOENT;
+      }
+    }
+    if (fd < 0) {
+      int error = errno;
+      // The file is missing, or already a folder on its way is.
+      if (error == ENOENT && !isFolder(folderOf(name))) return Status::failure(code::kPathNotFound);
+      return failureFromErrno(error);
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+      int error = errno;
+      ::close(fd);
+      return failureFromErrno(error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      return Status::failure(code::kAccessDenied);
+    }
+    if (S_ISREG(info.st_mode)) filesRead_.push_back({opened, info.st_dev, info.st_ino});
+    *handle = fd;
+    *length = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return Status();
+  }
+
+  // The file is cut to length 0 only once it is known not to be one this
+  // program reads: an output name that comes out equal to the data's or the
+  // definitions' (the same extension twice in a header, a name cut to 255
+  // bytes) would otherwise destroy the input before it is read.
+  Status createForWriting(const std::string& name, int* handle) override {
+    int fd = openRetrying(name.c_str(), O_WRONLY | O_CREAT, 0666);
+    if (fd < 0) {
+      int error = errno;
+      // With O_CREAT a missing entry can only be a folder on the path.
+      if (error == ENOENT) return Status::failure(code::kPathNotFound);
+      return failureFromErrno(error);
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+      int error = errno;
+      ::close(fd);
+      return failureFromErrno(error);
+    }
+    if (S_ISREG(info.st_mode)) {
+      if (isFileRead(info)) {
+        ::close(fd);
+        return Status::failure(code::kAccessDenied);
+      }
+      if (::ftruncate(fd, 0) != 0) {
+        int error = errno;
+        ::close(fd);
+        return failureFromErrno(error);
+      }
+    }
+    *handle = fd;
+    return Status();
+  }
+
+  Status readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size,
+                std::size_t* got) override {
+    std::size_t total = 0;
+    while (total < size) {
+      ssize_t n = ::pread(handle, buffer + total, size - total, static_cast<off_t>(offset + total));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return failureFromErrno(errno);
+      }
+      if (n == 0) break;
+      total += static_cast<std::size_t>(n);
+    }
+    *got = total;
+    return Status();
+  }
+
+  Status write(int handle, const char* bytes, std::size_t size) override {
+    std::size_t total = 0;
+    while (total < size) {
+      ssize_t n = ::write(handle, bytes + total, size - total);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return failureFromErrno(errno);
+      }
+      if (n == 0) return Status::failure(code::kDiskFull);
+      total += static_cast<std::size_t>(n);
+    }
+    return Status();
+  }
+
+  Status close(int handle) override {
+    // After a close interrupted by a signal the descriptor is gone on Linux;
+    // closing again could close someone else's file.
+    if (::close(handle) != 0 && errno != EINTR) return failureFromErrno(errno);
+    return Status();
+  }
+ private:
+  struct FileRead {
+    std::string name;
+    dev_t device;
+    ino_t inode;
+  };
+
+  // Whether `file` is one this process has opened for reading and that its
+  // name still names: a file removed since then may have left its number to
+  // a new one.
+  bool isFileRead(const struct stat& file) const {
+    for (const FileRead& read : filesRead_) {
+      if (read.device != file.st_dev || read.inode != file.st_ino) continue;
+      struct stat now;
+      if (::stat(read.name.c_str(), &now) == 0 && now.st_dev == read.device && now.st_ino == read.inode) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Every regular file opened for reading in this process.
+  std::vector<FileRead> filesRead_;
+};
+
+FileSystem* installedFileSystem = nullptr;
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+  static SystemFileSystem machine;
+  return machine;
+}
+
+FileSystem& currentFileSystem() {
+  return installedFileSystem != nullptr ? *installedFileSystem : systemFileSystem();
+}
+
+void useFileSystem(FileSystem* fileSystem) { installedFileSystem = fileSystem; }
+
+}  // namespace harvel

@@ -1,0 +1,45 @@
+// FileSystem: the operating system's files as the text-file layer sees them.
+// The layer reaches files only through this interface, so tests can put a
+// failing disk, a short write or a read error in its place.
+#ifndef HARVEL_TEXTIO_FILES_FILE_SYSTEM_H_
+#define HARVEL_TEXTIO_FILES_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "textio/files/status.h"
+
+namespace harvel {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file for reading only and takes its length in bytes.
+  virtual Status openForReading(const std::string& name, int* handle, std::uint64_t* length) = 0;
+  // Creates a file, or cuts an existing one to length 0, for writing.
+  virtual Status createForWriting(const std::string& name, int* handle) = 0;
+  // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
+  virtual Status readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size,
+                        std::size_t* got) = 0;
+  // Appends all `size` bytes; a short write fails with code 61.
+  virtual Status write(int handle, const char* bytes, std::size_t size) = 0;
+  virtual Status close(int handle) = 0;
+};
+
+// The machine's own file system.
+FileSystem& systemFileSystem();
+
+// The file system the text-file layer uses; the machine's own unless a test
+// has put another in its place. Passing nullptr restores the machine's own.
+FileSystem& currentFileSystem();
+void useFileSystem(FileSystem* fileSystem);
+
+// The one mapping of an operating-system error number (errno) to a failure
+// code of the file layer.
+int failureCodeFromErrno(int error);
+
+}  // namespace harvel
+
+#endif  // HARVEL_TEXTIO_FILES_FILE_SYSTEM_H_

@@ -1,0 +1,276 @@
+// Items and lines of an input file. Every read works on a cursor of its own
+// and moves the file's reading position only when it succeeds, so a read
+// that fails takes nothing from the file.
+#include "textio/files/item_reader.h"
+
+#include <cstring>
+
+#include "textio/files/failure_codes.h"
+#include "textio/files/input_file.h"
+
+namespace harvel {
+
+namespace {
+
+constexpr int kEnd = -1;  // no byte: the data end
+constexpr int kLf = 10;
+constexpr int kCr = 13;
+constexpr int kBlank = 32;
+constexpr int kTab = 9;
+constexpr int kComma = 44;
+constexpr int kQuote = 34;
+
+constexpr std::size_t kMaxLength = static_cast<std::size_t>(kMaxTextLength);
+
+class Cursor {
+ public:
+  explicit Cursor(InputFile& file) : file_(file), position_(file.position) {}
+
+  // The bytes in memory from the cursor on; empty only at the data end.
+  Status available(std::string_view* bytes) {
+    if (next_ == end_) HARVEL_RETURN_IF_FAILED(refill());
+    *bytes = std::string_view(next_, static_cast<std::size_t>(end_ - next_));
+    return Status();
+  }
+
+  // The next byte, or kEnd.
+  Status peek(int* byte) {
+    if (next_ == end_) HARVEL_RETURN_IF_FAILED(refill());
+    *byte = next_ == end_ ? kEnd : static_cast<unsigned char>(*next_);
+    return Status();
+  }
+
+  // Takes bytes that peek or available has shown.
+  void take(std::size_t count = 1) {
+    next_ += count;
+    position_ += count;
+  }
+
+  // The read succeeded: the file goes on after what it took.
+  void commit() { file_.position = position_; }
+
+ private:
+  Status refill() {
+    std::string_view bytes;
+    HARVEL_RETURN_IF_FAILED(inputBytesAt(file_, position_, &bytes));
+    next_ = bytes.data();
+    end_ = bytes.data() + bytes.size();
+    return Status();
+  }
+
+  InputFile& file_;
+  std::uint64_t position_;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+};
+
+Status takeLineFeeds(Cursor& cursor) {
+  for (;;) {
+    int byte;
+    HARVEL_RETURN_IF_FAILED(cursor.peek(&byte));
+    if (byte != kLf) return Status();
+    cursor.take();
+  }
+}
+
+// The bytes after the one an item ended at (already taken) that still belong
+// to the item's end. Meeting the data end here is no failure.
+Status finishItem(Cursor& cursor, int endedAt) {
+  int byte;
+  switch (endedAt) {
+    case kComma:
+      return Status();
+    case kCr:
+      return takeLineFeeds(cursor);
+    case kLf:
+      HARVEL_RETURN_IF_FAILED(cursor.peek(&byte));
+      if (byte == kCr || byte == kLf) cursor.take();
+      return takeLineFeeds(cursor);
+    default:  // a blank or a closing quote
+      for (;;) {
+        HARVEL_RETURN_IF_FAILED(cursor.peek(&byte));
+        if (byte != kBlank && byte != kTab) break;
+        cursor.take();
+      }
+      if (byte == kComma || byte == kCr || byte == kLf) {
+        cursor.take();
+        return finishItem(cursor, byte);
+      }
+      return Status();
+  }
+}
+
+// Skips blanks (not TABs); fails with 62 when nothing else is left.
+Status skipBlanks(Cursor& cursor, int* first) {
+  for (;;) {
+    HARVEL_RETURN_IF_FAILED(cursor.peek(first));
+    if (*first == kEnd) return Status::failure(code::kEndOfData);
+    if (*first != kBlank) return Status();
+    cursor.take();
+  }
+}
+
+// The common case of a line read: the whole line with its ending is in the
+// read-ahead block, so it takes one search for the CR and is seen in place,
+// `line` viewing the block. Anything else (a line across blocks or over 255
+// bytes, an LF right before the CR, line feeds up to the end of the block) is
+// left to the general reading, and false comes back with nothing taken.
+bool readLineInBlock(InputFile& file, std::string_view* line) {
+  const std::uint64_t blockEnd = file.blockStart + file.blockSize;
+  const std::uint64_t end = blockEnd < file.dataEnd ? blockEnd : file.dataEnd;
+  if (file.position < file.blockStart || file.position >= end) return false;
+  const char* bytes = file.block.get() + (file.position - file.blockStart);
+  const std::size_t available = static_cast<std::size_t>(end - file.position);
+  const std::size_t searched = available < kMaxLength ? available : kMaxLength;
+  const void* cr = std::memchr(bytes, kCr, searched);
+  if (cr == nullptr) return false;
+  const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes);
+  if (length > 0 && bytes[length - 1] == kLf) return false;
+  std::size_t taken = length + 1;
+  while (taken < available && bytes[taken] == kLf) ++taken;
+  // More line feeds may follow in the next block.
+  if (taken == available && end != file.dataEnd) return false;
+  *line = std::string_view(bytes, length);
+  file.position += taken;
+  return true;
+}
+
+}  // namespace
+
+Status readNumberItem(int fileNumber, Number* value) {
+  InputFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
+  Cursor cursor(*file);
+  int byte;
+  HARVEL_RETURN_IF_FAILED(skipBlanks(cursor, &byte));
+  char text[kMaxLength];
+  std::size_t length = 0;
+  while (length < kMaxLength) {
+    HARVEL_RETURN_IF_FAILED(cursor.peek(&byte));
+    if (byte == kEnd) break;
+    cursor.take();
+    if (byte == kComma) break;
+    if (byte == kBlank || byte == kCr || byte == kLf) {
+      HARVEL_RETURN_IF_FAILED(finishItem(cursor, byte));
+      break;
+    }
+    text[length++] = static_cast<char>(byte);
+  }
+  cursor.commit();
+  *value = numberFromText(std::string_view(text, length));
+  return Status();
+}
+
+Status readStringItem(int fileNumber, std::string* item) {
+  item->clear();
+  InputFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
+  Cursor cursor(*file);
+  int byte;
+  HARVEL_RETURN_IF_FAILED(skipBlanks(cursor, &byte));
+  Status read;
+  if (byte == kQuote) {
+    cursor.take();
+    while (read.ok() && item->size() < kMaxLength) {
+      read = cursor.peek(&byte);
+      if (!read.ok()) break;
+      if (byte == kEnd) {
+        read = Status::failure(code::kEndOfData);
+        break;
+      }
+      cursor.take();
+      if (byte == kQuote) {
+        read = finishItem(cursor, kQuote);
+        break;
+      }
+      item->push_back(static_cast<char>(byte));
+    }
+  } else {
+    while (item->size() < kMaxLength) {
+      read = cursor.peek(&byte);
+      if (!read.ok()) break;
+      // Unlike a number, a string without its ending byte is no item.
+      if (byte == kEnd) {
+        read = Status::failure(code::kEndOfData);
+        break;
+      }
+      cursor.take();
+      if (byte == kComma || byte == kCr || byte == kLf) {
+        read = finishItem(cursor, byte);
+        break;
+      }
+      item->push_back(static_cast<char>(byte));
+    }
+  }
+  if (!read.ok()) {
+    item->clear();
+    return read;
+  }
+  cursor.commit();
+  return Status();
+}
+
+Status readLine(int fileNumber, std::string* line) {
+  line->clear();
+  InputFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
+  return readLine(*file, line);
+}
+
+Status readLine(InputFile& file, std::string* line) {
+  line->clear();
+  std::string_view inBlock;
+  if (readLineInBlock(file, &inBlock)) {
+    line->assign(inBlock);
+    return Status();
+  }
+  Cursor cursor(file);
+  Status read;
+  while (line->size() < kMaxLength) {
+    std::string_view bytes;
+    read = cursor.available(&bytes);
+    if (!read.ok()) break;
+    if (bytes.empty()) {
+      if (line->empty()) read = Status::failure(code::kEndOfData);
+      break;
+    }
+    std::size_t limit = bytes.size();
+    if (limit > kMaxLength - line->size()) limit = kMaxLength - line->size();
+    // The ending CR: any CR but one directly after an LF of this line.
+    std::size_t ending = limit;
+    for (std::size_t from = 0; from < limit;) {
+      const void* cr = std::memchr(bytes.data() + from, kCr, limit - from);
+      if (cr == nullptr) break;
+      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data());
+      char before = at > 0 ? bytes[at - 1] : (line->empty() ? '\0' : line->back());
+      if (before != kLf) {
+        ending = at;
+        break;
+      }
+      from = at + 1;
+    }
+    line->append(bytes.data(), ending);
+    if (ending == limit) {
+      cursor.take(limit);
+      continue;
+    }
+    cursor.take(ending + 1);
+    read = finishItem(cursor, kCr);
+    break;
+  }
+  if (!read.ok()) {
+    line->clear();
+    return read;
+  }
+  cursor.commit();
+  return Status();
+}
+
+Status readLineView(InputFile& file, std::string* spill, std::string_view* line) {
+  if (readLineInBlock(file, line)) return Status();
+  HARVEL_RETURN_IF_FAILED(readLine(file, spill));
+  *line = *spill;
+  return Status();
+}
+
+}  // namespace harvel

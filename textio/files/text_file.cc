@@ -1,0 +1,313 @@
+// The open-file table and the text-file operations on it.
+//
+// The table is a short singly linked list of entries. A handler of a
+// terminating signal walks it (writeOutAllFilesFromSignal) while the program
+// may be anywhere, so an entry is complete before it is linked in, it is
+// unlinked before it is freed, and an output buffer's used count grows only
+// after its bytes are in place. Buffers are handed to the operating system
+// with the terminating signals blocked, so a handler never writes bytes a
+// second time that the program has already written.
+#include "textio/files/text_file.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "textio/files/failure_codes.h"
+#include "textio/files/file_system.h"
+#include "textio/files/input_file.h"
+
+namespace harvel {
+
+namespace {
+
+// Output is collected up to this many bytes before it is handed over.
+constexpr std::size_t kOutputBufferSize = 64 * 1024;
+// Only this many bytes of a file name are used.
+constexpr std::size_t kMaxNameLength = 255;
+
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+static_assert(std::atomic<void*>::is_always_lock_free);
+
+struct OutputBuffer {
+  std::unique_ptr<char[]> bytes;
+  std::atomic<std::size_t> used{0};
+};
+
+struct OpenFile {
+  int fileNumber = 0;
+  FileMode mode = FileMode::kInput;
+  // The handle is a descriptor of the machine's file system, which the
+  // signal path may write to directly.
+  bool machineHandle = false;
+  // The handle and its file system, for files of either mode, and for
+  // input files the reading state.
+  InputFile input;
+  OutputBuffer output;  // output files only
+  std::atomic<OpenFile*> next{nullptr};
+};
+
+std::atomic<OpenFile*> firstOpenFile{nullptr};
+
+OpenFile* findOpenFile(int fileNumber) {
+  for (OpenFile* file = firstOpenFile.load(std::memory_order_relaxed); file != nullptr;
+       file = file->next.load(std::memory_order_relaxed)) {
+    if (file->fileNumber == fileNumber) return file;
+  }
+  return nullptr;
+}
+
+void linkIn(OpenFile* file) {
+  file->next.store(firstOpenFile.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  firstOpenFile.store(file, std::memory_order_relaxed);
+}
+
+void unlink(OpenFile* file) {
+  std::atomic<OpenFile*>* link = &firstOpenFile;
+  while (OpenFile* current = link->load(std::memory_order_relaxed)) {
+    if (current == file) {
+      link->store(file->next.load(std::memory_order_relaxed), std::memory_order_relaxed);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      return;
+    }
+    link = &current->next;
+  }
+}
+
+// Blocks the signals whose handlers write the output out, for as long as it lives.
+class TerminatingSignalsBlocked {
+ public:
+  TerminatingSignalsBlocked() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGQUIT);
+    sigprocmask(SIG_BLOCK, &blocked, &previous_);
+  }
+  ~TerminatingSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  TerminatingSignalsBlocked(const TerminatingSignalsBlocked&) = delete;
+  TerminatingSignalsBlocked& operator=(const TerminatingSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Hands the buffer to the operating system. The bytes are gone from the
+// buffer afterwards even when the write failed: the failure is raised here,
+// once, and a write is never retried.
+Status writeOutBuffer(OpenFile& file) {
+  std::size_t used = file.output.used.load(std::memory_order_relaxed);
+  if (used == 0) return Status();
+  TerminatingSignalsBlocked blocked;
+  Status written = file.input.fileSystem->write(file.input.handle, file.output.bytes.get(), used);
+  file.output.used.store(0, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  return written;
+}
+
+Status appendBytes(OpenFile& file, const char* bytes, std::size_t size) {
+  std::size_t used = file.output.used.load(std::memory_order_relaxed);
+  if (size <= kOutputBufferSize - used) {
+    std::memcpy(file.output.bytes.get() + used, bytes, size);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    file.output.used.store(used + size, std::memory_order_relaxed);
+    return Status();
+  }
+  HARVEL_RETURN_IF_FAILED(writeOutBuffer(file));
+  if (size <= kOutputBufferSize) {
+    std::memcpy(file.output.bytes.get(), bytes, size);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    file.output.used.store(size, std::memory_order_relaxed);
+    return Status();
+  }
+  TerminatingSignalsBlocked blocked;
+  return file.input.fileSystem->write(file.input.handle, bytes, size);
+}
+
+Status findOutputFile(int fileNumber, OpenFile** found) {
+  OpenFile* file = findOpenFile(fileNumber);
+  if (file == nullptr) return Status::failure(code::kNotOpen);
+  if (file->mode != FileMode::kOutput) return Status::failure(code::kWrongMode);
+  *found = file;
+  return Status();
+}
+
+// Closes the handle, keeping the failure of an earlier write out if any.
+Status closeHandle(OpenFile& file, Status earlier) {
+  Status closed = file.input.fileSystem->close(file.input.handle);
+  return earlier.ok() ? closed : earlier;
+}
+
+}  // namespace
+
+Status loadInputBlock(InputFile& file, std::uint64_t offset) {
+  file.blockSize = 0;
+  std::uint64_t start = offset - offset % file.blockCapacity;
+  std::uint64_t wanted = file.length - start;
+  if (wanted > file.blockCapacity) wanted = file.blockCapacity;
+  std::size_t got = 0;
+  HARVEL_RETURN_IF_FAILED(file.fileSystem->readAt(file.handle, start, file.block.get(),
+                                                  static_cast<std::size_t>(wanted), &got));
+  file.blockStart = start;
+  file.blockSize = got;
+  // A file cut short since it was opened ends where its bytes end.
+  if (got < wanted && start + got < file.dataEnd) file.dataEnd = start + got;
+  if (const void* ctrlZ = std::memchr(file.block.get(), 26, got)) {
+    std::uint64_t at = start + static_cast<std::uint64_t>(static_cast<const char*>(ctrlZ) -
+                                                          file.block.get());
+    if (at < file.dataEnd) file.dataEnd = at;
+  }
+  return Status();
+}
+
+Status findInputFile(int fileNumber, InputFile** found) {
+  OpenFile* file = findOpenFile(fileNumber);
+  if (file == nullptr) return Status::failure(code::kNotOpen);
+  if (file->mode != FileMode::kInput) return Status::failure(code::kWrongMode);
+  *found = &file->input;
+  return Status();
+}
+
+Status openTextFile(int fileNumber, std::string_view name, FileMode mode) {
+  std::string_view used = name.substr(0, kMaxNameLength);
+  if (used.empty() || used.find('\0') != std::string_view::npos) {
+    return Status::failure(code::kEmptyName);
+  }
+  if (fileNumber <= 0) return Status::failure(code::kNotOpen);
+  if (findOpenFile(fileNumber) != nullptr) return Status::failure(code::kAlreadyOpen);
+
+  std::unique_ptr<OpenFile> file;
+  std::string osName;
+  try {
+    file = std::make_unique<OpenFile>();
+    osName.assign(used);
+  } catch (const std::bad_alloc&) {
+    return Status::failure(code::kNoMemoryForFile);
+  }
+  FileSystem& fileSystem = currentFileSystem();
+  file->fileNumber = fileNumber;
+  file->mode = mode;
+  file->machineHandle = &fileSystem == &systemFileSystem();
+  InputFile& io = file->input;
+  io.fileSystem = &fileSystem;
+
+  if (mode == FileMode::kInput) {
+    HARVEL_RETURN_IF_FAILED(fileSystem.openForReading(osName, &io.handle, &io.length));
+    io.dataEnd = io.length;
+    // A small file needs no more than its own length of block.
+    io.blockCapacity =
+        io.length < kInputBlockSize ? static_cast<std::size_t>(io.length) : kInputBlockSize;
+    if (io.blockCapacity > 0) {
+      io.block.reset(new (std::nothrow) char[io.blockCapacity]);
+      if (!io.block) {
+        (void)fileSystem.close(io.handle);
+        return Status::failure(code::kNoMemoryForFile);
+      }
+      Status firstBlock = loadInputBlock(io, 0);
+      if (!firstBlock.ok()) {
+        (void)fileSystem.close(io.handle);
+        return firstBlock;
+      }
+    }
+  } else {
+    file->output.bytes.reset(new (std::nothrow) char[kOutputBufferSize]);
+    if (!file->output.bytes) return Status::failure(code::kNoMemoryForFile);
+    HARVEL_RETURN_IF_FAILED(fileSystem.createForWriting(osName, &io.handle));
+  }
+  linkIn(file.release());
+  return Status();
+}
+
+Status atEndOfFile(int fileNumber, bool* atEnd) {
+  InputFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
+  std::string_view next;
+  HARVEL_RETURN_IF_FAILED(inputBytesAt(*file, file->position, &next));
+  *atEnd = next.empty();
+  return Status();
+}
+
+Status writeText(int fileNumber, std::string_view text) {
+  OpenFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));
+  if (text.empty()) return Status();
+  return appendBytes(*file, text.data(), text.size());
+}
+
+Status writeLineEnd(int fileNumber) {
+  OpenFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));
+  return appendBytes(*file, "\r\n", 2);
+}
+
+Status takeOutputRoom(int fileNumber, OutputRoom* room) {
+  OpenFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));
+  const std::size_t used = file->output.used.load(std::memory_order_relaxed);
+  room->at = file->output.bytes.get() + used;
+  room->size = kOutputBufferSize - used;
+  return Status();
+}
+
+Status commitOutput(int fileNumber, std::size_t size) {
+  OpenFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));
+  const std::size_t used = file->output.used.load(std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  file->output.used.store(used + size, std::memory_order_relaxed);
+  return Status();
+}
+
+Status writeOutTextFile(int fileNumber) {
+  OpenFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));
+  return writeOutBuffer(*file);
+}
+
+Status closeTextFile(int fileNumber) {
+  OpenFile* found = findOpenFile(fileNumber);
+  if (found == nullptr) return Status();
+  Status written;
+  if (found->mode == FileMode::kOutput) written = writeOutBuffer(*found);
+  unlink(found);
+  std::unique_ptr<OpenFile> file(found);
+  return closeHandle(*file, written);
+}
+
+void closeAllFiles() {
+  while (OpenFile* file = firstOpenFile.load(std::memory_order_relaxed)) {
+    (void)closeTextFile(file->fileNumber);
+  }
+}
+
+void writeOutAllFilesFromSignal() {
+  int savedErrno = errno;
+  for (OpenFile* file = firstOpenFile.load(std::memory_order_relaxed); file != nullptr;
+       file = file->next.load(std::memory_order_relaxed)) {
+    if (file->mode != FileMode::kOutput || !file->machineHandle) continue;
+    std::size_t used = file->output.used.load(std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const char* bytes = file->output.bytes.get();
+    std::size_t done = 0;
+    while (done < used) {
+      ssize_t n = ::write(file->input.handle, bytes + done, used - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    // Whatever runs after the handler must not write these bytes again.
+    file->output.used.store(0, std::memory_order_relaxed);
+  }
+  errno = savedErrno;
+}
+
+}  // namespace harvel
