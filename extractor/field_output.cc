@@ -13,18 +13,6 @@
 namespace harvel {
 namespace {
 
-// What follows a field, by separator code. Codes are compared exactly as
-// stored: a fraction, 5 and every code not listed write nothing.
-std::string_view separatorFor(Edition edition, float sepCode) {
-  if (sepCode == 0.0f) return edition == Edition::kAutoQuoted ? "," : " ";
-  if (sepCode == 1.0f || sepCode == 4.0f) return "\r\n";
-  if (sepCode == 3.0f) return ",";
-  if (sepCode == 6.0f) return ".";
-  if (sepCode == 7.0f) return "/";
-  if (sepCode == 8.0f) return ":";
-  return "";
-}
-
 // The output of one record is assembled in the output file's buffer when
 // the free part of it holds the most the record can write; otherwise in a
 // block of memory handed to the file layer in one write, rather than in a
@@ -112,6 +100,46 @@ Status writeInPieces(const OutputPlan& plan, const RecordBuffer& buffer) {
 
 }  // namespace
 
+// Codes are compared exactly as stored: a fraction, 5 and every code not
+// listed write nothing.
+std::string_view separatorFor(Edition edition, float sepCode) {
+  if (sepCode == 0.0f) return edition == Edition::kAutoQuoted ? "," : " ";
+  if (sepCode == 1.0f || sepCode == 4.0f) return "\r\n";
+  if (sepCode == 3.0f) return ",";
+  if (sepCode == 6.0f) return ".";
+  if (sepCode == 7.0f) return "/";
+  if (sepCode == 8.0f) return ":";
+  return "";
+}
+
+FieldSource fieldSourceOf(const FieldRow& row) {
+  FieldSource source;
+  // Converted in this order; the first that does not fit is the failure,
+  // and nothing of the field is written.
+  std::int16_t startCol = 0, lineNo = 0, width = 0;
+  Status conversion = roundFloatToInt16(row.startCol, &startCol).at(place::kFieldStartCol);
+  if (conversion.ok()) {
+    conversion = roundFloatToInt16(row.lineNo, &lineNo).at(place::kFieldLineNo);
+  }
+  if (conversion.ok()) {
+    conversion = roundFloatToInt16(row.width, &width).at(place::kFieldWidth);
+  }
+  if (!conversion.ok()) {
+    source.failure = conversion;
+    return source;
+  }
+  source.takesText = row.sepCode != 4.0f && lineNo > 0;
+  if (!source.takesText) return source;
+  if (startCol < 1 || width < 0) {
+    source.failure = Status::failure(code::kArgumentOutOfRange).at(place::kFieldText);
+  } else if (lineNo <= kMaxRecordLines && width > 0) {
+    source.textLine = lineNo;
+    source.textStart = static_cast<std::uint16_t>(startCol - 1);
+    source.textWidth = static_cast<std::uint16_t>(width);
+  }
+  return source;
+}
+
 OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
   OutputPlan plan;
   plan.fields.reserve(definitions.fieldCount);
@@ -119,17 +147,7 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
     const FieldRow& row = definitions.table.row[i];
     const FieldRow& before = definitions.table.row[i - 1];
     FieldStep step;
-    // Converted in this order; the first that does not fit is the failure,
-    // and nothing of the field is written.
-    std::int16_t startCol = 0, lineNo = 0, width = 0;
-    Status conversion = roundFloatToInt16(row.startCol, &startCol).at(place::kFieldStartCol);
-    if (conversion.ok()) {
-      conversion = roundFloatToInt16(row.lineNo, &lineNo).at(place::kFieldLineNo);
-    }
-    if (conversion.ok()) {
-      conversion = roundFloatToInt16(row.width, &width).at(place::kFieldWidth);
-    }
-    const bool takesText = conversion.ok() && row.sepCode != 4.0f && lineNo > 0;
+    const FieldSource source = fieldSourceOf(row);
 
     bool openingQuote, closingQuote;
     if (edition == Edition::kAutoQuoted) {
@@ -139,20 +157,14 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
     } else {
       openingQuote = closingQuote = row.quoteFlag == 1.0f;
     }
-
-    if (!conversion.ok()) {
-      step.failure = conversion;
-    } else if (takesText) {
-      step.openingQuote = openingQuote;
-      // The text's position is checked once the opening quote is written.
-      if (startCol < 1 || width < 0) {
-        step.failure = Status::failure(code::kArgumentOutOfRange).at(place::kFieldText);
-      } else if (lineNo <= kMaxRecordLines && width > 0) {
-        step.textLine = lineNo;
-        step.textStart = static_cast<std::uint16_t>(startCol - 1);
-        step.textWidth = static_cast<std::uint16_t>(width);
-      }
-    }
+    // The text's position is checked once the opening quote is written; a
+    // field whose numbers do not fit writes nothing at all.
+    step.openingQuote = source.takesText && openingQuote;
+    step.textLine = source.textLine;
+    step.textStart = source.textStart;
+    step.textWidth = source.textWidth;
+    step.failure = source.failure;
+    const bool takesText = source.takesText;
 
     std::string after;
     if (takesText && closingQuote) after += '"';

@@ -48,6 +48,31 @@ struct OutputPlan {
 
 OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions);
 
+// The field output's reading of one row of the table, apart from quotes:
+// which piece of the record the field takes, and the failure a record meets
+// at it. The edition's output and any other writer of records (the batch
+// program's CSV) share it, so both cut and refuse the same fields.
+struct FieldSource {
+  // False for a field that writes no text (sepCode 4, a lineNo of 0 or
+  // less, numbers that do not fit): only its separator is written.
+  bool takesText = false;
+  // Line 0 (never written, always empty) when the text is always empty: a
+  // line beyond the buffer, a width of 0.
+  std::int16_t textLine = 0;
+  std::uint16_t textStart = 0;  // startCol - 1
+  std::uint16_t textWidth = 0;
+  // Code 6 of converting startCol, lineNo or width (nothing of the field is
+  // written), or code 5 of a field taking text from a startCol below 1 or
+  // with a width below 0 (raised where its text would be written).
+  Status failure;
+};
+FieldSource fieldSourceOf(const FieldRow& row);
+
+// What follows a field in the edition's output, by its separator code: a
+// blank or a comma (code 0, by edition), a comma, "\r\n", ".", "/", ":" or
+// nothing.
+std::string_view separatorFor(Edition edition, float sepCode);
+
 // The text of one field: at most `width` bytes of the line from column
 // `startCol` on; empty when the line is shorter or does not exist.
 std::string_view fieldText(const RecordBuffer& buffer, std::int16_t lineNo,

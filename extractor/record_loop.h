@@ -3,8 +3,12 @@
 #ifndef HARVEL_EXTRACTOR_RECORD_LOOP_H_
 #define HARVEL_EXTRACTOR_RECORD_LOOP_H_
 
+#include <cstdint>
+#include <memory>
+
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
+#include "extractor/record_reader.h"
 #include "textio/files/status.h"
 
 namespace harvel {
@@ -14,6 +18,29 @@ namespace harvel {
 // counts the records whose writing began. A record of no lines (a
 // linesPerRecord of 0 or less) means the data is finished at once.
 Status writeAllRecords(const FieldDefinitions& definitions, Edition edition, long* recordsWritten);
+
+// The same loop for any writer of a record: `write(buffer)` is called for
+// every complete or short record and returns a Status. Both the edition's
+// output and the batch program's CSV go through it, so they see the same
+// records.
+template <typename WriteRecord>
+Status forEachRecord(const FieldDefinitions& definitions, long* recordsWritten, WriteRecord&& write) {
+  *recordsWritten = 0;
+  // With no line to a record there is nothing to read: the data is finished
+  // at once rather than separators being written for ever.
+  if (definitions.linesPerRecord <= 0) return Status();
+  auto buffer = std::make_unique<RecordBuffer>();
+  // Only a short record lowers linesRead, and the loop ends after it.
+  std::int16_t linesRead = definitions.linesPerRecord;
+  while (linesRead == definitions.linesPerRecord) {
+    RecordOutcome outcome;
+    HARVEL_RETURN_IF_FAILED(readRecord(definitions, *buffer, &linesRead, &outcome));
+    if (outcome == RecordOutcome::kFinished) break;
+    ++*recordsWritten;
+    HARVEL_RETURN_IF_FAILED(write(static_cast<const RecordBuffer&>(*buffer)));
+  }
+  return Status();
+}
 
 }  // namespace harvel
 
