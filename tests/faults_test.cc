@@ -122,7 +122,7 @@ std::string twoLineOutput(int records) {
 
 TEST_F(FaultsTest, FullDiskFailsWith61AndKeepsEveryByteThatFitted) {
   loadTwoLineJob();
-  const int records = 20000;  // 360000 bytes of output
+  const int records = 80000;  // 1440000 bytes of output: more than a piece of it
   const std::string complete = twoLineOutput(records);
   {
     disk.files["J.dat"] = numberedLines(2 * records);

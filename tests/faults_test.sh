@@ -79,7 +79,7 @@ for edition in FlagQuoted AutoQuoted; do
   expect_match "$edition full disk, small output: report" "$report_61" "$out"
   expect_eq "$edition full disk, small output: status" 2 "$status"
   # Large: it shows where a full buffer is handed over in the middle.
-  seq -f '%08.0f' 1 50000 | sed 's/$/\r/' >"$work/full.dat"
+  seq -f '%08.0f' 1 150000 | sed 's/$/\r/' >"$work/full.dat"
   job $edition full
   expect_match "$edition full disk, large output: report" "$report_61" "$out"
   expect_eq "$edition full disk, large output: status" 2 "$status"

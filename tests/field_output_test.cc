@@ -159,13 +159,13 @@ TEST(RecordWriteTest, AFullDiskIsReportedWhereTheRecordIsWritten) {
   ASSERT_TRUE(openTextFile(kOutputFileNumber, "out", FileMode::kOutput).ok());
   Status written;
   int records = 0;
-  while (written.ok() && records < 1000) {
+  while (written.ok() && records < 10000) {
     written = writeRecord(plan, *buffer);
     ++records;
   }
   EXPECT_EQ(written.code(), code::kDiskFull);
   EXPECT_EQ(written.place(), place::kRecordWrite);
-  EXPECT_LT(records, 1000);
+  EXPECT_LT(records, 10000);
 }
 
 TEST(FieldTextTest, PiecesOfALine) {

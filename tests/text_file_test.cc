@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -158,7 +159,7 @@ TEST_F(TextFileTest, WritesEveryByteUnchanged) {
   ASSERT_TRUE(openTextFile(11, path("out.txt"), FileMode::kOutput).ok());
   std::string allBytes;
   for (int b = 0; b < 256; ++b) allBytes.push_back(static_cast<char>(b));
-  // Enough text to fill the buffer several times, and one piece larger than it.
+  // Small pieces, then one piece that fills the buffer several times.
   for (int i = 0; i < 3000; ++i) {
     std::string piece = "\"field " + std::to_string(i) + "\",";
     ASSERT_TRUE(writeText(11, piece).ok());
@@ -170,7 +171,7 @@ TEST_F(TextFileTest, WritesEveryByteUnchanged) {
       expected += allBytes;
     }
   }
-  std::string huge(200 * 1024, 'h');
+  std::string huge(3 * 1024 * 1024 + 17, 'h');
   ASSERT_TRUE(writeText(11, huge).ok());
   expected += huge;
   ASSERT_TRUE(writeText(11, "tail").ok());
@@ -203,9 +204,10 @@ TEST_F(TextFileTest, AFullDiskIsRaisedWhereTheBufferIsWrittenOut) {
   EXPECT_EQ(closeTextFile(11).code(), code::kDiskFull);
   // The entry is gone all the same.
   EXPECT_EQ(writeText(11, "x").code(), code::kNotOpen);
-  // A text larger than the buffer goes straight to the system and fails there.
+  // A text larger than a whole piece of output is handed over in the same
+  // call and fails there.
   ASSERT_TRUE(openTextFile(11, "/dev/full", FileMode::kOutput).ok());
-  EXPECT_EQ(writeText(11, std::string(100 * 1024, 'x')).code(), code::kDiskFull);
+  EXPECT_EQ(writeText(11, std::string(2 * 1024 * 1024, 'x')).code(), code::kDiskFull);
 }
 
 TEST_F(TextFileTest, NamesAreCutTo255Bytes) {
@@ -280,6 +282,31 @@ TEST_F(TextFileFaultTest, OutputReachesTheSystemInLargeWrites) {
   EXPECT_EQ(disk_.openHandles(), 0);
 }
 
+TEST_F(TextFileFaultTest, OutputIsWrittenInWholePiecesOfAMebibyte) {
+  // Every write but the last starts and ends on a page boundary of the file,
+  // whatever the sizes of the texts and records written.
+  constexpr std::size_t kPiece = 1024 * 1024;
+  ASSERT_TRUE(openTextFile(11, "out", FileMode::kOutput).ok());
+  std::size_t written = 0;
+  OutputRoom room;
+  for (int i = 0; written < 3 * kPiece + 500; ++i) {
+    if (i % 3 == 0) {
+      ASSERT_TRUE(takeOutputRoom(11, &room).ok());
+      ASSERT_GE(room.size, kLeastOutputRoom);
+      std::memset(room.at, 'r', 777);
+      ASSERT_TRUE(commitOutput(11, 777).ok());
+      written += 777;
+    } else {
+      ASSERT_TRUE(writeText(11, std::string(1000 + i % 7, 't')).ok());
+      written += 1000 + i % 7;
+    }
+    ASSERT_EQ(disk_.files["out"].size(), written - written % kPiece);
+  }
+  EXPECT_EQ(disk_.writeCalls, 3);
+  ASSERT_TRUE(closeTextFile(11).ok());
+  EXPECT_EQ(disk_.files["out"].size(), written);
+}
+
 TEST_F(TextFileFaultTest, AShortWriteIsDiskFull) {
   disk_.freeSpace = 10;
   ASSERT_TRUE(openTextFile(11, "out", FileMode::kOutput).ok());
@@ -298,7 +325,7 @@ TEST_F(TextFileFaultTest, AFailedWriteKeepsItsCode) {
   EXPECT_TRUE(writeOutTextFile(11).ok());
   // Filling the buffer raises the failure at the write that writes it out.
   Status written;
-  for (int i = 0; i < 70 && written.ok(); ++i) written = writeText(11, std::string(1024, 'y'));
+  for (int i = 0; i < 1100 && written.ok(); ++i) written = writeText(11, std::string(1024, 'y'));
   EXPECT_EQ(written.code(), code::kMediaFault);
 }
 

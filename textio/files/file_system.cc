@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,25 @@ int openRetrying(const char* name, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// A file cut to length 0 and written again is, on some file systems (ext4),
+// sent to the disk in full when the descriptor that cut it is closed: a guard
+// for programs that rewrite a file in place without syncing it. The program
+// promises no more of its output than that it is in the file system when it
+// ends, and a run re-creating a large output would wait for the whole of it
+// at its close (a third of a second a gigabyte). So the output is written
+// through a second descriptor opened on the same file (not by its name, which
+// may have changed meanwhile), and the one that cut it is closed at once,
+// while the file is still empty and the guard has nothing to send. Without
+// /proc the descriptor that cut the file is kept.
+int writingDescriptorAfterCut(int fd) {
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const int writing = openRetrying(path, O_WRONLY);
+  if (writing < 0) return fd;
+  ::close(fd);
+  return writing;
+}
+
 class SystemFileSystem final : public FileSystem {
  public:
   Status openForReading(const std::string& name, int* handle, std::uint64_t* length) override {
@@ -178,10 +198,15 @@ class SystemFileSystem final : public FileSystem {
         ::close(fd);
         return Status::failure(code::kAccessDenied);
       }
-      if (::ftruncate(fd, 0) != 0) {
-        int error = errno;
-        ::close(fd);
-        return failureFromErrno(error);
+      // A file that is already empty (one just created) is not cut again:
+      // see writingDescriptorAfterCut for what a cut costs.
+      if (info.st_size > 0) {
+        if (::ftruncate(fd, 0) != 0) {
+          int error = errno;
+          ::close(fd);
+          return failureFromErrno(error);
+        }
+        fd = writingDescriptorAfterCut(fd);
       }
     }
     *handle = fd;

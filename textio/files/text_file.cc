@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -27,16 +28,26 @@ namespace harvel {
 
 namespace {
 
-// Output is collected up to this many bytes before it is handed over.
-constexpr std::size_t kOutputBufferSize = 64 * 1024;
+// Output is handed to the operating system in whole pieces of this size, so
+// every write but the last starts and ends on a page boundary of the file.
+constexpr std::size_t kOutputPieceSize = 1024 * 1024;
+// The buffer holds a piece and the room a caller is always offered past it.
+constexpr std::size_t kOutputBufferSize = kOutputPieceSize + kLeastOutputRoom;
+constexpr std::size_t kPageSize = 4096;
 // Only this many bytes of a file name are used.
 constexpr std::size_t kMaxNameLength = 255;
 
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
 static_assert(std::atomic<void*>::is_always_lock_free);
 
+struct FreeAligned {
+  void operator()(char* bytes) const { ::operator delete[](bytes, std::align_val_t(kPageSize)); }
+};
+
+// Fewer than a piece of bytes are waiting between operations; `used` reaches
+// a piece or more only inside one, which writes the whole pieces out at once.
 struct OutputBuffer {
-  std::unique_ptr<char[]> bytes;
+  std::unique_ptr<char[], FreeAligned> bytes;
   std::atomic<std::size_t> used{0};
 };
 
@@ -101,36 +112,47 @@ class TerminatingSignalsBlocked {
   sigset_t previous_;
 };
 
-// Hands the buffer to the operating system. The bytes are gone from the
-// buffer afterwards even when the write failed: the failure is raised here,
-// once, and a write is never retried.
-Status writeOutBuffer(OpenFile& file) {
-  std::size_t used = file.output.used.load(std::memory_order_relaxed);
-  if (used == 0) return Status();
+// Hands the first `size` bytes of the buffer to the operating system and
+// keeps the rest at its start. The bytes handed over are gone from the
+// buffer afterwards even when the write failed, and so is everything after
+// them: the failure is raised here, once, a write is never retried, and no
+// byte written after a failure reaches the file.
+Status writeOutBytes(OpenFile& file, std::size_t size) {
+  const std::size_t used = file.output.used.load(std::memory_order_relaxed);
+  if (size == 0) return Status();
   TerminatingSignalsBlocked blocked;
-  Status written = file.input.fileSystem->write(file.input.handle, file.output.bytes.get(), used);
-  file.output.used.store(0, std::memory_order_relaxed);
+  Status written = file.input.fileSystem->write(file.input.handle, file.output.bytes.get(), size);
+  const std::size_t kept = written.ok() ? used - size : 0;
+  if (kept > 0) std::memmove(file.output.bytes.get(), file.output.bytes.get() + size, kept);
+  file.output.used.store(kept, std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   return written;
 }
 
+Status writeOutBuffer(OpenFile& file) {
+  return writeOutBytes(file, file.output.used.load(std::memory_order_relaxed));
+}
+
+// Counts `size` more bytes, already in place after the used ones, as
+// written, and writes out the whole pieces among them.
+Status countWritten(OpenFile& file, std::size_t size) {
+  const std::size_t used = file.output.used.load(std::memory_order_relaxed) + size;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  file.output.used.store(used, std::memory_order_relaxed);
+  if (used < kOutputPieceSize) return Status();
+  return writeOutBytes(file, used - used % kOutputPieceSize);
+}
+
 Status appendBytes(OpenFile& file, const char* bytes, std::size_t size) {
-  std::size_t used = file.output.used.load(std::memory_order_relaxed);
-  if (size <= kOutputBufferSize - used) {
-    std::memcpy(file.output.bytes.get() + used, bytes, size);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    file.output.used.store(used + size, std::memory_order_relaxed);
-    return Status();
+  while (size > 0) {
+    const std::size_t used = file.output.used.load(std::memory_order_relaxed);
+    const std::size_t taken = std::min(size, kOutputBufferSize - used);
+    std::memcpy(file.output.bytes.get() + used, bytes, taken);
+    HARVEL_RETURN_IF_FAILED(countWritten(file, taken));
+    bytes += taken;
+    size -= taken;
   }
-  HARVEL_RETURN_IF_FAILED(writeOutBuffer(file));
-  if (size <= kOutputBufferSize) {
-    std::memcpy(file.output.bytes.get(), bytes, size);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    file.output.used.store(size, std::memory_order_relaxed);
-    return Status();
-  }
-  TerminatingSignalsBlocked blocked;
-  return file.input.fileSystem->write(file.input.handle, bytes, size);
+  return Status();
 }
 
 Status findOutputFile(int fileNumber, OpenFile** found) {
@@ -219,7 +241,7 @@ Status openTextFile(int fileNumber, std::string_view name, FileMode mode) {
       }
     }
   } else {
-    file->output.bytes.reset(new (std::nothrow) char[kOutputBufferSize]);
+    file->output.bytes.reset(new (std::align_val_t(kPageSize), std::nothrow) char[kOutputBufferSize]);
     if (!file->output.bytes) return Status::failure(code::kNoMemoryForFile);
     HARVEL_RETURN_IF_FAILED(fileSystem.createForWriting(osName, &io.handle));
   }
@@ -261,10 +283,7 @@ Status takeOutputRoom(int fileNumber, OutputRoom* room) {
 Status commitOutput(int fileNumber, std::size_t size) {
   OpenFile* file = nullptr;
   HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));
-  const std::size_t used = file->output.used.load(std::memory_order_relaxed);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  file->output.used.store(used + size, std::memory_order_relaxed);
-  return Status();
+  return countWritten(*file, size);
 }
 
 Status writeOutTextFile(int fileNumber) {

@@ -37,7 +37,9 @@ Status writeLineEnd(int fileNumber);
 // The free part of an output file's buffer, where a caller may assemble
 // output in place rather than hand it over with writeText. Taking it writes
 // nothing out; its bytes count as written only once committed, so a write-out
-// from a signal handler never sees a piece half made.
+// from a signal handler never sees a piece half made. It always holds at
+// least kLeastOutputRoom bytes.
+inline constexpr std::size_t kLeastOutputRoom = 256 * 1024;
 struct OutputRoom {
   char* at = nullptr;
   std::size_t size = 0;
@@ -45,7 +47,8 @@ struct OutputRoom {
 // Fails with 52 or 54.
 Status takeOutputRoom(int fileNumber, OutputRoom* room);
 // Counts the first `size` bytes of the room last taken (at most its size) as
-// written, after the bytes already written.
+// written, after the bytes already written. Fails with the code of a failed
+// write when the buffer is handed over here.
 Status commitOutput(int fileNumber, std::size_t size);
 
 // Hands every byte written so far to the operating system and reports
