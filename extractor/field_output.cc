@@ -182,12 +182,6 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
   return plan;
 }
 
-std::string_view fieldText(const RecordBuffer& buffer, std::int16_t lineNo,
-                           std::int16_t startCol, std::int16_t width) {
-  if (lineNo < 1 || lineNo > kMaxRecordLines) return {};
-  return piece(buffer.line[lineNo], static_cast<std::size_t>(startCol) - 1, static_cast<std::size_t>(width));
-}
-
 Status writeRecord(const OutputPlan& plan, const RecordBuffer& buffer) {
   OutputRoom room;
   HARVEL_RETURN_IF_FAILED(takeOutputRoom(kOutputFileNumber, &room).at(place::kRecordWrite));

@@ -73,11 +73,6 @@ FieldSource fieldSourceOf(const FieldRow& row);
 // nothing.
 std::string_view separatorFor(Edition edition, float sepCode);
 
-// The text of one field: at most `width` bytes of the line from column
-// `startCol` on; empty when the line is shorter or does not exist.
-std::string_view fieldText(const RecordBuffer& buffer, std::int16_t lineNo,
-                           std::int16_t startCol, std::int16_t width);
-
 // Writes the record; the first failure ends the writing with everything
 // before it already written.
 Status writeRecord(const OutputPlan& plan, const RecordBuffer& buffer);

@@ -14,6 +14,7 @@
 #include "job/handover_mark.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/file_system.h"
+#include "textio/files/full_io.h"
 
 namespace harvel {
 namespace {
@@ -40,16 +41,8 @@ constexpr std::size_t kMaxNoteBytes = 64 * 1024;
 // Reads exactly `size` bytes at `offset`; false on a short read or an error,
 // both of which mean the file is not the program it claims to be.
 bool readExactly(int descriptor, std::uint64_t offset, void* buffer, std::size_t size) {
-  auto* bytes = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = pread(descriptor, bytes + done, size - done,
-                              static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
+  std::size_t got = 0;
+  return readFullyAt(descriptor, offset, static_cast<char*>(buffer), size, &got) == 0 && got == size;
 }
 
 std::uint32_t wordAt(const std::vector<char>& bytes, std::size_t at) {

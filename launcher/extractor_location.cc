@@ -7,14 +7,12 @@
 
 #include "textio/files/failure_codes.h"
 #include "textio/files/file_system.h"
+#include "textio/files/path.h"
 
 namespace harvel {
 
 std::string extractorBeside(std::string_view executablePath) {
-  const std::size_t slash = executablePath.rfind('/');
-  std::string folder(slash == std::string_view::npos ? std::string_view(".")
-                     : slash == 0                     ? std::string_view("/")
-                                                      : executablePath.substr(0, slash));
+  std::string folder = folderOf(executablePath);
   if (folder.back() != '/') folder += '/';
   return folder + kExtractorFileName;
 }

@@ -168,16 +168,24 @@ TEST(RecordWriteTest, AFullDiskIsReportedWhereTheRecordIsWritten) {
   EXPECT_LT(records, 10000);
 }
 
+// The text of one field: at most `width` bytes of its line from column
+// `startCol` on, empty when the line is shorter or does not exist. Code 5
+// writes nothing after the text.
 TEST(FieldTextTest, PiecesOfALine) {
-  auto buffer = std::make_unique<RecordBuffer>();
-  buffer->line[2] = "HELLO";
-  EXPECT_EQ(fieldText(*buffer, 2, 1, 5), "HELLO");
-  EXPECT_EQ(fieldText(*buffer, 2, 5, 5), "O");
-  EXPECT_EQ(fieldText(*buffer, 2, 6, 5), "");
-  EXPECT_EQ(fieldText(*buffer, 2, 32767, 32767), "");
-  EXPECT_EQ(fieldText(*buffer, 1, 1, 5), "");
-  EXPECT_EQ(fieldText(*buffer, 300, 1, 5), "");
-  EXPECT_EQ(fieldText(*buffer, 301, 1, 5), "");
+  struct Case {
+    float lineNo, startCol, width;
+    const char* text;
+  };
+  std::vector<std::string> lines(300);
+  lines[1] = "HELLO";
+  lines[299] = "LAST";
+  for (const Case& c : {Case{2, 1, 5, "HELLO"}, Case{2, 5, 5, "O"}, Case{2, 6, 5, ""},
+                        Case{2, 32767, 32767, ""}, Case{1, 1, 5, ""}, Case{300, 1, 5, "LAST"},
+                        Case{301, 1, 5, ""}}) {
+    Written written = write(Edition::kFlagQuoted, {{c.lineNo, c.startCol, c.width, 5, 0}}, lines);
+    EXPECT_TRUE(written.status.ok()) << written.status.code();
+    EXPECT_EQ(written.output, c.text) << c.lineNo << ' ' << c.startCol << ' ' << c.width;
+  }
 }
 
 }  // namespace

@@ -106,11 +106,9 @@ TEST_F(TextFileTest, ModesAndNumbersAreChecked) {
   ASSERT_TRUE(openTextFile(kOutputFileNumber, path("out.txt"), FileMode::kOutput).ok());
   bool atEnd = true;
   EXPECT_EQ(writeText(kDataFileNumber, "x").code(), code::kWrongMode);
-  EXPECT_EQ(writeLineEnd(kDataFileNumber).code(), code::kWrongMode);
   EXPECT_EQ(writeOutTextFile(kDataFileNumber).code(), code::kWrongMode);
   EXPECT_EQ(atEndOfFile(kOutputFileNumber, &atEnd).code(), code::kWrongMode);
   EXPECT_EQ(writeText(7, "x").code(), code::kNotOpen);
-  EXPECT_EQ(writeLineEnd(7).code(), code::kNotOpen);
   EXPECT_EQ(atEndOfFile(7, &atEnd).code(), code::kNotOpen);
   EXPECT_TRUE(closeTextFile(7).ok());
   EXPECT_EQ(openTextFile(0, path("in.txt"), FileMode::kInput).code(), code::kNotOpen);
@@ -164,7 +162,7 @@ TEST_F(TextFileTest, WritesEveryByteUnchanged) {
     std::string piece = "\"field " + std::to_string(i) + "\",";
     ASSERT_TRUE(writeText(11, piece).ok());
     ASSERT_TRUE(writeText(11, "").ok());
-    ASSERT_TRUE(writeLineEnd(11).ok());
+    ASSERT_TRUE(writeText(11, "\r\n").ok());
     expected += piece + "\r\n";
     if (i % 1000 == 0) {
       ASSERT_TRUE(writeText(11, allBytes).ok());
@@ -183,7 +181,7 @@ TEST_F(TextFileTest, WritesEveryByteUnchanged) {
 TEST_F(TextFileTest, WritingOutHandsOverEverythingWrittenSoFar) {
   ASSERT_TRUE(openTextFile(11, path("out.txt"), FileMode::kOutput).ok());
   ASSERT_TRUE(writeText(11, "one").ok());
-  ASSERT_TRUE(writeLineEnd(11).ok());
+  ASSERT_TRUE(writeText(11, "\r\n").ok());
   ASSERT_TRUE(writeOutTextFile(11).ok());
   EXPECT_EQ(contents(path("out.txt")), "one\r\n");
   ASSERT_TRUE(writeText(11, "two").ok());
@@ -273,7 +271,7 @@ TEST_F(TextFileFaultTest, OutputReachesTheSystemInLargeWrites) {
   ASSERT_TRUE(openTextFile(11, "out", FileMode::kOutput).ok());
   for (int i = 0; i < 1000; ++i) {
     ASSERT_TRUE(writeText(11, "field").ok());
-    ASSERT_TRUE(writeLineEnd(11).ok());
+    ASSERT_TRUE(writeText(11, "\r\n").ok());
   }
   EXPECT_EQ(disk_.writeCalls, 0);
   ASSERT_TRUE(closeTextFile(11).ok());

@@ -18,6 +18,7 @@
 #include "textio/console/line_editor.h"
 #include "textio/console/screen_model.h"
 #include "textio/console/terminal.h"
+#include "textio/files/full_io.h"
 #include "textio/files/string_item.h"
 
 namespace harvel {
@@ -61,20 +62,10 @@ void render(const RenderOp& op) {
 void writeByte(unsigned char byte) { writeScreenByte(console.screen, byte, render); }
 
 bool writeStream() {
-  const char* bytes = console.streamOutput.data();
-  std::size_t left = console.streamOutput.size();
-  while (left > 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      console.streamOutput.clear();
-      return false;
-    }
-    bytes += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  const bool written =
+      writeAll(STDOUT_FILENO, console.streamOutput.data(), console.streamOutput.size()) == 0;
   console.streamOutput.clear();
-  return true;
+  return written;
 }
 
 // A console that cannot be written ends the program: nothing could be
@@ -98,10 +89,10 @@ std::string readStreamLine() {
     const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got != 1 || byte == '\n') break;
-    if (line.size() < kMaxLineLength + 1) line.push_back(static_cast<char>(byte));
+    if (line.size() < kMaxTextLength + 1) line.push_back(static_cast<char>(byte));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+  if (line.size() > kMaxTextLength) line.resize(kMaxTextLength);
   return line;
 }
 

@@ -20,7 +20,7 @@ void closeConsole();
 // The same from a handler of a terminating signal.
 void closeConsoleFromSignal();
 
-// Installs the handlers of SIGTERM and SIGHUP (and lets a closed pipe show
+// Installs the handlers of the end signals (and lets a closed pipe show
 // up as a failed write).
 void installEndSignalHandlers();
 

@@ -27,7 +27,7 @@ std::string editLine(const KeySource& nextKey, const ByteWriter& write) {
       if (!line.empty()) eraseLast(line, write);
     } else if (key == kKeyEsc) {
       while (!line.empty()) eraseLast(line, write);
-    } else if (line.size() < kMaxLineLength) {
+    } else if (line.size() < kMaxTextLength) {
       // Every other key is a character, control codes included; they take
       // effect on the screen as the writer makes them. Code 0 shows as a blank.
       const auto code = static_cast<unsigned char>(key);

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-namespace harvel {
+#include "textio/files/text_length.h"
 
-inline constexpr std::size_t kMaxLineLength = 255;
+namespace harvel {
 
 // Gives the next key (keys.h); kNoMoreBytes when the input has ended, which
 // ends the line like Enter.

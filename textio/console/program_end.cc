@@ -1,8 +1,8 @@
 // Every end of a program: normal, after a report, after a break request, or
-// by SIGTERM or SIGHUP. Output files are written out and the terminal gets
-// its settings back on each of them. Exit status: 0 finished, 1 a file could
-// not be opened, 2 the failure report, 130 a break request, 128 + the signal
-// number for SIGTERM and SIGHUP.
+// by an end signal (end_signals.h). Output files are written out and the
+// terminal gets its settings back on each of them. Exit status: 0 finished,
+// 1 a file could not be opened, 2 the failure report, 130 a break request,
+// 128 + the signal number for an end signal.
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 
 #include "textio/console/console.h"
 #include "textio/console/console_output.h"
+#include "textio/files/end_signals.h"
 #include "textio/files/text_file.h"
 
 namespace harvel {
@@ -23,11 +24,7 @@ extern "C" void onEndSignal(int signalNumber) {
 }
 
 void blockEndSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  sigaddset(&set, SIGINT);
+  const sigset_t set = endAndBreakSignals();
   sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
@@ -45,11 +42,9 @@ std::string printedNumber(int value) {
 void installEndSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = onEndSignal;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  // One handler at a time, and no break request in the middle of it.
+  action.sa_mask = endAndBreakSignals();
+  for (int signalNumber : kEndSignals) sigaction(signalNumber, &action, nullptr);
   // A reader that went away shows as a failed write, which ends the
   // program the ordinary way, files written out.
   struct sigaction ignore {};

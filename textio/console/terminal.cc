@@ -31,6 +31,7 @@
 
 #include "textio/console/glyphs.h"
 #include "textio/console/keys.h"
+#include "textio/files/full_io.h"
 
 namespace harvel {
 namespace {
@@ -54,17 +55,8 @@ std::deque<unsigned char> typedAhead;  // read from the terminal, not yet used
 KeyDecoder keyDecoder;
 
 // Writes all of `bytes`; async-signal-safe.
-bool writeAll(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(terminalFd, bytes, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
+bool writeToTerminal(const char* bytes, std::size_t length) {
+  return writeAll(terminalFd, bytes, length) == 0;
 }
 
 // Formats ESC [ row ; column H into `buffer` (at least 16 bytes) without
@@ -101,7 +93,7 @@ void liftScrollRegion() {
   // Lifting the region sends the cursor home; it goes back where it was.
   char buffer[48] = "\x1b[r";
   const std::size_t length = 3 + formatCursorMove(buffer + 3, cursorRow, cursorColumn);
-  writeAll(buffer, length);
+  writeToTerminal(buffer, length);
   scrollRegionSet = 0;
 }
 
@@ -185,7 +177,7 @@ bool couldBeCursorReport(const std::string& bytes, bool* complete) {
 // Asks the terminal where the cursor is. Every other byte that comes in
 // meanwhile is a key typed ahead and is kept in order.
 bool queryCursor(int* row, int* column) {
-  if (!writeAll("\x1b[6n", 4)) return false;
+  if (!writeToTerminal("\x1b[6n", 4)) return false;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kCursorQueryTimeoutMs);
   std::string candidate;
@@ -340,7 +332,7 @@ void renderOnTerminal(const RenderOp& op) {
 
 bool flushTerminal() {
   if (output.empty()) return true;
-  const bool written = writeAll(output.data(), output.size());
+  const bool written = writeToTerminal(output.data(), output.size());
   output.clear();
   return written;
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "textio/files/failure_codes.h"
+#include "textio/files/full_io.h"
+#include "textio/files/path.h"
 
 namespace harvel {
 
@@ -56,20 +58,6 @@ namespace {
 
 Status failureFromErrno(int error) { return Status::failure(failureCodeFromErrno(error)); }
 
-// The folder part of a name ("." when it has none) and its last component.
-std::string folderOf(const std::string& name) {
-  std::string::size_type slash = name.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
-
-std::string_view lastComponentOf(const std::string& name) {
-  std::string::size_type slash = name.find_last_of('/');
-  return slash == std::string::npos ? std::string_view(name)
-                                    : std::string_view(name).substr(slash + 1);
-}
-
 bool isFolder(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -106,9 +94,8 @@ bool findCaseVariant(const std::string& name, std::string* variant) {
   }
   ::closedir(dir);
   if (matches != 1) return false;
-  *variant = (folder == "." && name.find('/') == std::string::npos) ? found
-             : folder == "/"                                       ? "/" + found
-                                                                   : folder + "/" + found;
+  // The name with its last component replaced.
+  *variant = name.substr(0, name.size() - wanted.size()) + found;
   return true;
 }
 
@@ -215,32 +202,13 @@ class SystemFileSystem final : public FileSystem {
 
   Status readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size,
                 std::size_t* got) override {
-    std::size_t total = 0;
-    while (total < size) {
-      ssize_t n = ::pread(handle, buffer + total, size - total, static_cast<off_t>(offset + total));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return failureFromErrno(errno);
-      }
-      if (n == 0) break;
-      total += static_cast<std::size_t>(n);
-    }
-    *got = total;
-    return Status();
+    const int error = readFullyAt(handle, offset, buffer, size, got);
+    return error == 0 ? Status() : failureFromErrno(error);
   }
 
   Status write(int handle, const char* bytes, std::size_t size) override {
-    std::size_t total = 0;
-    while (total < size) {
-      ssize_t n = ::write(handle, bytes + total, size - total);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return failureFromErrno(errno);
-      }
-      if (n == 0) return Status::failure(code::kDiskFull);
-      total += static_cast<std::size_t>(n);
-    }
-    return Status();
+    const int error = writeAll(handle, bytes, size);
+    return error == 0 ? Status() : failureFromErrno(error);
   }
 
   Status close(int handle) override {

@@ -20,7 +20,7 @@ constexpr int kTab = 9;
 constexpr int kComma = 44;
 constexpr int kQuote = 34;
 
-constexpr std::size_t kMaxLength = static_cast<std::size_t>(kMaxTextLength);
+constexpr std::size_t kMaxLength = kMaxTextLength;
 
 class Cursor {
  public:

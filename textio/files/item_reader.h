@@ -9,13 +9,11 @@
 
 #include "textio/files/number_text.h"
 #include "textio/files/status.h"
+#include "textio/files/text_length.h"
 
 namespace harvel {
 
 struct InputFile;  // textio/files/input_file.h
-
-// The longest item, line or typed line, in bytes.
-inline constexpr int kMaxTextLength = 255;
 
 Status readNumberItem(int fileNumber, Number* value);
 Status readStringItem(int fileNumber, std::string* item);

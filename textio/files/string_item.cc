@@ -1,9 +1,9 @@
 #include "textio/files/string_item.h"
 
+#include "textio/files/text_length.h"
+
 namespace harvel {
 namespace {
-
-constexpr std::size_t kMaxItemLength = 255;
 
 void skipSpacing(std::string_view line, std::size_t& position) {
   while (position < line.size() &&
@@ -38,7 +38,7 @@ std::string takeStringItemFrom(std::string_view line, std::size_t& position) {
     position = end;
   }
   if (position < line.size() && line[position] == ',') ++position;
-  return std::string(item.substr(0, kMaxItemLength));
+  return std::string(item.substr(0, kMaxTextLength));
 }
 
 }  // namespace harvel

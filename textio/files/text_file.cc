@@ -5,12 +5,9 @@
 // may be anywhere, so an entry is complete before it is linked in, it is
 // unlinked before it is freed, and an output buffer's used count grows only
 // after its bytes are in place. Buffers are handed to the operating system
-// with the terminating signals blocked, so a handler never writes bytes a
-// second time that the program has already written.
+// with the end signals held back (end_signals.h), so a handler never writes
+// bytes a second time that the program has already written.
 #include "textio/files/text_file.h"
-
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,9 +17,12 @@
 #include <new>
 #include <string>
 
+#include "textio/files/end_signals.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/file_system.h"
+#include "textio/files/full_io.h"
 #include "textio/files/input_file.h"
+#include "textio/files/text_length.h"
 
 namespace harvel {
 
@@ -34,8 +34,6 @@ constexpr std::size_t kOutputPieceSize = 1024 * 1024;
 // The buffer holds a piece and the room a caller is always offered past it.
 constexpr std::size_t kOutputBufferSize = kOutputPieceSize + kLeastOutputRoom;
 constexpr std::size_t kPageSize = 4096;
-// Only this many bytes of a file name are used.
-constexpr std::size_t kMaxNameLength = 255;
 
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
 static_assert(std::atomic<void*>::is_always_lock_free);
@@ -92,26 +90,6 @@ void unlink(OpenFile* file) {
   }
 }
 
-// Blocks the signals whose handlers write the output out, for as long as it lives.
-class TerminatingSignalsBlocked {
- public:
-  TerminatingSignalsBlocked() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGHUP);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGQUIT);
-    sigprocmask(SIG_BLOCK, &blocked, &previous_);
-  }
-  ~TerminatingSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  TerminatingSignalsBlocked(const TerminatingSignalsBlocked&) = delete;
-  TerminatingSignalsBlocked& operator=(const TerminatingSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 // Hands the first `size` bytes of the buffer to the operating system and
 // keeps the rest at its start. The bytes handed over are gone from the
 // buffer afterwards even when the write failed, and so is everything after
@@ -120,7 +98,7 @@ class TerminatingSignalsBlocked {
 Status writeOutBytes(OpenFile& file, std::size_t size) {
   const std::size_t used = file.output.used.load(std::memory_order_relaxed);
   if (size == 0) return Status();
-  TerminatingSignalsBlocked blocked;
+  EndSignalsHeldBack heldBack;
   Status written = file.input.fileSystem->write(file.input.handle, file.output.bytes.get(), size);
   const std::size_t kept = written.ok() ? used - size : 0;
   if (kept > 0) std::memmove(file.output.bytes.get(), file.output.bytes.get() + size, kept);
@@ -200,7 +178,7 @@ Status findInputFile(int fileNumber, InputFile** found) {
 }
 
 Status openTextFile(int fileNumber, std::string_view name, FileMode mode) {
-  std::string_view used = name.substr(0, kMaxNameLength);
+  std::string_view used = name.substr(0, kMaxTextLength);
   if (used.empty() || used.find('\0') != std::string_view::npos) {
     return Status::failure(code::kEmptyName);
   }
@@ -265,12 +243,6 @@ Status writeText(int fileNumber, std::string_view text) {
   return appendBytes(*file, text.data(), text.size());
 }
 
-Status writeLineEnd(int fileNumber) {
-  OpenFile* file = nullptr;
-  HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));
-  return appendBytes(*file, "\r\n", 2);
-}
-
 Status takeOutputRoom(int fileNumber, OutputRoom* room) {
   OpenFile* file = nullptr;
   HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));
@@ -316,13 +288,7 @@ void writeOutAllFilesFromSignal() {
     std::size_t used = file->output.used.load(std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     const char* bytes = file->output.bytes.get();
-    std::size_t done = 0;
-    while (done < used) {
-      ssize_t n = ::write(file->input.handle, bytes + done, used - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    (void)writeAll(file->input.handle, bytes, used);
     // Whatever runs after the handler must not write these bytes again.
     file->output.used.store(0, std::memory_order_relaxed);
   }

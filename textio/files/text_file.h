@@ -31,8 +31,6 @@ Status atEndOfFile(int fileNumber, bool* atEnd);
 // Appends the bytes of `text` exactly as they are. Fails with 52, 54, or the
 // code of a failed write of the buffer (61 for a full disk).
 Status writeText(int fileNumber, std::string_view text);
-// Appends CR LF.
-Status writeLineEnd(int fileNumber);
 
 // The free part of an output file's buffer, where a caller may assemble
 // output in place rather than hand it over with writeText. Taking it writes

@@ -1,0 +1,25 @@
+// Whole transfers on a file descriptor: a write of every byte and a read of
+// as many bytes as asked or as the file has, each carried on across
+// interruptions and partial transfers. Both use nothing but the system calls
+// and errno, so a handler of a terminating signal may call them.
+#ifndef HARVEL_TEXTIO_FILES_FULL_IO_H_
+#define HARVEL_TEXTIO_FILES_FULL_IO_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace harvel {
+
+// Writes all `size` bytes. Returns 0, or the error number of the failed
+// write; a write that takes no byte counts as a full disk (ENOSPC).
+int writeAll(int descriptor, const char* bytes, std::size_t size);
+
+// Reads up to `size` bytes at `offset`, fewer only at the end of the file;
+// `*got` is the number read, also after a failure. Returns 0 or the error
+// number of the failed read.
+int readFullyAt(int descriptor, std::uint64_t offset, char* buffer, std::size_t size,
+                std::size_t* got);
+
+}  // namespace harvel
+
+#endif  // HARVEL_TEXTIO_FILES_FULL_IO_H_
