@@ -1,0 +1,85 @@
+#include "layout/data_lines.h"
+
+#include "extractor/file_numbers.h"
+#include "extractor/record_reader.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/item_reader.h"
+#include "textio/files/text_length.h"
+#include "textio/files/text_file.h"
+
+namespace harvel::layout {
+namespace {
+
+std::string reasonOf(int failureCode) {
+  switch (failureCode) {
+    case code::kFileNotFound: return "no such file";
+    case code::kPathNotFound: return "a folder on its path does not exist";
+    case code::kAccessDenied: return "permission denied, or it is a folder";
+    case code::kEmptyName: return "the name is empty or impossible";
+    case code::kTooManyFiles: return "too many files are open";
+    default: return "the system refused it (failure " + std::to_string(failureCode) + ")";
+  }
+}
+
+}  // namespace
+
+DataLines::~DataLines() {
+  if (open_) (void)closeTextFile(kDataFileNumber);
+}
+
+Outcome DataLines::open(const std::string& name) {
+  name_ = name;
+  Status opened = openTextFile(kDataFileNumber, name, FileMode::kInput);
+  if (!opened.ok()) return Outcome::failure("cannot read the data file " + name + ": " + reasonOf(opened.code()));
+  open_ = true;
+  return Outcome();
+}
+
+Outcome DataLines::next(PhysicalLine* line, bool* got) {
+  line->text.clear();
+  line->reads = 0;
+  *got = false;
+  RecordLine cleaned;
+  for (;;) {
+    Status read = readLine(kDataFileNumber, &piece_);
+    if (read.is(code::kEndOfData)) break;  // a last line without its line end
+    if (!read.ok()) {
+      return Outcome::failure("cannot read the data file " + name_ + ": read failure " +
+                              std::to_string(read.code()));
+    }
+    for (char c : piece_) {
+      const unsigned char byte = static_cast<unsigned char>(c);
+      if (byte == 0) ++tally_.zeroBytes;
+      if (byte == '\n') ++tally_.lineFeeds;
+      else if ((byte < 32 || byte > 126) && byte != '\t') ++tally_.unprintable;
+    }
+    tally_.bytes += piece_.size();
+    storeCleanLine(piece_, cleaned);
+    line->text.append(cleaned.view());
+    ++line->reads;
+    *got = true;
+    // Only a full piece goes on: the run's reader stopped at 255 bytes.
+    if (piece_.size() < kMaxTextLength) break;
+  }
+  if (*got) line->number = ++tally_.lines;
+  return Outcome();
+}
+
+Outcome checkLooksLikeText(const std::string& name, const DataTally& tally) {
+  if (tally.lines == 0) return Outcome::failure("the data file " + name + " is empty: there is nothing to go on");
+  if (tally.zeroBytes > 0 || tally.unprintable * 10 > tally.bytes) {
+    return Outcome::failure("the data file " + name +
+                            " looks binary or compressed (" + std::to_string(tally.zeroBytes) + " zero bytes, " +
+                            std::to_string(tally.unprintable) + " of its " + std::to_string(tally.bytes) +
+                            " bytes outside the printable range): it needs to be plain text");
+  }
+  if (tally.lineFeeds * 2 > static_cast<std::uint64_t>(tally.lines)) {
+    return Outcome::failure("the data file " + name +
+                            " has LF line ends, but harvel ends a line at CR and would read it as long lines of "
+                            "255 bytes: convert it to CR LF first, for instance with unix2dos or "
+                            "sed 's/$/\\r/'");
+  }
+  return Outcome();
+}
+
+}  // namespace harvel::layout

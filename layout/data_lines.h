@@ -1,0 +1,58 @@
+// The data file's physical lines, read with the run's own line reader: a
+// line ends at CR (with the LFs that follow it), and the reader delivers it
+// in pieces of at most 255 bytes; a line of exactly 255 bytes, or a multiple,
+// is followed by an empty piece. The pieces are cleaned as the run cleans
+// them (every byte outside 32..126 becomes a blank) and put back together,
+// so a physical line here is what the run sees of it.
+#ifndef HARVEL_LAYOUT_DATA_LINES_H_
+#define HARVEL_LAYOUT_DATA_LINES_H_
+
+#include <cstdint>
+#include <string>
+
+#include "layout/outcome.h"
+
+namespace harvel::layout {
+
+struct PhysicalLine {
+  long number = 0;   // from 1
+  std::string text;  // cleaned
+  int reads = 0;     // lines the run reads for it
+};
+
+// What the bytes of the lines read so far look like.
+struct DataTally {
+  std::uint64_t bytes = 0;        // of the lines, line ends left out
+  std::uint64_t unprintable = 0;  // bytes outside 32..126 other than TAB and LF
+  std::uint64_t zeroBytes = 0;
+  std::uint64_t lineFeeds = 0;    // LF bytes inside lines: LF line ends
+  long lines = 0;
+};
+
+// Reads one data file at a time (the run's file number of the data file).
+class DataLines {
+ public:
+  DataLines() = default;
+  DataLines(const DataLines&) = delete;
+  DataLines& operator=(const DataLines&) = delete;
+  ~DataLines();
+
+  Outcome open(const std::string& name);
+  // The next physical line; `got` is false at the end of the data.
+  Outcome next(PhysicalLine* line, bool* got);
+  const DataTally& tally() const { return tally_; }
+
+ private:
+  std::string name_;
+  bool open_ = false;
+  DataTally tally_;
+  std::string piece_;
+};
+
+// Says what the tally shows that makes the file unfit to draft or measure
+// from: LF line ends, a binary or compressed file. Success otherwise.
+Outcome checkLooksLikeText(const std::string& name, const DataTally& tally);
+
+}  // namespace harvel::layout
+
+#endif  // HARVEL_LAYOUT_DATA_LINES_H_

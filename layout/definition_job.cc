@@ -1,0 +1,83 @@
+#include "layout/definition_job.h"
+
+#include <cctype>
+
+#include "job/job_names.h"
+#include "layout/csv_table.h"
+
+namespace harvel::layout {
+namespace {
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The data extension the launcher would split from the file's own name.
+std::string extensionOf(const std::string& path) {
+  JobNames names;
+  const std::size_t slash = path.rfind('/');
+  names.baseName = slash == std::string::npos ? path : path.substr(slash + 1);
+  splitDataExtension(names);
+  return names.dataExt;
+}
+
+}  // namespace
+
+Outcome settingsFromOptions(const Options& options, const std::string& dataName, DefinitionSettings* settings) {
+  *settings = DefinitionSettings();
+  HARVEL_LAYOUT_RETURN_IF_FAILED(separatorCode(options.separator, &settings->sepCode));
+  HARVEL_LAYOUT_RETURN_IF_FAILED(quoteChoice(options.quote, settings));
+  settings->dataExt = ".dat";
+  if (!options.dataExt.empty()) {
+    settings->dataExt = options.dataExt;
+  } else if (!dataName.empty()) {
+    const std::string own = extensionOf(dataName);
+    if (!own.empty() && checkExtension("", own).ok()) settings->dataExt = own;
+  }
+  settings->outputExt = options.outputExt;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(checkExtension("the data extension", settings->dataExt));
+  HARVEL_LAYOUT_RETURN_IF_FAILED(checkExtension("the output extension", settings->outputExt));
+  // The run refuses to write over its own input, and a name that differs
+  // only in letter case may be the same file.
+  const std::string output = lowered(settings->outputExt);
+  if (output == lowered(settings->dataExt) || output == ".fld") {
+    return Outcome::failure("the output extension " + settings->outputExt +
+                            " would name one of the job's input files");
+  }
+  return Outcome();
+}
+
+Outcome headerLine(const Layout& layout, int sepCode, std::string* line) {
+  char separator = 0;
+  switch (sepCode) {
+    case 0: separator = ' '; break;
+    case 3: separator = ','; break;
+    case 6: separator = '.'; break;
+    case 7: separator = '/'; break;
+    case 8: separator = ':'; break;
+    default: return Outcome::failure("--header needs a separator between the values, and --separator none has none");
+  }
+  line->clear();
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+    if (i > 0) *line += separator;
+    *line += csvValue(layout.columns[i].name, separator);
+  }
+  *line += "\r\n";
+  return Outcome();
+}
+
+Outcome planDefinitionFiles(const Options& options, const Layout& layout, const std::vector<long>& lineLengths,
+                            bool lengthsKnown, const DefinitionSettings& settings, Definition* definition,
+                            std::vector<PlannedFile>* files, std::vector<std::string>* notes) {
+  HARVEL_LAYOUT_RETURN_IF_FAILED(buildDefinition(layout, lineLengths, lengthsKnown, settings, definition, notes));
+  files->push_back({"definition file", options.output, formatDefinition(*definition)});
+  if (!options.headerOut.empty()) {
+    std::string line;
+    HARVEL_LAYOUT_RETURN_IF_FAILED(headerLine(layout, settings.sepCode, &line));
+    files->push_back({"header file", options.headerOut, line});
+  }
+  return Outcome();
+}
+
+}  // namespace harvel::layout

@@ -1,0 +1,185 @@
+#include "layout/definition_writer.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "extractor/field_definitions.h"
+#include "textio/files/text_length.h"
+
+namespace harvel::layout {
+namespace {
+
+// The run reads a line in pieces of this many bytes.
+constexpr long kPiece = static_cast<long>(kMaxTextLength);
+
+// Separator codes of the definition file.
+constexpr int kJoinNext = 2;
+constexpr int kLineEnd = 1;
+constexpr int kLastLineEnd = 4;
+constexpr int kNothing = 5;
+
+std::string bytes(long first, long last) {
+  return "bytes " + std::to_string(first + 1) + " to " + std::to_string(last + 1);
+}
+
+std::string lineOf(const Layout& layout, const Column& column) {
+  return layout.lines > 1 ? " of line " + std::to_string(column.line) : "";
+}
+
+Outcome checkColumnsFit(const Layout& layout, const std::vector<long>& lineLengths) {
+  for (const Column& column : layout.columns) {
+    const long length = lineLengths[column.line - 1];
+    if (column.start + column.length > length) {
+      return Outcome::failure("column " + column.name + " (" + bytes(column.start, column.start + column.length - 1) +
+                              lineOf(layout, column) + ") ends past the record length of " +
+                              std::to_string(length) + (layout.lines > 1 ? " of that line" : ""));
+    }
+  }
+  return Outcome();
+}
+
+Outcome checkNoOverlap(const Layout& layout) {
+  std::vector<std::size_t> order(layout.columns.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const Column& x = layout.columns[a];
+    const Column& y = layout.columns[b];
+    return x.line != y.line ? x.line < y.line : x.start < y.start;
+  });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const Column& before = layout.columns[order[i - 1]];
+    const Column& after = layout.columns[order[i]];
+    if (before.line == after.line && before.start + before.length > after.start) {
+      return Outcome::failure("columns " + before.name + " (" +
+                              bytes(before.start, before.start + before.length - 1) + ") and " + after.name + " (" +
+                              bytes(after.start, after.start + after.length - 1) + lineOf(layout, after) +
+                              ") overlap");
+    }
+  }
+  return Outcome();
+}
+
+Outcome quoteFlags(const Layout& layout, const DefinitionSettings& settings, std::vector<int>* flags) {
+  flags->assign(layout.columns.size(), settings.quote == QuoteChoice::kAll ? 1 : 0);
+  if (settings.quote != QuoteChoice::kNamed) return Outcome();
+  for (const std::string& name : settings.quoted) {
+    bool found = false;
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+      if (layout.columns[i].name == name) {
+        (*flags)[i] = 1;
+        found = true;
+      }
+    }
+    if (!found) return Outcome::failure("--quote names the column " + name + ", which the layout does not have");
+  }
+  return Outcome();
+}
+
+}  // namespace
+
+int readsOfLine(long length) { return static_cast<int>(length / kPiece) + 1; }
+
+std::vector<long> lengthsReachedByColumns(const Layout& layout) {
+  std::vector<long> lengths(layout.lines, 0);
+  for (const Column& column : layout.columns) {
+    lengths[column.line - 1] = std::max(lengths[column.line - 1], column.start + column.length);
+  }
+  return lengths;
+}
+
+Outcome buildDefinition(const Layout& layout, const std::vector<long>& lineLengths, bool lengthsKnown,
+                        const DefinitionSettings& settings, Definition* definition,
+                        std::vector<std::string>* notes) {
+  *definition = Definition();
+  definition->dataExt = settings.dataExt;
+  definition->outputExt = settings.outputExt;
+  if (lengthsKnown) HARVEL_LAYOUT_RETURN_IF_FAILED(checkColumnsFit(layout, lineLengths));
+  HARVEL_LAYOUT_RETURN_IF_FAILED(checkNoOverlap(layout));
+  std::vector<int> flags;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(quoteFlags(layout, settings, &flags));
+
+  // The first line the run reads for each physical line of the record.
+  std::vector<long> firstRead(layout.lines + 1, 1);
+  for (int j = 1; j <= layout.lines; ++j) firstRead[j] = firstRead[j - 1] + readsOfLine(lineLengths[j - 1]);
+  const long linesPerRecord = firstRead[layout.lines] - 1;
+
+  std::vector<DefinitionRow>& rows = definition->rows;
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+    const Column& column = layout.columns[i];
+    const long end = column.start + column.length;
+    const bool crosses = column.start / kPiece != (end - 1) / kPiece;
+    int flag = flags[i];
+    if (crosses && flag == 1) {
+      notes->push_back("column " + column.name + " crosses the end of a 255-byte piece of its line: its parts "
+                       "are joined into one value, which the AutoQuoted edition quotes whole but the FlagQuoted "
+                       "edition cannot put in one pair of quotes, so its rows are not flagged for quotes");
+      flag = 0;
+    }
+    for (long at = column.start; at < end;) {
+      const long piece = at / kPiece;
+      const long pieceEnd = std::min(end, (piece + 1) * kPiece);
+      const long lineNo = firstRead[column.line - 1] + piece;
+      if (lineNo > kMaxRecordLines) {
+        return Outcome::failure("column " + column.name + " is read on line " + std::to_string(lineNo) +
+                                " of the record, beyond the " + std::to_string(kMaxRecordLines) +
+                                " lines a record keeps");
+      }
+      DefinitionRow row;
+      row.lineNo = static_cast<int>(lineNo);
+      row.startCol = static_cast<int>(at % kPiece) + 1;
+      row.width = static_cast<int>(pieceEnd - at);
+      row.sepCode = pieceEnd < end ? kJoinNext : settings.sepCode;
+      row.quoteFlag = flag;
+      rows.push_back(row);
+      at = pieceEnd;
+    }
+  }
+  // The record's output ends on its last line, so the run reads exactly the
+  // record's lines: the last value carries the line end when a value is read
+  // from the last line; otherwise a row of code 4 on that line does.
+  const bool lastLineHasValue = std::any_of(rows.begin(), rows.end(), [&](const DefinitionRow& row) {
+    return row.lineNo == linesPerRecord;
+  });
+  if (lastLineHasValue) {
+    rows.back().sepCode = kLineEnd;
+  } else {
+    rows.back().sepCode = kNothing;
+    DefinitionRow end;
+    end.lineNo = static_cast<int>(linesPerRecord);
+    end.startCol = 1;
+    end.sepCode = kLastLineEnd;
+    rows.push_back(end);
+  }
+  if (rows.size() > static_cast<std::size_t>(kMaxFields)) {
+    return Outcome::failure("the layout needs " + std::to_string(rows.size()) + " rows, more than the " +
+                            std::to_string(kMaxFields) + " a definition file can hold");
+  }
+  definition->linesPerRecord = static_cast<int>(linesPerRecord);
+  return Outcome();
+}
+
+std::string formatDefinition(const Definition& definition) {
+  std::string text = std::to_string(definition.rows.size()) + "," + definition.dataExt + "," +
+                     definition.outputExt + "\r\n";
+  for (const DefinitionRow& row : definition.rows) {
+    text += std::to_string(row.lineNo) + "," + std::to_string(row.startCol) + "," + std::to_string(row.width) +
+            ",0," + std::to_string(row.sepCode) + ",0," + std::to_string(row.quoteFlag) + "\r\n";
+  }
+  return text;
+}
+
+Outcome checkExtension(const std::string& what, const std::string& extension) {
+  if (extension.empty() || extension.front() != '.') {
+    return Outcome::failure(what + " \"" + extension + "\" must start with \".\"");
+  }
+  if (extension.find_first_of(",\"\r\n") != std::string::npos || extension.back() == ' ') {
+    return Outcome::failure(what + " \"" + extension +
+                            "\" cannot hold a comma, a double quote, a line end or a trailing blank");
+  }
+  if (extension.size() > kMaxTextLength) {
+    return Outcome::failure(what + " is longer than " + std::to_string(kPiece) + " bytes");
+  }
+  return Outcome();
+}
+
+}  // namespace harvel::layout

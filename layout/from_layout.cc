@@ -1,0 +1,62 @@
+#include "layout/from_layout.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "layout/definition_job.h"
+#include "layout/layout_table.h"
+#include "layout/output_files.h"
+#include "layout/record_lengths.h"
+
+namespace harvel::layout {
+
+Outcome readWholeFile(const std::string& what, const std::string& name, std::string* text) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return Outcome::failure("cannot read the " + what + " " + name + ": " + std::strerror(errno));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return Outcome::failure("cannot read the " + what + " " + name + ": " + std::strerror(errno));
+  *text = bytes.str();
+  return Outcome();
+}
+
+Outcome writeFromLayout(const Options& options, std::vector<std::string>* notes) {
+  std::string text;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(readWholeFile("layout table", options.layoutName, &text));
+  Layout layout;
+  Outcome read = readLayout(text, &layout);
+  if (!read.ok()) return Outcome::failure(options.layoutName + " " + read.message());
+  if (options.lines > 0) {
+    if (options.lines < layout.lines) {
+      return Outcome::failure("--lines " + std::to_string(options.lines) + " is fewer than the layout's lines: it has a column on line " +
+                              std::to_string(layout.lines));
+    }
+    layout.lines = options.lines;
+  }
+
+  DefinitionSettings settings;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(settingsFromOptions(options, options.dataName, &settings));
+
+  std::vector<long> lengths;
+  bool lengthsKnown = true;
+  if (!options.recordLength.empty()) {
+    HARVEL_LAYOUT_RETURN_IF_FAILED(parseRecordLengths(options.recordLength, layout.lines, &lengths));
+  } else if (!options.dataName.empty()) {
+    HARVEL_LAYOUT_RETURN_IF_FAILED(measureRecordLengths(options.dataName, layout.lines, &lengths, notes));
+  } else {
+    lengths = lengthsReachedByColumns(layout);
+    lengthsKnown = false;
+  }
+
+  Definition definition;
+  std::vector<PlannedFile> files;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(
+      planDefinitionFiles(options, layout, lengths, lengthsKnown, settings, &definition, &files, notes));
+  std::vector<std::string> inputs = {options.layoutName};
+  if (!options.dataName.empty()) inputs.push_back(options.dataName);
+  return writeFiles(files, options.force, inputs);
+}
+
+}  // namespace harvel::layout

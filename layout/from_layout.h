@@ -1,0 +1,22 @@
+// harvel-fld LAYOUT.csv: the definition file of a published layout.
+#ifndef HARVEL_LAYOUT_FROM_LAYOUT_H_
+#define HARVEL_LAYOUT_FROM_LAYOUT_H_
+
+#include <string>
+#include <vector>
+
+#include "layout/options.h"
+#include "layout/outcome.h"
+
+namespace harvel::layout {
+
+// Reads the layout table and the data file (if named), and writes the
+// definition file and the header file. On failure nothing is written.
+Outcome writeFromLayout(const Options& options, std::vector<std::string>* notes);
+
+// The whole of a file, or why it cannot be read.
+Outcome readWholeFile(const std::string& what, const std::string& name, std::string* text);
+
+}  // namespace harvel::layout
+
+#endif  // HARVEL_LAYOUT_FROM_LAYOUT_H_

@@ -1,0 +1,53 @@
+// harvel-fld: writes a harvel field-definition file from a layout table of
+// columns (name, start, length, and line for records of several lines), or
+// drafts one from the data itself. Messages go to standard error, the
+// definition file to standard output unless -o names a file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "layout/from_layout.h"
+#include "layout/options.h"
+#include "layout/outcome.h"
+
+#ifndef HARVEL_AUTO_QUOTED
+#error "HARVEL_AUTO_QUOTED tells the edition whose folder the program sits in"
+#endif
+
+namespace {
+
+constexpr int kWritten = 0;
+constexpr int kNothingWritten = 1;
+constexpr int kWrongCommandLine = 2;
+
+void say(const std::string& what, const std::string& text) {
+  std::fprintf(stderr, "harvel-fld: %s%s\n", what.c_str(), text.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  harvel::layout::Options options;
+  harvel::layout::Outcome parsed = harvel::layout::parseOptions(argc, argv, &options);
+  if (!parsed.ok()) {
+    say("", parsed.message());
+    std::fprintf(stderr, "Try 'harvel-fld --help' for more.\n");
+    return kWrongCommandLine;
+  }
+  if (options.help || options.version) {
+    const std::string text = options.help ? harvel::layout::kUsage
+                                          : std::string("harvel-fld ") + HARVEL_VERSION + " (" +
+                                                (HARVEL_AUTO_QUOTED ? "AutoQuoted" : "FlagQuoted") + " edition)\n";
+    const bool wrote = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    if (!wrote) say("cannot write to standard output", "");
+    return wrote ? kWritten : kNothingWritten;
+  }
+  std::vector<std::string> notes;
+  harvel::layout::Outcome done = harvel::layout::writeFromLayout(options, &notes);
+  for (const std::string& note : notes) say("note: ", note);
+  if (!done.ok()) {
+    say("", done.message());
+    return kNothingWritten;
+  }
+  return kWritten;
+}

@@ -1,0 +1,156 @@
+#include "layout/options.h"
+
+#include <getopt.h>
+
+namespace harvel::layout {
+
+const char kUsage[] =
+    "Usage: harvel-fld [OPTIONS] LAYOUT.csv\n"
+    "Writes a harvel field-definition file (.fld) from a layout table.\n"
+    "\n"
+    "The layout is a CSV table whose header row names the columns column, start\n"
+    "and length (any order), and line for records of several lines. Starts count\n"
+    "from 0, or from 1 when the first start is 1.\n"
+    "\n"
+    "  -o, --output FILE        write the definition file to FILE, not to standard output\n"
+    "      --force              replace files that exist already\n"
+    "      --record-length N    the length of the record's line (or N1,N2,... one a line)\n"
+    "      --data FILE          measure the record length from the data file FILE\n"
+    "      --separator SEP      what is written between values: , . / : blank none\n"
+    "                           (default ,; the AutoQuoted edition writes , for blank)\n"
+    "      --quote WHICH        all, none (default) or COLUMN,...: the fields the\n"
+    "                           FlagQuoted edition puts in double quotes\n"
+    "      --data-ext EXT       data extension of the header (default .dat, or the\n"
+    "                           extension of the --data file)\n"
+    "      --output-ext EXT     output extension of the header (default .csv)\n"
+    "      --header FILE        write the column names to FILE as one CSV line\n"
+    "      --lines N            the record has N lines, when its last lines hold no column\n"
+    "      --help               show this help and exit\n"
+    "      --version            show the version and exit\n"
+    "\n"
+    "A line longer than 255 bytes is read by harvel as pieces of 255: harvel-fld\n"
+    "puts every column on the piece that holds it and joins a column that crosses\n"
+    "a piece into one value.\n"
+    "\n"
+    "Exit status: 0 written; 1 nothing written, the layout, data or a file is at\n"
+    "fault (the message says why); 2 a wrong command line.\n"
+    "Manual: harvel-fld(1); the file format: harvel-fld(5).\n";
+
+namespace {
+
+enum : int {
+  kForce = 256, kRecordLength, kData, kSeparator, kQuote, kDataExt, kOutputExt, kHeader,
+  kInfer, kLines, kLayoutOut, kHelp, kVersion,
+};
+
+const option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"force", no_argument, nullptr, kForce},
+    {"record-length", required_argument, nullptr, kRecordLength},
+    {"data", required_argument, nullptr, kData},
+    {"separator", required_argument, nullptr, kSeparator},
+    {"quote", required_argument, nullptr, kQuote},
+    {"data-ext", required_argument, nullptr, kDataExt},
+    {"output-ext", required_argument, nullptr, kOutputExt},
+    {"header", required_argument, nullptr, kHeader},
+    {"lines", required_argument, nullptr, kLines},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
+Outcome parseOptions(int argc, char** argv, Options* options) {
+  *options = Options();
+  opterr = 0;
+  optind = 1;
+  std::string lines;
+  for (;;) {
+    const int previous = optind;
+    const int choice = getopt_long(argc, argv, "+o:", kLongOptions, nullptr);
+    if (choice == -1) break;
+    const std::string value = optarg != nullptr ? optarg : "";
+    switch (choice) {
+      case 'o': options->output = value; break;
+      case kForce: options->force = true; break;
+      case kRecordLength: options->recordLength = value; break;
+      case kData: options->dataName = value; break;
+      case kSeparator: options->separator = value; break;
+      case kQuote: options->quote = value; break;
+      case kDataExt: options->dataExt = value; break;
+      case kOutputExt: options->outputExt = value; break;
+      case kHeader: options->headerOut = value; break;
+      case kInfer: options->inferName = value; break;
+      case kLines: lines = value; break;
+      case kLayoutOut: options->layoutOut = value; break;
+      case kHelp: options->help = true; return Outcome();
+      case kVersion: options->version = true; return Outcome();
+      case ':': return Outcome::failure(std::string(argv[previous]) + " needs a value");
+      default: return Outcome::failure("unknown option " + std::string(argv[previous]));
+    }
+  }
+  if (!lines.empty()) {
+    const bool digits = lines.size() <= 3 && lines.find_first_not_of("0123456789") == std::string::npos;
+    const int n = digits ? std::stoi(lines) : 0;
+    if (n < 1 || n > 300) return Outcome::failure("--lines takes a number of lines from 1 to 300, not " + lines);
+    options->lines = n;
+  }
+  if (!options->layoutOut.empty() && options->inferName.empty()) {
+    return Outcome::failure("--layout-out goes with --infer");
+  }
+  const int operands = argc - optind;
+  if (options->inferName.empty()) {
+    if (operands != 1) return Outcome::failure(operands == 0 ? "no layout table named" : "more than one layout table named");
+    options->layoutName = argv[optind];
+    if (!options->recordLength.empty() && !options->dataName.empty()) {
+      return Outcome::failure("give --record-length or --data, not both");
+    }
+  } else {
+    if (operands != 0) return Outcome::failure("--infer reads the data alone; it takes no layout table");
+    if (!options->dataName.empty() || !options->recordLength.empty()) {
+      return Outcome::failure("--infer measures the data itself; --data and --record-length go with a layout table");
+    }
+  }
+  int code = 0;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(separatorCode(options->separator, &code));
+  if (options->output == "-") options->output.clear();
+  return Outcome();
+}
+
+Outcome separatorCode(const std::string& separator, int* code) {
+  if (separator == ",") *code = 3;
+  else if (separator == ".") *code = 6;
+  else if (separator == "/") *code = 7;
+  else if (separator == ":") *code = 8;
+  else if (separator == " " || separator == "blank") *code = 0;
+  else if (separator == "none" || separator.empty()) *code = 5;
+  else {
+    return Outcome::failure("--separator \"" + separator +
+                            "\" is none the definition file can write: , . / : blank none");
+  }
+  return Outcome();
+}
+
+Outcome quoteChoice(const std::string& quote, DefinitionSettings* settings) {
+  settings->quoted.clear();
+  if (quote == "all") {
+    settings->quote = QuoteChoice::kAll;
+  } else if (quote == "none") {
+    settings->quote = QuoteChoice::kNone;
+  } else {
+    settings->quote = QuoteChoice::kNamed;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t comma = quote.find(',', from);
+      const std::string name = quote.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      if (name.empty()) return Outcome::failure("--quote takes all, none or column names separated by commas");
+      settings->quoted.push_back(name);
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+  }
+  return Outcome();
+}
+
+}  // namespace harvel::layout

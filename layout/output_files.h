@@ -1,0 +1,25 @@
+// Writing what harvel-fld made: to standard output, or to files it creates.
+// A file that exists is never replaced unless asked, an input is never
+// written over, and a write that fails leaves no half-written file behind.
+#ifndef HARVEL_LAYOUT_OUTPUT_FILES_H_
+#define HARVEL_LAYOUT_OUTPUT_FILES_H_
+
+#include <string>
+#include <vector>
+
+#include "layout/outcome.h"
+
+namespace harvel::layout {
+
+struct PlannedFile {
+  std::string what;  // "definition file", for messages
+  std::string name;  // empty: standard output
+  std::string text;
+};
+
+// Checks every file before writing any, then writes them in order.
+Outcome writeFiles(const std::vector<PlannedFile>& files, bool force, const std::vector<std::string>& inputs);
+
+}  // namespace harvel::layout
+
+#endif  // HARVEL_LAYOUT_OUTPUT_FILES_H_

@@ -1,0 +1,27 @@
+// The length of each physical line of a record, which decides how the run
+// reads it: given on the command line, measured from a data file, or taken
+// as the end of the last column of each line.
+#ifndef HARVEL_LAYOUT_RECORD_LENGTHS_H_
+#define HARVEL_LAYOUT_RECORD_LENGTHS_H_
+
+#include <string>
+#include <vector>
+
+#include "layout/outcome.h"
+
+namespace harvel::layout {
+
+// "400", or one length for each line of the record: "400,80,80". A single
+// length holds for every line.
+Outcome parseRecordLengths(const std::string& text, int lines, std::vector<long>* lengths);
+
+// Measures the data file's lines, read as records of `lines` physical lines.
+// Lengths that differ in a way the run reads alike (a line trimmed of its
+// trailing blanks) give the longest and a note; lengths the run reads as a
+// different number of lines are an error, since no one definition fits them.
+Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector<long>* lengths,
+                             std::vector<std::string>* notes);
+
+}  // namespace harvel::layout
+
+#endif  // HARVEL_LAYOUT_RECORD_LENGTHS_H_
