@@ -5,7 +5,6 @@
 #include "extractor/file_numbers.h"
 #include "extractor/places.h"
 #include "textio/files/failure_codes.h"
-#include "textio/files/input_file.h"
 #include "textio/files/item_reader.h"
 #include "textio/files/text_file.h"
 
@@ -44,11 +43,11 @@ Status readRecord(const FieldDefinitions& definitions, RecordBuffer& buffer,
   // are still read, so records stay aligned. The data file is looked up
   // once for all the record's lines.
   const int lines = definitions.linesPerRecord;
-  InputFile* file = nullptr;
-  if (lines > 0) HARVEL_RETURN_IF_FAILED(findInputFile(kDataFileNumber, &file).at(place::kDataRead));
+  InputReader data;
+  if (lines > 0) HARVEL_RETURN_IF_FAILED(InputReader::find(kDataFileNumber, &data).at(place::kDataRead));
   for (int j = 1; j <= lines; ++j) {
     std::string_view text;
-    Status read = readLineView(*file, &buffer.spare, &text);
+    Status read = data.readLine(&buffer.spare, &text);
     if (!read.ok()) {
       if (!read.is(code::kEndOfData)) return read.at(place::kDataRead);
       *linesRead = static_cast<std::int16_t>(j - 1);

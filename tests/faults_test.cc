@@ -18,7 +18,6 @@
 #include "job/job_names.h"
 #include "support/fake_file_system.h"
 #include "textio/files/failure_codes.h"
-#include "textio/files/input_file.h"
 #include "textio/files/text_file.h"
 
 namespace harvel {
@@ -103,8 +102,8 @@ TEST_F(FaultsTest, ReadErrorInTheDefinitionFileIsReportedNotAShortTable) {
     Status loaded = loadFieldDefinitions(names, definitions.get());
     EXPECT_EQ(loaded.code(), code::kMediaFault);
     EXPECT_EQ(loaded.place(), c.place);
-    InputFile* file = nullptr;
-    EXPECT_TRUE(findInputFile(kDefinitionFileNumber, &file).is(code::kNotOpen))
+    bool atEnd = false;
+    EXPECT_TRUE(atEndOfFile(kDefinitionFileNumber, &atEnd).is(code::kNotOpen))
         << "the definition file is left open";
     EXPECT_EQ(disk.openHandles(), 0);
   }

@@ -3,10 +3,11 @@
 // inside lines, byte 26, lines over 255 bytes, short last records, fields
 // beyond the line, code 2 runs, failing fields), in both editions.
 //
-// The model below takes the data one byte at a time and follows the line,
-// record and field rules directly, with no buffering and no plan worked out
-// in advance; the extractor's pieces run through the real file layer, and
-// for some jobs the harvel programs themselves run. Any difference fails.
+// The model below takes the data one byte at a time (by the line model the
+// reader's fuzz targets use) and follows the record and field rules
+// directly, with no buffering and no plan worked out in advance; the
+// extractor's pieces run through the real file layer, and for some jobs the
+// harvel programs themselves run. Any difference fails.
 #include <fcntl.h>
 #include <signal.h>
 #include <gtest/gtest.h>
@@ -27,8 +28,9 @@
 #include "extractor/file_numbers.h"
 #include "extractor/places.h"
 #include "extractor/record_loop.h"
+#include "fuzz/reading_model.h"
 #include "support/job_files.h"
-#include "textio/files/input_file.h"
+#include "textio/files/item_reader.h"
 #include "textio/files/text_file.h"
 
 namespace harvel {
@@ -89,36 +91,6 @@ ModelDefinitions modelDefinitions(const std::vector<Row>& written) {
   return d;
 }
 
-// The data file read one byte at a time.
-class ModelData {
- public:
-  explicit ModelData(const std::string& bytes) : bytes_(bytes), end_(bytes.find('\x1a')) {
-    if (end_ == std::string::npos) end_ = bytes.size();
-  }
-
-  // The next line without its line end; nothing at the end of the data.
-  std::optional<std::string> readLine() {
-    if (at_ >= end_) return std::nullopt;
-    std::string line;
-    while (line.size() < 255 && at_ < end_) {
-      char byte = bytes_[at_];
-      if (byte == '\r' && !(!line.empty() && line.back() == '\n')) {
-        ++at_;
-        while (at_ < end_ && bytes_[at_] == '\n') ++at_;
-        return line;
-      }
-      line.push_back(byte);
-      ++at_;
-    }
-    return line;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t end_;
-  std::size_t at_ = 0;
-};
-
 const char* modelSeparator(float code, bool autoQuoted) {
   if (code == 0) return autoQuoted ? "," : " ";
   if (code == 1 || code == 4) return "\r\n";
@@ -172,22 +144,22 @@ Outcome modelRun(const std::vector<Row>& rows, const std::string& data, bool aut
   out.linesPerRecord = d.linesPerRecord;
   out.firstUsedLine = d.firstUsedLine;
   if (d.linesPerRecord <= 0) return out;
-  ModelData file(data);
+  fuzz::ModelFile file(data);
   std::vector<std::string> buffer(301);
   for (;;) {
     int linesRead = 0;
     bool ended = false;
     for (int j = 1; j <= d.linesPerRecord; ++j) {
-      std::optional<std::string> line = file.readLine();
-      if (!line) {
+      std::string line;
+      if (!file.readLine(&line)) {
         ended = true;
         break;
       }
       ++linesRead;
-      for (char& c : *line) {
+      for (char& c : line) {
         if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = ' ';
       }
-      if (j <= 300) buffer[j] = *line;
+      if (j <= 300) buffer[j] = line;
     }
     if (ended && !(linesRead > 0 && d.firstUsedLine <= linesRead)) return out;
     if (!modelWriteRecord(d, buffer, autoQuoted, out)) return out;

@@ -13,7 +13,6 @@
 #include "job/job_names.h"
 #include "memory_file_system.h"
 #include "textio/files/failure_codes.h"
-#include "textio/files/input_file.h"
 #include "textio/files/number_text.h"
 #include "textio/files/text_file.h"
 
@@ -70,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(loadFieldDefinitions(names, first.get()).ok(),
           "loading never fails without a fault of the disk");
   require(fileSystem.openHandles() == 0, "the definition file is closed after loading");
-  InputFile* file = nullptr;
-  require(findInputFile(kDefinitionFileNumber, &file).is(code::kNotOpen),
+  bool atEnd = false;
+  require(atEndOfFile(kDefinitionFileNumber, &atEnd).is(code::kNotOpen),
           "file number 12 is free after loading");
   require(names.dataExt.size() <= 255 && names.outputExt.size() <= 255,
           "an extension is one item of at most 255 bytes");

@@ -10,7 +10,6 @@
 #include "memory_file_system.h"
 #include "reading_model.h"
 #include "textio/files/failure_codes.h"
-#include "textio/files/input_file.h"
 #include "textio/files/item_reader.h"
 #include "textio/files/number_text.h"
 #include "textio/files/text_file.h"
@@ -21,8 +20,8 @@ using harvel::fuzz::require;
 namespace {
 
 // One read of the kind chosen; true when it delivered an item.
-bool readBothWays(bool asString, InputFile& file, fuzz::ModelFile& model) {
-  const std::uint64_t before = file.position;
+bool readBothWays(bool asString, InputReader& reader, fuzz::ModelFile& model) {
+  const std::size_t before = model.position();
   std::string item = "unchanged";
   std::string expected;
   Status read;
@@ -44,12 +43,12 @@ bool readBothWays(bool asString, InputFile& file, fuzz::ModelFile& model) {
     }
   }
   require(read.ok() == modelRead, "an item read succeeds where the model's does");
-  require(file.position == model.position(), "an item read takes the model's bytes");
+  require(fuzz::atModelPosition(reader, model), "an item read takes the model's bytes");
   if (read.ok()) {
-    require(file.position > before, "a successful item read takes at least one byte");
+    require(model.position() > before, "a successful item read takes at least one byte");
   } else {
     require(read.is(code::kEndOfData), "an item read fails only with 62");
-    require(file.position == before, "a failed item read takes nothing");
+    require(model.position() == before, "a failed item read takes nothing");
     if (asString) require(item.empty(), "a failed readStringItem delivers nothing");
   }
   return read.ok();
@@ -70,11 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     fuzz::InstalledFileSystem installed(fileSystem);
     require(openTextFile(10, "in", FileMode::kInput).ok(), "the input opens");
-    InputFile* file = nullptr;
-    require(findInputFile(10, &file).ok(), "the open file is found");
-
-    // The first block was read by the open; only the position moves.
-    file->position = start;
+    InputReader reader;
+    require(InputReader::find(10, &reader).ok(), "the open file is found");
+    require(fuzz::skipFiller(reader, start), "the filler lies in the first block");
     fuzz::ModelFile model(fileSystem.files["in"]);
     model.skipTo(start);
     for (unsigned i = 0;; ++i) {
@@ -82,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(atEndOfFile(10, &atEnd).ok(), "atEndOfFile succeeds on an input file");
       require(atEnd == model.atEnd(), "atEndOfFile agrees with the model");
       const bool asString = (pattern >> (i % 16)) & 1;
-      if (readBothWays(asString, *file, model)) continue;
+      if (readBothWays(asString, reader, model)) continue;
       // A string read can fail before the end (no ending byte); a number
       // read fails only at the end of the data.
-      if (asString && readBothWays(false, *file, model)) continue;
+      if (asString && readBothWays(false, reader, model)) continue;
       break;
     }
     require(closeTextFile(10).ok(), "the input closes");

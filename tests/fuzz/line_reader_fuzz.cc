@@ -9,7 +9,6 @@
 #include "memory_file_system.h"
 #include "reading_model.h"
 #include "textio/files/failure_codes.h"
-#include "textio/files/input_file.h"
 #include "textio/files/item_reader.h"
 #include "textio/files/text_file.h"
 
@@ -27,11 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     fuzz::InstalledFileSystem installed(fileSystem);
     require(openTextFile(10, "in", FileMode::kInput).ok(), "the input opens");
-    InputFile* file = nullptr;
-    require(findInputFile(10, &file).ok(), "the open file is found");
-
-    // The first block was read by the open; only the position moves.
-    file->position = start;
+    InputReader reader;
+    require(InputReader::find(10, &reader).ok(), "the open file is found");
+    require(fuzz::skipFiller(reader, start), "the filler lies in the first block");
     fuzz::ModelFile model(fileSystem.files["in"]);
     model.skipTo(start);
     std::string line;
@@ -43,13 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Status read = readLine(10, &line);
       const bool modelRead = model.readLine(&expected);
       require(read.ok() == modelRead, "readLine succeeds where the model does");
-      require(file->position == model.position(), "readLine takes the model's bytes");
+      require(fuzz::atModelPosition(reader, model), "readLine takes the model's bytes");
       if (!read.ok()) {
         require(read.is(code::kEndOfData), "readLine fails only with 62");
         require(line.empty(), "a failed readLine delivers nothing");
         // The end stays where it is.
         require(readLine(10, &line).is(code::kEndOfData), "a repeated readLine fails with 62 again");
-        require(file->position == model.position(), "a failed readLine takes nothing");
+        require(fuzz::atModelPosition(reader, model), "a failed readLine takes nothing");
         break;
       }
       require(line.size() <= 255, "a line holds at most 255 bytes");

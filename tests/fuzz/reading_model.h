@@ -1,6 +1,7 @@
 // A plain byte-by-byte model of the item and line rules, written straight
 // from the rules and kept apart from the reader, which works on blocks. The
-// item and line fuzz targets read the same bytes both ways and compare.
+// item and line fuzz targets and the record loop's differential test read
+// the same bytes both ways and compare.
 #ifndef HARVEL_TESTS_FUZZ_READING_MODEL_H_
 #define HARVEL_TESTS_FUZZ_READING_MODEL_H_
 
@@ -8,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/files/input_file.h"
+#include "textio/files/item_reader.h"
 
 namespace harvel::fuzz {
 
@@ -19,6 +20,7 @@ class ModelFile {
       : data_(bytes.substr(0, bytes.find('\x1a'))) {}
 
   std::size_t position() const { return position_; }
+  std::string_view data() const { return data_; }
   void skipTo(std::size_t position) { position_ = position; }
   bool atEnd() const { return position_ >= data_.size(); }
 
@@ -127,12 +129,37 @@ inline std::size_t inputStart(bool nearBlockEnd, unsigned char before) {
 }
 
 // The file: filler bytes up to `start`, then the input. The targets start
-// reading at `start`, as if the filler had been read already (reading it
-// would cost most of each execution and test nothing new).
+// reading at `start`, taking the filler as the reader's first block shows it
+// (reading it line by line would cost most of each execution and test
+// nothing new).
 inline std::string fileContent(std::string_view input, std::size_t start) {
   std::string content(start, 'y');
   content += input;
   return content;
+}
+
+// Takes the first `start` bytes of a file just opened; they lie in its
+// first block.
+inline bool skipFiller(InputReader& reader, std::size_t start) {
+  std::string_view bytes;
+  bool toDataEnd = false;
+  if (!reader.peek(&bytes, &toDataEnd).ok() || bytes.size() < start) return false;
+  reader.take(start);
+  return true;
+}
+
+// Whether the reader's position is the model's: the bytes the reader shows
+// from it are the model's from its position, and they end where a view of
+// the file layer can end, at the data end or at the end of an input block.
+inline bool atModelPosition(InputReader& reader, const ModelFile& model) {
+  std::string_view bytes;
+  bool toDataEnd = false;
+  if (!reader.peek(&bytes, &toDataEnd).ok()) return false;
+  const std::string_view data = model.data();
+  const std::size_t at = model.position();
+  if (at > data.size() || bytes != data.substr(at, bytes.size())) return false;
+  const std::size_t end = at + bytes.size();
+  return toDataEnd ? end == data.size() : !bytes.empty() && end % kInputBlockSize == 0;
 }
 
 }  // namespace harvel::fuzz

@@ -1,6 +1,8 @@
-// Byte access to an open input file of the text-file layer, for the item and
-// line readers. Bytes are delivered from the file's read-ahead block; the data
-// end is the file's length taken at open, or the first byte 26 before it.
+// The reading state of an open input file, private to the file layer (the
+// open-file table in text_file.cc and the readers in item_reader.cc); every
+// other part of the system reads through item_reader.h. Bytes are delivered
+// from the file's read-ahead block; the data end is the file's length taken
+// at open, or the first byte 26 before it.
 #ifndef HARVEL_TEXTIO_FILES_INPUT_FILE_H_
 #define HARVEL_TEXTIO_FILES_INPUT_FILE_H_
 
@@ -10,12 +12,10 @@
 #include <string_view>
 
 #include "textio/files/file_system.h"
+#include "textio/files/item_reader.h"
 #include "textio/files/status.h"
 
 namespace harvel {
-
-// Input is taken from the operating system in blocks of this size.
-inline constexpr std::size_t kInputBlockSize = 64 * 1024;
 
 struct InputFile {
   FileSystem* fileSystem = nullptr;  // the one that opened the file
@@ -24,7 +24,8 @@ struct InputFile {
   std::uint64_t dataEnd = 0;  // the length, or the first byte 26 found so far
   std::uint64_t position = 0; // the next byte to be delivered
 
-  // The read-ahead block: bytes [blockStart, blockStart + blockSize) of the file.
+  // The read-ahead block: bytes [blockStart, blockStart + blockSize) of the
+  // file, in an allocation of blockCapacity + kInputReadRoom bytes.
   std::unique_ptr<char[]> block;
   std::size_t blockCapacity = 0;
   std::uint64_t blockStart = 0;

@@ -210,14 +210,10 @@ Status readStringItem(int fileNumber, std::string* item) {
   return Status();
 }
 
-Status readLine(int fileNumber, std::string* line) {
-  line->clear();
-  InputFile* file = nullptr;
-  HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
-  return readLine(*file, line);
-}
+namespace {
 
-Status readLine(InputFile& file, std::string* line) {
+// The general reading of a line, byte run after byte run, across blocks.
+Status readLineOf(InputFile& file, std::string* line) {
   line->clear();
   std::string_view inBlock;
   if (readLineInBlock(file, &inBlock)) {
@@ -266,11 +262,32 @@ Status readLine(InputFile& file, std::string* line) {
   return Status();
 }
 
-Status readLineView(InputFile& file, std::string* spill, std::string_view* line) {
-  if (readLineInBlock(file, line)) return Status();
-  HARVEL_RETURN_IF_FAILED(readLine(file, spill));
-  *line = *spill;
+}  // namespace
+
+Status readLine(int fileNumber, std::string* line) {
+  line->clear();
+  InputFile* file = nullptr;
+  HARVEL_RETURN_IF_FAILED(findInputFile(fileNumber, &file));
+  return readLineOf(*file, line);
+}
+
+Status InputReader::find(int fileNumber, InputReader* reader) {
+  return findInputFile(fileNumber, &reader->file_);
+}
+
+Status InputReader::readLine(std::string* scratch, std::string_view* line) {
+  if (readLineInBlock(*file_, line)) return Status();
+  HARVEL_RETURN_IF_FAILED(readLineOf(*file_, scratch));
+  *line = *scratch;
   return Status();
 }
+
+Status InputReader::peek(std::string_view* bytes, bool* toDataEnd) {
+  HARVEL_RETURN_IF_FAILED(inputBytesAt(*file_, file_->position, bytes));
+  *toDataEnd = file_->position + bytes->size() == file_->dataEnd;
+  return Status();
+}
+
+void InputReader::take(std::size_t count) { file_->position += count; }
 
 }  // namespace harvel

@@ -4,6 +4,7 @@
 #ifndef HARVEL_TEXTIO_FILES_ITEM_READER_H_
 #define HARVEL_TEXTIO_FILES_ITEM_READER_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,20 +14,45 @@
 
 namespace harvel {
 
-struct InputFile;  // textio/files/input_file.h
+struct InputFile;  // the file layer's reading state, private to it
+
+// Input is taken from the operating system in blocks of this size.
+inline constexpr std::size_t kInputBlockSize = 64 * 1024;
+// Past the bytes that peek shows, at least this many more may be read (and
+// never count): room for a caller that copies pieces in whole chunks.
+inline constexpr std::size_t kInputReadRoom = 64;
 
 Status readNumberItem(int fileNumber, Number* value);
 Status readStringItem(int fileNumber, std::string* item);
 // The next line without its line end, at most 255 bytes.
 Status readLine(int fileNumber, std::string* line);
-// readLine on a file already found with findInputFile, for a caller reading
-// many lines in a row.
-Status readLine(InputFile& file, std::string* line);
-// The same line as readLine reads, without copying it when it lies whole in
-// the file's read-ahead block: `line` views the block, or `spill` when the
-// line had to be put together. The view is valid until the next read of the
-// file.
-Status readLineView(InputFile& file, std::string* spill, std::string_view* line);
+
+// A handle on an open input file for a caller that reads many lines in a
+// row (the record reader): the file is looked up once, and the reading state
+// stays in the file layer, which shows the caller its bytes only as views
+// of its read-ahead block or as the caller's own scratch string.
+class InputReader {
+ public:
+  // The input file open under `fileNumber`: fails with 52 when it is not
+  // open, 54 when it is an output file. The handle is valid until the file
+  // is closed.
+  static Status find(int fileNumber, InputReader* reader);
+
+  // The line readLine reads, without copying it when it lies whole in the
+  // read-ahead block: `line` views the block, or `scratch` when the line had
+  // to be put together. The view is valid until the next read of the file.
+  Status readLine(std::string* scratch, std::string_view* line);
+
+  // The bytes of the data from the reading position on that are in memory,
+  // taking none of them: at least one, or none at the data end. `toDataEnd`
+  // tells whether they run up to the data end. Valid until the next read.
+  Status peek(std::string_view* bytes, bool* toDataEnd);
+  // Takes the first `count` bytes of those peek showed last.
+  void take(std::size_t count);
+
+ private:
+  InputFile* file_ = nullptr;
+};
 
 }  // namespace harvel
 

@@ -207,7 +207,7 @@ Status openTextFile(int fileNumber, std::string_view name, FileMode mode) {
     io.blockCapacity =
         io.length < kInputBlockSize ? static_cast<std::size_t>(io.length) : kInputBlockSize;
     if (io.blockCapacity > 0) {
-      io.block.reset(new (std::nothrow) char[io.blockCapacity]);
+      io.block.reset(new (std::nothrow) char[io.blockCapacity + kInputReadRoom]());
       if (!io.block) {
         (void)fileSystem.close(io.handle);
         return Status::failure(code::kNoMemoryForFile);
