@@ -5,97 +5,17 @@ set -u
 BUILD=$(cd "$1" && pwd)
 PROBE=$BUILD/tests/console_probe
 [ -x "$PROBE" ] || { echo "no probe at $PROBE"; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is needed"; exit 1; }
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-WORK=$(mktemp -d)
-SOCKET=harvel-console-$$-$RANDOM
-failures=0
-cleanup() {
-  tmux -L "$SOCKET" kill-server 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+work=$(mktemp -d)
+. "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/support/tmux.sh"
+trap 'term_stop; rm -rf "$work"' EXIT
 
-printf 'set -g history-limit 0\n' >"$WORK/tmux.conf"
-T() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
-
-# The pane runs this: terminal settings before and after, text printed before
-# and after the probe, the probe's exit status. Screens are compared without
-# the blanks at the ends of lines, which the capture drops.
-cat >"$WORK/run.sh" <<'RUN'
-name=$1; pre=$2; post=$3; shift 3
-stty -g >"$WORK/$name.before"
-printf "$pre"
-"$PROBE" "$@"
-rc=$?
-stty -g >"$WORK/$name.after"
-printf "$post"
-echo "$rc" >"$WORK/$name.rc"
-exec sleep 600  # keeps the pane as it is; the server's end takes it away
-RUN
-
-fail() {
-  echo "FAIL [$case]: $*"
-  failures=$((failures + 1))
-}
-
-# start NAME SIZE PRE POST PROBE-STEPS...
-start() {
-  case=$1
-  local size=$2 pre=$3 post=$4
-  shift 4
-  local command="WORK=$WORK PROBE=$PROBE bash $WORK/run.sh $(printf '%q ' "$case" "$pre" "$post" "$@")"
-  T new-session -d -s "$case" -x "${size%x*}" -y "${size#*x}" "$command"
-}
-
-screen() { T capture-pane -p -t "$case"; }
-line() { screen | sed -n "${1}p"; }
-cursor() { T display -p -t "$case" '#{cursor_x},#{cursor_y}'; }
-keys() { T send-keys -t "$case" "$@"; }
-text() { T send-keys -t "$case" -l "$1"; }
-
-# Polls until the screen shows the extended regular expression.
-waitScreen() {
-  local pattern=$1
-  for _ in $(seq 100); do
-    screen | grep -qE -- "$pattern" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed /$pattern/"
-  screen | sed 's/^/  | /'
-  return 1
-}
-
-# Waits for the run to end; checks its status and the restored settings.
-expectEnd() {
-  local status=$1
-  for _ in $(seq 100); do
-    [ -f "$WORK/$case.rc" ] && break
-    sleep 0.05
-  done
-  if [ ! -f "$WORK/$case.rc" ]; then
-    fail "did not end"
-    return
-  fi
-  [ "$(cat "$WORK/$case.rc")" = "$status" ] || fail "exit status $(cat "$WORK/$case.rc"), expected $status"
-  cmp -s "$WORK/$case.before" "$WORK/$case.after" ||
-    fail "terminal settings not restored: $(cat "$WORK/$case.before") / $(cat "$WORK/$case.after")"
-}
-
-expectLine() {
-  local got
-  got=$(line "$1")
-  [ "$got" = "$2" ] || fail "line $1 is [$got], expected [$2]"
-}
-
-expectCursor() {
-  local got
-  got=$(cursor)
-  [ "$got" = "$1" ] || fail "cursor at $got (x,y from 0), expected $1"
-}
-
-T start-server
+# start NAME SIZE PRE POST PROBE-STEPS...: the probe in a case of its own.
+# Screens are compared without the blanks at the ends of lines, which the
+# capture drops.
+start() { term_open "$1" "$2" "$work" "$3" "$4" "$PROBE" "${@:5}"; }
 
 # --- The prompt, the marker at column 16, erasing on screen, Ctrl+C as a key.
 start prompt 80x24 "" "" ask show
@@ -176,10 +96,10 @@ waitScreen '^Enter filename' && {
   screen | grep -q 'item=' && fail "printed after the break"
 }
 
-start breakSignal 80x24 "" "" "pid:$WORK/breakSignal.pid" ask show
+start breakSignal 80x24 "" "" "pid:$work/breakSignal.pid" ask show
 waitScreen '^Enter filename' && {
   text "ab"
-  kill -INT "$(cat "$WORK/breakSignal.pid")"
+  kill -INT "$(cat "$work/breakSignal.pid")"
   text "cd"
   waitScreen '\? abcd$'
   keys Enter
@@ -233,9 +153,9 @@ start cannotOpen 80x24 "" "" print:x cannot-open
 expectEnd 1
 
 for signal in TERM HUP; do
-  start "signal$signal" 80x24 "" "" "pid:$WORK/signal$signal.pid" ask
+  start "signal$signal" 80x24 "" "" "pid:$work/signal$signal.pid" ask
   waitScreen '^Enter filename' && {
-    kill -"$signal" "$(cat "$WORK/signal$signal.pid")"
+    kill -"$signal" "$(cat "$work/signal$signal.pid")"
     expectEnd $((128 + $(kill -l "$signal")))
   }
 done
@@ -279,8 +199,4 @@ out=$(setsid -w "$PROBE" ask show <&- 2>&1)
 setsid -w "$PROBE" print:x </dev/null >/dev/full
 [ $? = 2 ] || fail "a console that cannot be written is no success"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "console terminal tests passed"
+summary

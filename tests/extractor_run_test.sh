@@ -6,9 +6,7 @@ build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$source/tests/support/checks.sh"
 
 # run <edition> <stdin text> <args...>: runs harvel in $work without a
 # controlling terminal; sets $out (console text) and $status.
@@ -17,10 +15,6 @@ run() {
   shift 2
   out=$(cd "$work" && printf '%s' "$input" | setsid -w "$build/$edition/harvel" "$@" 2>&1)
   status=$?
-}
-
-expect_eq() {  # <what> <expected> <actual>
-  [ "$2" == "$3" ] || fail "$1: expected [$(printf '%q' "$2")] got [$(printf '%q' "$3")]"
 }
 
 job() {  # job <name> <fld text, lines separated by |> <data text, lines by |>
@@ -115,8 +109,4 @@ for edition in FlagQuoted AutoQuoted; do
   rm -f "$work/FULL.xtr"
 done
 
-if [ $failures -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all passed"
+summary

@@ -11,33 +11,14 @@ set -u
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 work=$(mktemp -d)
-socket="harvel-faults-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-cases=0
+. "$source/tests/support/checks.sh"
+. "$source/tests/support/tmux.sh"
+trap 'term_stop; rm -rf "$work"' EXIT
 # A sanitizer build runs many times slower: the signal job is made smaller
 # there, and the 4 GiB read, which checks 64-bit lengths and not memory
 # safety, is left to the plain build.
 sanitized=no
 grep -q '^HARVEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && sanitized=yes
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect_eq() {  # <what> <expected> <actual>
-  cases=$((cases + 1))
-  [ "$2" == "$3" ] || fail "$1: expected [$(printf '%q' "$2")] got [$(printf '%q' "$3")]"
-}
-expect_match() {  # <what> <extended regex> <actual>
-  cases=$((cases + 1))
-  [[ "$3" =~ $2 ]] || fail "$1: [$(printf '%q' "$3")] does not match /$2/"
-}
-expect_same_file() {  # <what> <expected file> <actual file>
-  cases=$((cases + 1))
-  cmp -s "$2" "$3" || fail "$1: $3 differs from the expected bytes ($(cmp "$2" "$3" 2>&1 | head -1))"
-}
 
 # run <edition> <args...>: harvel in $work without a terminal and without
 # stdin; sets $out (console text) and $status.
@@ -54,7 +35,6 @@ crlf() { [ $# -eq 0 ] || printf '%s\r\n' "$@"; }
 
 # The output holds only printable bytes and CR LF pairs.
 expect_clean_output() {  # <what> <file>
-  cases=$((cases + 1))
   local other lone
   other=$(LC_ALL=C tr -d '\040-\176\r\n' <"$2" | wc -c)
   lone=$(LC_ALL=C sed 's/\r$//' "$2" | LC_ALL=C tr -dc '\r' | wc -c)
@@ -182,35 +162,18 @@ expect_eq "SIGINT: no finish message" "" "$(cat "$work/slow.console")"
 expect_same_file "SIGINT: the output is complete" "$work/slow.dat" "$work/slow.xtr"
 
 # At a terminal, the terminal's settings come back after SIGTERM and SIGHUP.
-cat >"$work/at_terminal.sh" <<EOF
-cd '$work'
-stty -g >stty.before
-bash -c 'echo \$\$ >pid && exec "\$0" .dat .xtr .fld slow' '$build/FlagQuoted/harvel'
-echo \$? >status.tmp
-stty -g >stty.after
-mv status.tmp status
-sleep 30
-EOF
 for signal in TERM HUP; do
-  rm -f "$work/slow.xtr" "$work/stty.before" "$work/stty.after" "$work/pid" "$work/status"
-  tmux -L "$socket" new-session -d -x 80 -y 24 -s faults "bash '$work/at_terminal.sh'"
+  rm -f "$work/slow.xtr"
+  term_open "terminal-$signal" 80x24 "$work" "" "" "$build/FlagQuoted/harvel" .dat .xtr .fld slow
   for _ in $(seq 1 500); do
-    [ -s "$work/slow.xtr" ] && [ -s "$work/pid" ] && break
+    [ -s "$work/slow.xtr" ] && [ -s "$work/$case.pid" ] && break
     sleep 0.01
   done
-  kill -s $signal "$(cat "$work/pid")"
-  for _ in $(seq 1 500); do
-    [ -s "$work/status" ] && break
-    sleep 0.01
-  done
-  [ "$signal" = TERM ] && number=15 || number=1
-  expect_eq "terminal SIG$signal: status" $((128 + number)) "$(cat "$work/status" 2>/dev/null)"
-  expect_eq "terminal SIG$signal: terminal settings restored" "$(cat "$work/stty.before" 2>/dev/null)" \
-    "$(cat "$work/stty.after" 2>/dev/null)"
-  cases=$((cases + 1))
-  [ -s "$work/stty.before" ] || fail "terminal SIG$signal: no terminal settings taken"
-  tmux -L "$socket" kill-session -t faults 2>/dev/null
+  kill -s $signal "$(cat "$work/$case.pid")"
+  expectEnd $((128 + $(kill -l $signal)))
+  [ -s "$work/$case.before" ] || fail "terminal SIG$signal: no terminal settings taken"
 done
+case=
 rm -f "$work"/slow.*
 
 # --- A data file over 4 GiB: read to its end. -----------------------------
@@ -335,5 +298,4 @@ crlf "2,.dat,.xtr" "1,1,5,0,1,0,0" "32767,1,1,0,4,0,0" >"$work/L.fld"
 crlf L0001 "" >"$work/expected"
 expect_job "32767 lines a record" FlagQuoted "$work/expected"
 
-echo "$cases checks, $failures failed"
-[ $failures -eq 0 ]
+summary

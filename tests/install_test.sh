@@ -13,14 +13,7 @@ source=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then pass; else fail "$what"; fi
-}
+. "$source/tests/support/checks.sh"
 
 editionOf() { sed -n 's/^HARVEL_EDITION:[A-Z]*=//p' "$1/CMakeCache.txt"; }
 
@@ -56,7 +49,7 @@ runJob() {
   status=$?
   check "$label: launcher addr exits 0 (got $status; console: $console)" [ "$status" -eq 0 ]
   check "$label: console shows only the finish message (got: $console)" [ "$console" = "   FINISHED..." ]
-  if cmp -s "$jobs/addr.xtr" <(expectedAddr "$edition"); then pass; else
+  if cmp -s "$jobs/addr.xtr" <(expectedAddr "$edition"); then :; else
     fail "$label: addr.xtr differs from the $edition output of the manual page"
     od -c "$jobs/addr.xtr" 2>/dev/null | head -10
   fi
@@ -69,8 +62,7 @@ prefix="$work/prefix"
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   cat "$work/install.log"
   fail "cmake --install $build --prefix $prefix"
-  echo "$passed passed, $failed failed"
-  exit 1
+  summary
 fi
 actual=$(installedFiles "$prefix")
 check "the prefix holds exactly the programs and pages (got: $actual)" [ "$actual" = "$expectedFiles" ]
@@ -95,7 +87,7 @@ console=$(cd "$jobs" && printf 'addr\n' | PATH="$prefix/bin:/usr/bin:/bin" harve
 status=$?
 check "harvel on its own exits 0 (got $status; console: $console)" [ "$status" -eq 0 ]
 case $console in
-  "Enter filename ? "*"   FINISHED...") pass ;;
+  "Enter filename ? "*"   FINISHED...") ;;
   *) fail "harvel on its own: prompt then finish message expected, got: $console" ;;
 esac
 check "harvel on its own writes the $edition output" cmp -s "$jobs/addr.xtr" <(expectedAddr "$edition")
@@ -134,27 +126,27 @@ for page in man1/harvel.1.gz man1/launcher.1.gz man5/harvel-fld.5.gz; do
   file="$prefix/share/man/$page"
   name=$(basename "$page" .gz)
   name=${name%.*}
-  if man --warnings -l "$file" >"$work/page.txt" 2>"$work/page.err"; then pass; else
+  if man --warnings -l "$file" >"$work/page.txt" 2>"$work/page.err"; then :; else
     fail "man -l $page exits non-zero"
   fi
   check "man -l $page prints no warnings: $(cat "$work/page.err")" [ ! -s "$work/page.err" ]
   check "man -l $page renders its NAME line" grep -Eq "^ *$name +- " "$work/page.txt"
-  if lexgrog "$file" >"$work/whatis.txt" 2>&1; then pass; else
+  if lexgrog "$file" >"$work/whatis.txt" 2>&1; then :; else
     fail "lexgrog $page: $(cat "$work/whatis.txt")"
   fi
   if command -v mandoc >/dev/null; then
-    if zcat "$file" | mandoc -T lint -W warning >"$work/lint.txt" 2>&1; then pass; else
+    if zcat "$file" | mandoc -T lint -W warning >"$work/lint.txt" 2>&1; then :; else
       fail "mandoc -T lint $page: $(cat "$work/lint.txt")"
     fi
   fi
 done
 # `man harvel` with the installed pages on the manual path.
 if man -M "$prefix/share/man" harvel >"$work/page.txt" 2>"$work/page.err" &&
-   grep -q "EXIT STATUS" "$work/page.txt"; then pass; else
+   grep -q "EXIT STATUS" "$work/page.txt"; then :; else
   fail "man harvel finds the installed page: $(cat "$work/page.err")"
 fi
 if man -M "$prefix/share/man" 5 harvel-fld >"$work/page.txt" 2>"$work/page.err" &&
-   grep -q "Separator codes" "$work/page.txt"; then pass; else
+   grep -q "Separator codes" "$work/page.txt"; then :; else
   fail "man 5 harvel-fld finds the installed page: $(cat "$work/page.err")"
 fi
 
@@ -183,5 +175,4 @@ else
   check "configure names the valid editions" grep -q "FlagQuoted or AutoQuoted" "$work/bogus.log"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

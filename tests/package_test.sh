@@ -12,31 +12,23 @@ build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-check() {
-  local what=$1; shift
-  if "$@"; then pass; else fail "$what"; fi
-}
-finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit; }
+. "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
-  command -v "$tool" >/dev/null || { fail "$tool is needed to build the package"; finish; }
+  command -v "$tool" >/dev/null || { fail "$tool is needed to build the package"; summary; }
 done
 
 edition=$(sed -n 's/^HARVEL_EDITION:[A-Z]*=//p' "$build/CMakeCache.txt")
 case $edition in
   FlagQuoted) package=harvel other=harvel-autoquoted ;;
   AutoQuoted) package=harvel-autoquoted other=harvel ;;
-  *) fail "$build/CMakeCache.txt names no edition"; finish ;;
+  *) fail "$build/CMakeCache.txt names no edition"; summary ;;
 esac
 
 if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
   fail "cpack -G DEB"
-  finish
+  summary
 fi
 debs=("$work"/out/*.deb)
 check "one package is built (got: ${debs[*]})" [ "${#debs[@]}" -eq 1 -a -f "${debs[0]}" ]
@@ -84,4 +76,4 @@ if [ "$edition" = AutoQuoted ]; then want='"ABC","DE"'; else want='"ABC",DE'; fi
 check "the packaged extractor writes the $edition output" \
   cmp -s "$work/job/job.xtr" <(printf '%s\r\n' "$want")
 
-finish
+summary

@@ -17,8 +17,7 @@ if grep -q '^HARVEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$source/tests/support/checks.sh"
 
 # grind <what> <expected status> <program> <args...>: in $work, no terminal.
 grind() {
@@ -53,5 +52,4 @@ for edition in FlagQuoted AutoQuoted; do
   grind "$edition failure report" 2 "$build/$edition/harvel" .dat .xtr .fld bad
 done
 
-[ $failures -eq 0 ] && echo "valgrind: every run clean"
-[ $failures -eq 0 ]
+summary

@@ -1,0 +1,44 @@
+# The checks of the shell tests and their summary. Source it, then:
+#   fail MESSAGE                       a failed check, told on standard output
+#   check WHAT COMMAND [ARG...]        the command must succeed
+#   expect_eq WHAT EXPECTED ACTUAL
+#   expect_match WHAT ERE ACTUAL       ACTUAL matches the extended expression
+#   expect_same_file WHAT EXPECTED-FILE ACTUAL-FILE
+#   summary                            ends the test: status 1 after any failure
+# While a terminal case runs (tmux.sh), a failure names the case and shows
+# its screen.
+failures=0
+
+fail() {
+  echo "FAIL${case:+ [$case]}: $*"
+  failures=$((failures + 1))
+  if declare -F fail_detail >/dev/null; then fail_detail; fi
+  return 0
+}
+
+check() {
+  local what=$1
+  shift
+  "$@" || fail "$what"
+}
+
+expect_eq() {
+  [ "$2" == "$3" ] || fail "$1: expected [$(printf '%q' "$2")] got [$(printf '%q' "$3")]"
+}
+
+expect_match() {
+  [[ "$3" =~ $2 ]] || fail "$1: [$(printf '%q' "$3")] does not match /$2/"
+}
+
+expect_same_file() {
+  cmp -s "$2" "$3" || fail "$1: $3 differs from the expected bytes ($(cmp "$2" "$3" 2>&1 | head -1))"
+}
+
+summary() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+  fi
+  echo "all checks passed"
+  exit 0
+}
