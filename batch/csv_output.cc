@@ -1,0 +1,147 @@
+#include "batch/csv_output.h"
+
+#include <algorithm>
+
+#include "extractor/file_numbers.h"
+#include "extractor/places.h"
+#include "textio/files/text_file.h"
+
+namespace harvel::batch {
+namespace {
+
+std::string_view trimmed(std::string_view value) {
+  const std::size_t first = value.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return value.substr(first, value.find_last_not_of(' ') - first + 1);
+}
+
+// The values of each row that one record's fields make. A record's last
+// row runs on into the next record's first when no line end closes it.
+std::size_t mostValuesInARow(const std::vector<CsvStep>& steps) {
+  std::vector<std::size_t> rows(1, 1);
+  for (const CsvStep& step : steps) {
+    if (step.after == CsvStep::After::kNextValue) ++rows.back();
+    if (step.after == CsvStep::After::kNextRow) rows.push_back(1);
+  }
+  if (rows.size() > 1) {
+    // The part after the last line end (perhaps nothing) begins the next
+    // record's first row.
+    rows.front() += rows.back() - 1;
+    rows.pop_back();
+  }
+  return *std::max_element(rows.begin(), rows.end());
+}
+
+}  // namespace
+
+CsvPlan planCsv(Edition edition, const FieldDefinitions& definitions) {
+  CsvPlan plan;
+  plan.steps.reserve(definitions.fieldCount);
+  for (int i = 1; i <= definitions.fieldCount; ++i) {
+    const FieldRow& row = definitions.table.row[i];
+    CsvStep step;
+    step.source = fieldSourceOf(row);
+    const std::string_view separator = separatorFor(edition, row.sepCode);
+    if (separator == ",") {
+      step.after = CsvStep::After::kNextValue;
+    } else if (separator == "\r\n") {
+      step.after = CsvStep::After::kNextRow;
+    } else {
+      step.kept = separator;
+    }
+    plan.steps.push_back(step);
+  }
+  plan.columns = mostValuesInARow(plan.steps);
+  return plan;
+}
+
+std::vector<std::string> defaultColumnNames(const CsvPlan& plan) {
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i <= plan.columns; ++i) {
+    std::string name = "c";
+    name += std::to_string(i);
+    names.push_back(name);
+  }
+  return names;
+}
+
+void appendCsvValue(std::string_view value, std::string& out) {
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += value;
+    return;
+  }
+  out += '"';
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void CsvWriter::endValue() {
+  if (rowHasValues_) text_ += ',';
+  appendCsvValue(trim_ ? trimmed(value_) : std::string_view(value_), text_);
+  value_.clear();
+  rowHasValues_ = true;
+}
+
+void CsvWriter::endRow() {
+  const bool onlyValueEmpty = !rowHasValues_ && (trim_ ? trimmed(value_).empty() : value_.empty());
+  endValue();
+  // A row of one empty value would be a blank line, which readers skip.
+  if (onlyValueEmpty) text_ += "\"\"";
+  text_ += "\r\n";
+  rowOpen_ = false;
+  rowHasValues_ = false;
+}
+
+Status CsvWriter::handOver() {
+  Status written = writeText(kOutputFileNumber, text_).at(place::kRecordWrite);
+  text_.clear();
+  return written;
+}
+
+Status CsvWriter::writeHeader(const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    value_ = names[i];
+    if (i + 1 < names.size()) endValue();
+  }
+  endRow();
+  return handOver();
+}
+
+Status CsvWriter::writeRecord(const RecordBuffer& buffer) {
+  for (const CsvStep& step : plan_.steps) {
+    rowOpen_ = true;
+    if (!step.source.failure.ok()) {
+      // What the record made before the failing field is written, as the
+      // edition's output keeps it.
+      HARVEL_RETURN_IF_FAILED(handOver());
+      return step.source.failure;
+    }
+    if (step.source.takesText) {
+      value_ += fieldText(buffer, step.source.textLine,
+                          static_cast<std::int16_t>(step.source.textStart + 1),
+                          static_cast<std::int16_t>(step.source.textWidth));
+    }
+    switch (step.after) {
+      case CsvStep::After::kSameValue:
+        value_ += step.kept;
+        break;
+      case CsvStep::After::kNextValue:
+        endValue();
+        break;
+      case CsvStep::After::kNextRow:
+        endRow();
+        break;
+    }
+  }
+  return handOver();
+}
+
+Status CsvWriter::finish() {
+  if (rowOpen_) endRow();
+  return handOver();
+}
+
+}  // namespace harvel::batch

@@ -1,0 +1,77 @@
+// Standard CSV from a layout, for readers that expect it: one row for every
+// line the edition's output would have, one value between the separators
+// that write a comma, quotes only around a value holding a comma or a double
+// quote, a double quote inside a value doubled, CR LF after every row.
+//
+// The layout's meaning is the edition's own, read through the field
+// output's reading of the table (fieldSourceOf, separatorFor): a field's
+// text is cut the same way, code 2 joins it to the next inside one value,
+// codes 1 and 4 end the row, and a separator that writes anything but a
+// comma or a line end (a blank, ".", "/", ":") stays inside the value, so
+// fields joined into a date or a time stay one value. A row the layout
+// never ends (no line end in the last fields) is ended at the data's end.
+#ifndef HARVEL_BATCH_CSV_OUTPUT_H_
+#define HARVEL_BATCH_CSV_OUTPUT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extractor/edition.h"
+#include "extractor/field_definitions.h"
+#include "extractor/field_output.h"
+#include "extractor/record_reader.h"
+#include "textio/files/status.h"
+
+namespace harvel::batch {
+
+struct CsvStep {
+  FieldSource source;
+  enum class After { kSameValue, kNextValue, kNextRow } after = After::kSameValue;
+  std::string_view kept;  // what a kSameValue separator adds to the value
+};
+
+struct CsvPlan {
+  std::vector<CsvStep> steps;
+  // The most values a row of one record holds: the number of names the
+  // header line gives.
+  std::size_t columns = 1;
+};
+
+CsvPlan planCsv(Edition edition, const FieldDefinitions& definitions);
+
+// "c1", "c2", ... for the plan's columns.
+std::vector<std::string> defaultColumnNames(const CsvPlan& plan);
+
+// One value as CSV: in double quotes, with its double quotes doubled, when it
+// holds a comma, a double quote, CR or LF; as it is otherwise.
+void appendCsvValue(std::string_view value, std::string& out);
+
+// Writes records as CSV to the output file (file 11). A row may run over
+// several records when the layout does not end it.
+class CsvWriter {
+ public:
+  CsvWriter(const CsvPlan& plan, bool trim) : plan_(plan), trim_(trim) {}
+
+  Status writeHeader(const std::vector<std::string>& names);
+  Status writeRecord(const RecordBuffer& buffer);
+  // Ends a row left open by the last record.
+  Status finish();
+
+ private:
+  void endValue();
+  void endRow();
+  Status handOver();
+
+  const CsvPlan& plan_;
+  bool trim_;
+  std::string value_;      // the value being put together
+  std::string text_;       // finished values and rows not yet written
+  bool rowOpen_ = false;   // a field has been written since the last row end
+  bool rowHasValues_ = false;
+};
+
+}  // namespace harvel::batch
+
+#endif  // HARVEL_BATCH_CSV_OUTPUT_H_

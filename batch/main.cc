@@ -1,0 +1,145 @@
+// harvel-batch: the layout of one field-definition file applied to many
+// data files, each a job of its own, with the extractor's own definition
+// loader, record reader and field output (or CSV on the same reading).
+// It never reads the keyboard and never touches the terminal except for its
+// progress line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/csv_output.h"
+#include "batch/header_names.h"
+#include "batch/job.h"
+#include "batch/job_file_system.h"
+#include "batch/job_plan.h"
+#include "batch/options.h"
+#include "batch/progress_line.h"
+#include "batch/report.h"
+#include "batch/scheduler.h"
+#include "extractor/edition.h"
+#include "extractor/field_definitions.h"
+#include "extractor/places.h"
+#include "job/job_names.h"
+
+#ifndef HARVEL_AUTO_QUOTED
+#error "HARVEL_AUTO_QUOTED chooses the edition: 0 FlagQuoted, 1 AutoQuoted"
+#endif
+
+namespace harvel::batch {
+namespace {
+
+constexpr Edition kEdition = HARVEL_AUTO_QUOTED ? Edition::kAutoQuoted : Edition::kFlagQuoted;
+
+// Exit statuses of the batch as a whole, as for a job.
+constexpr int kCannotOpen = 1;
+constexpr int kFailure = 2;
+
+[[noreturn]] void fail(int status, const std::string& message) {
+  writeToStandardError("harvel-batch: " + message + "\n");
+  _exit(status);
+}
+
+int openForReading(const std::string& path, const char* what) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(kCannotOpen, std::string(what) + " " + path + " cannot be opened: " + std::strerror(errno));
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    fail(kCannotOpen, std::string(what) + " " + path + " cannot be opened: it is a folder");
+  }
+  return fd;
+}
+
+// The layout, read by the extractor's own loader. The header's extensions
+// replace the defaults; only the output extension is used here.
+void loadLayout(const std::string& path, FieldDefinitions* definitions, std::string* outputExt) {
+  TransferCounters unused;
+  JobFileSystem files(&unused);
+  files.provide(kLayoutName, openForReading(path, "the layout"));
+  useFileSystem(&files);
+  JobNames names;
+  setDefaultExtensions(names);
+  names.definitionExt.clear();
+  names.baseName = kLayoutName;
+  Status loaded = loadFieldDefinitions(names, definitions);
+  useFileSystem(nullptr);
+  if (!loaded.ok()) {
+    fail(loaded.place() == place::kDefinitionOpen ? kCannotOpen : kFailure,
+         "the layout " + path + " cannot be read: " + failureInWords(loaded.code(), files.lastError()));
+  }
+  *outputExt = names.outputExt;
+}
+
+std::string wholeFile(const std::string& path, const char* what) {
+  int fd = openForReading(path, what);
+  std::string text;
+  char block[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(kCannotOpen, std::string(what) + " " + path + " cannot be read: " + std::strerror(errno));
+    if (n == 0) break;
+    text.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+int run(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!parseOptions(argc, argv, &options, &error)) {
+    fail(kFailure, error + "\nTry 'harvel-batch --help' for more.");
+  }
+  if (options.help) {
+    ::write(STDOUT_FILENO, kUsageText, std::strlen(kUsageText));
+    return 0;
+  }
+  if (!options.outputFolder.empty()) {
+    struct stat info;
+    if (::stat(options.outputFolder.c_str(), &info) != 0) {
+      fail(kCannotOpen, "the output folder " + options.outputFolder + " cannot be used: " + std::strerror(errno));
+    }
+    if (!S_ISDIR(info.st_mode)) fail(kCannotOpen, "the output folder " + options.outputFolder + " is not a folder");
+  }
+
+  auto definitions = std::make_unique<FieldDefinitions>();
+  std::string outputExt;
+  loadLayout(options.layout, definitions.get(), &outputExt);
+  if (definitions->linesPerRecord <= 0) {
+    writeToStandardError("harvel-batch: the layout " + options.layout +
+                         " takes no line of a record: every output will be empty\n");
+  }
+
+  BatchSettings settings;
+  settings.edition = kEdition;
+  settings.definitions = definitions.get();
+  settings.csv = options.csv;
+  settings.trim = options.trim;
+  settings.header = options.header;
+  CsvPlan csvPlan;
+  if (options.csv) {
+    csvPlan = planCsv(kEdition, *definitions);
+    settings.csvPlan = &csvPlan;
+    if (options.headerFrom.empty()) {
+      settings.columnNames = defaultColumnNames(csvPlan);
+    } else if (!columnNamesFrom(readCsvRows(wholeFile(options.headerFrom, "the layout table")),
+                                csvPlan.columns, &settings.columnNames, &error)) {
+      fail(kFailure, "the layout table " + options.headerFrom + " does not fit the layout: " + error);
+    }
+  }
+
+  const std::vector<Job> jobs = planJobs(options.data, options.outputFolder, outputExt, options.layout);
+  const int jobsAtOnce = options.jobsAtOnce > 0 ? options.jobsAtOnce : usableCpus();
+  return runJobs(settings, jobs, jobsAtOnce);
+}
+
+}  // namespace
+}  // namespace harvel::batch
+
+int main(int argc, char** argv) { return harvel::batch::run(argc, argv); }

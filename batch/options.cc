@@ -1,0 +1,138 @@
+#include "batch/options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace harvel::batch {
+
+const char kUsageText[] =
+    "Usage: harvel-batch -f LAYOUT.fld [-o DIR] [-j N]\n"
+    "                    [--csv [--trim] [--header-from LAYOUT.csv | --no-header]] DATA...\n"
+    "Cuts the fields that LAYOUT.fld defines out of every DATA file, each one a\n"
+    "job of its own. The output of DATA is DIR/BASE plus the output extension\n"
+    "that the layout's header names (BASE is the data file's name without its\n"
+    "last extension); it is written under a temporary name and renamed into\n"
+    "place only when the job has finished. A job that fails leaves the earlier\n"
+    "output as it was and its own partial output as BASE.EXT.partial.\n"
+    "DATA '-' reads standard input and writes the output to standard output.\n"
+    "\n"
+    "  -f LAYOUT.fld        the field-definition file for every data file\n"
+    "  -o DIR               write the outputs into DIR (default: beside each data file)\n"
+    "  -j N                 run N jobs at once (default: the CPUs this process may use)\n"
+    "      --csv            write standard CSV: one value per joined group, quotes only\n"
+    "                       where needed, CR LF rows, a header line\n"
+    "      --trim           with --csv: remove blanks at both ends of every value\n"
+    "      --header-from T  with --csv: take the column names from the CSV table T\n"
+    "      --no-header      with --csv: write no header line\n"
+    "      --help           show this text and end\n"
+    "\n"
+    "One line for each file on standard error, then a summary; a progress line\n"
+    "on a terminal for inputs that take more than a second.\n"
+    "Exit status: 0 all finished; 1 a file could not be opened; 2 a job failed\n"
+    "or the command line is wrong; 128 + N ended by signal N.\n";
+
+namespace {
+
+enum LongOnly { kCsv = 256, kTrim, kHeaderFrom, kNoHeader, kHelp };
+
+bool parseCount(const char* text, int* count) {
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 1024) return false;
+  *count = static_cast<int>(value);
+  return true;
+}
+
+// The option getopt_long has just refused: a short one by its letter, a
+// long one as it was typed.
+std::string optionName(char** argv) {
+  if (optopt != 0) return std::string("-") + static_cast<char>(optopt);
+  return argv[optind - 1];
+}
+
+}  // namespace
+
+bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
+  static const option kLongOptions[] = {
+      {"csv", no_argument, nullptr, kCsv},
+      {"trim", no_argument, nullptr, kTrim},
+      {"header-from", required_argument, nullptr, kHeaderFrom},
+      {"no-header", no_argument, nullptr, kNoHeader},
+      {"help", no_argument, nullptr, kHelp},
+      {nullptr, 0, nullptr, 0},
+  };
+  bool noHeader = false;
+  // '+': options end at the first data file, as the usage line shows them;
+  // ':' first: a missing argument is told apart from an unknown option.
+  opterr = 0;
+  optind = 1;
+  int option;
+  while ((option = getopt_long(argc, argv, "+:f:o:j:", kLongOptions, nullptr)) != -1) {
+    switch (option) {
+      case 'f':
+        options->layout = optarg;
+        break;
+      case 'o':
+        options->outputFolder = optarg;
+        break;
+      case 'j':
+        if (!parseCount(optarg, &options->jobsAtOnce)) {
+          *error = "-j wants a number of jobs from 1 to 1024, not '" + std::string(optarg) + "'";
+          return false;
+        }
+        break;
+      case kCsv:
+        options->csv = true;
+        break;
+      case kTrim:
+        options->trim = true;
+        break;
+      case kHeaderFrom:
+        options->headerFrom = optarg;
+        break;
+      case kNoHeader:
+        noHeader = true;
+        break;
+      case kHelp:
+        options->help = true;
+        return true;
+      case ':':
+        *error = "option '" + optionName(argv) + "' needs a value";
+        return false;
+      default:
+        *error = "unknown option '" + optionName(argv) + "'";
+        return false;
+    }
+  }
+  for (int i = optind; i < argc; ++i) options->data.emplace_back(argv[i]);
+
+  if (options->layout.empty()) {
+    *error = "no layout: name the field-definition file with -f LAYOUT.fld";
+    return false;
+  }
+  if (options->data.empty()) {
+    *error = "no data file named (give '-' to read standard input)";
+    return false;
+  }
+  if (!options->csv && (options->trim || noHeader || !options->headerFrom.empty())) {
+    *error = "--trim, --header-from and --no-header go with --csv";
+    return false;
+  }
+  if (noHeader && !options->headerFrom.empty()) {
+    *error = "--header-from and --no-header exclude each other";
+    return false;
+  }
+  options->header = !noHeader;
+  int standardStreams = 0;
+  for (const std::string& name : options->data) standardStreams += name == "-" ? 1 : 0;
+  if (standardStreams > 1) {
+    *error = "'-' may be named only once: there is one standard input";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace harvel::batch

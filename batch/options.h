@@ -1,0 +1,31 @@
+// The command line of harvel-batch.
+#ifndef HARVEL_BATCH_OPTIONS_H_
+#define HARVEL_BATCH_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+namespace harvel::batch {
+
+struct Options {
+  std::string layout;         // -f: the field-definition file of every job
+  std::string outputFolder;   // -o: empty means each data file's own folder
+  int jobsAtOnce = 0;         // -j: 0 means the CPUs the process may use
+  bool csv = false;           // --csv
+  bool trim = false;          // --trim
+  bool header = true;         // off with --no-header
+  std::string headerFrom;     // --header-from: the layout table naming the columns
+  std::vector<std::string> data;  // "-" is standard input to standard output
+  bool help = false;
+};
+
+// Reads the arguments. A wrong command line gives false and says why in
+// `error`, in words.
+bool parseOptions(int argc, char** argv, Options* options, std::string* error);
+
+// The --help text.
+extern const char kUsageText[];
+
+}  // namespace harvel::batch
+
+#endif  // HARVEL_BATCH_OPTIONS_H_

@@ -1,0 +1,52 @@
+#include "batch/progress_line.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace harvel::batch {
+namespace {
+
+constexpr std::string_view kStartOfLine = "\r";
+constexpr std::string_view kEraseToEnd = "\x1b[K";
+
+// The terminal's width, 80 when it does not say.
+std::size_t terminalWidth() {
+  struct winsize size {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) return size.ws_col;
+  return 80;
+}
+
+}  // namespace
+
+void writeToStandardError(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    // Standard error gone: there is nowhere left to say anything.
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+ProgressLine::ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+
+void ProgressLine::show(std::string_view text) {
+  if (!enabled_) return;
+  std::string line(kStartOfLine);
+  line += text.substr(0, terminalWidth() - 1);
+  line += kEraseToEnd;
+  writeToStandardError(line);
+  shown_ = true;
+}
+
+void ProgressLine::erase() {
+  if (!enabled_ || !shown_) return;
+  std::string line(kStartOfLine);
+  line += kEraseToEnd;
+  writeToStandardError(line);
+  shown_ = false;
+}
+
+}  // namespace harvel::batch
