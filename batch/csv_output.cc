@@ -120,9 +120,11 @@ Status CsvWriter::writeRecord(const RecordBuffer& buffer) {
       return step.source.failure;
     }
     if (step.source.takesText) {
-      value_ += fieldText(buffer, step.source.textLine,
-                          static_cast<std::int16_t>(step.source.textStart + 1),
-                          static_cast<std::int16_t>(step.source.textWidth));
+      // At most the width from the start; nothing when the line is shorter.
+      const RecordLine& line = buffer.line[step.source.textLine];
+      if (step.source.textStart < line.length) {
+        value_ += line.view().substr(step.source.textStart, step.source.textWidth);
+      }
     }
     switch (step.after) {
       case CsvStep::After::kSameValue:

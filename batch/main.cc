@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "batch/csv_output.h"
-#include "batch/header_names.h"
 #include "batch/job.h"
 #include "batch/job_file_system.h"
 #include "batch/job_plan.h"
@@ -26,6 +25,7 @@
 #include "extractor/field_definitions.h"
 #include "extractor/places.h"
 #include "job/job_names.h"
+#include "layout/layout_table.h"
 
 #ifndef HARVEL_AUTO_QUOTED
 #error "HARVEL_AUTO_QUOTED chooses the edition: 0 FlagQuoted, 1 AutoQuoted"
@@ -90,6 +90,21 @@ std::string wholeFile(const std::string& path, const char* what) {
   return text;
 }
 
+// The names of the columns of a layout table (the table harvel-fld makes a
+// layout from): one for each value of a row, in order.
+std::vector<std::string> namesFromLayoutTable(const std::string& path, std::size_t columns) {
+  layout::Layout table;
+  const layout::Outcome read = layout::readLayout(wholeFile(path, "the layout table"), &table);
+  if (!read.ok()) fail(kFailure, "the layout table " + path + " cannot be used: " + read.message());
+  if (table.columns.size() != columns) {
+    fail(kFailure, "the layout table " + path + " names " + std::to_string(table.columns.size()) +
+                       " columns, and the layout writes " + std::to_string(columns) + " values a row");
+  }
+  std::vector<std::string> names;
+  for (const layout::Column& column : table.columns) names.push_back(column.name);
+  return names;
+}
+
 int run(int argc, char** argv) {
   Options options;
   std::string error;
@@ -126,12 +141,9 @@ int run(int argc, char** argv) {
   if (options.csv) {
     csvPlan = planCsv(kEdition, *definitions);
     settings.csvPlan = &csvPlan;
-    if (options.headerFrom.empty()) {
-      settings.columnNames = defaultColumnNames(csvPlan);
-    } else if (!columnNamesFrom(readCsvRows(wholeFile(options.headerFrom, "the layout table")),
-                                csvPlan.columns, &settings.columnNames, &error)) {
-      fail(kFailure, "the layout table " + options.headerFrom + " does not fit the layout: " + error);
-    }
+    settings.columnNames = options.headerFrom.empty()
+                               ? defaultColumnNames(csvPlan)
+                               : namesFromLayoutTable(options.headerFrom, csvPlan.columns);
   }
 
   const std::vector<Job> jobs = planJobs(options.data, options.outputFolder, outputExt, options.layout);
