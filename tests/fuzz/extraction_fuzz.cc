@@ -15,9 +15,10 @@
 #include "extractor/file_numbers.h"
 #include "extractor/places.h"
 #include "extractor/record_loop.h"
+#include "invariant.h"
 #include "job/job_names.h"
-#include "memory_file_system.h"
 #include "reading_model.h"
+#include "support/fake_file_system.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/text_file.h"
 
@@ -53,10 +54,10 @@ long dataLines(std::string_view data) {
 }
 
 void extract(Edition edition, std::string_view definitionBytes, std::string_view dataBytes) {
-  fuzz::MemoryFileSystem fileSystem;
+  FakeFileSystem fileSystem;
   fileSystem.files["J.fld"] = std::string(definitionBytes);
   fileSystem.files["J.dat"] = std::string(dataBytes);
-  fuzz::InstalledFileSystem installed(fileSystem);
+  ScopedFileSystem installed(fileSystem);
 
   auto definitions = std::make_unique<FieldDefinitions>();
   JobNames names{".dat", ".xtr", ".fld", "J"};
@@ -79,6 +80,7 @@ void extract(Edition edition, std::string_view definitionBytes, std::string_view
   require(closeTextFile(kDataFileNumber).ok(), "the data file closes");
   require(closeTextFile(kOutputFileNumber).ok(), "the output closes");
   require(fileSystem.openHandles() == 0, "no file is left open");
+  require(fileSystem.closedTwice == 0, "no handle is closed twice");
 
   if (!failed && linesPerRecord > 0) {
     const long lines = dataLines(dataBytes);

@@ -10,8 +10,9 @@
 
 #include "extractor/field_definitions.h"
 #include "extractor/file_numbers.h"
+#include "invariant.h"
 #include "job/job_names.h"
-#include "memory_file_system.h"
+#include "support/fake_file_system.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/number_text.h"
 #include "textio/files/text_file.h"
@@ -59,9 +60,9 @@ void checkTable(const FieldDefinitions& definitions) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::MemoryFileSystem fileSystem;
+  FakeFileSystem fileSystem;
   fileSystem.files["J.fld"] = std::string(reinterpret_cast<const char*>(data), size);
-  fuzz::InstalledFileSystem installed(fileSystem);
+  ScopedFileSystem installed(fileSystem);
 
   auto first = std::make_unique<FieldDefinitions>();
   auto second = std::make_unique<FieldDefinitions>();
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(loadFieldDefinitions(names, first.get()).ok(),
           "loading never fails without a fault of the disk");
   require(fileSystem.openHandles() == 0, "the definition file is closed after loading");
+  require(fileSystem.closedTwice == 0, "no handle is closed twice");
   bool atEnd = false;
   require(atEndOfFile(kDefinitionFileNumber, &atEnd).is(code::kNotOpen),
           "file number 12 is free after loading");

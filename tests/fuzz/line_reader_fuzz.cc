@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "memory_file_system.h"
+#include "invariant.h"
 #include "reading_model.h"
+#include "support/fake_file_system.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/item_reader.h"
 #include "textio/files/text_file.h"
@@ -20,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool nearBlockEnd = data[0] & 1;
   const std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  fuzz::MemoryFileSystem fileSystem;
+  FakeFileSystem fileSystem;
   const std::size_t start = fuzz::inputStart(nearBlockEnd, data[1]);
   fileSystem.files["in"] = fuzz::fileContent(input, start);
   {
-    fuzz::InstalledFileSystem installed(fileSystem);
+    ScopedFileSystem installed(fileSystem);
     require(openTextFile(10, "in", FileMode::kInput).ok(), "the input opens");
     InputReader reader;
     require(InputReader::find(10, &reader).ok(), "the open file is found");
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(closeTextFile(10).ok(), "the input closes");
     require(fileSystem.openHandles() == 0, "no handle is left open");
+    require(fileSystem.closedTwice == 0, "no handle is closed twice");
   }
   return 0;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "memory_file_system.h"
+#include "invariant.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/number_text.h"
 

@@ -55,6 +55,7 @@ Status FakeFileSystem::write(int handle, const char* bytes, std::size_t size) {
 }
 
 Status FakeFileSystem::close(int handle) {
+  if (!open_.at(static_cast<std::size_t>(handle))) ++closedTwice;
   open_.at(static_cast<std::size_t>(handle)) = false;
   return closeFailure != 0 ? Status::failure(closeFailure) : Status();
 }

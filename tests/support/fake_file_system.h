@@ -1,6 +1,9 @@
-// FakeFileSystem: files held in memory, with faults a test can switch on (a
-// read that fails from some offset on, a disk that fills up, failing writes,
-// opens or closes). Install it with ScopedFileSystem for the test's duration.
+// FakeFileSystem: files held in memory, so a run costs no system call, with
+// faults a test can switch on (a read that fails from some offset on, a disk
+// that fills up, failing writes, opens or closes); every fault is off until
+// a test sets it. Reads deliver whole requests except at the end of a file,
+// as the machine's file system does. The unit tests and the fuzz targets
+// install it with ScopedFileSystem for as long as they use it.
 #ifndef HARVEL_TESTS_SUPPORT_FAKE_FILE_SYSTEM_H_
 #define HARVEL_TESTS_SUPPORT_FAKE_FILE_SYSTEM_H_
 
@@ -32,6 +35,7 @@ class FakeFileSystem : public FileSystem {
   // What the layer did.
   int writeCalls = 0;
   int readCalls = 0;
+  int closedTwice = 0;  // closes of a handle already closed
   int openHandles() const;
 
   Status openForReading(const std::string& name, int* handle, std::uint64_t* length) override;
