@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
@@ -22,10 +23,15 @@ Status writeAllRecords(const FieldDefinitions& definitions, Edition edition, lon
 // The same loop for any writer of a record: `write(buffer)` is called for
 // every complete or short record and returns a Status. Both the edition's
 // output and the batch program's CSV go through it, so they see the same
-// records.
+// records. A writer that takes a second argument is told the lines the
+// record's reading took (fewer than linesPerRecord for a short record), and
+// `lastLinesRead`, when given, gets the lines the last reading took (those of
+// a last record too short to be written, when the data ended inside one).
 template <typename WriteRecord>
-Status forEachRecord(const FieldDefinitions& definitions, long* recordsWritten, WriteRecord&& write) {
+Status forEachRecord(const FieldDefinitions& definitions, long* recordsWritten, WriteRecord&& write,
+                     std::int16_t* lastLinesRead = nullptr) {
   *recordsWritten = 0;
+  if (lastLinesRead != nullptr) *lastLinesRead = 0;
   // With no line to a record there is nothing to read: the data is finished
   // at once rather than separators being written for ever.
   if (definitions.linesPerRecord <= 0) return Status();
@@ -35,9 +41,14 @@ Status forEachRecord(const FieldDefinitions& definitions, long* recordsWritten, 
   while (linesRead == definitions.linesPerRecord) {
     RecordOutcome outcome;
     HARVEL_RETURN_IF_FAILED(readRecord(definitions, *buffer, &linesRead, &outcome));
+    if (lastLinesRead != nullptr) *lastLinesRead = linesRead;
     if (outcome == RecordOutcome::kFinished) break;
     ++*recordsWritten;
-    HARVEL_RETURN_IF_FAILED(write(static_cast<const RecordBuffer&>(*buffer)));
+    if constexpr (std::is_invocable_v<WriteRecord, const RecordBuffer&, std::int16_t>) {
+      HARVEL_RETURN_IF_FAILED(write(static_cast<const RecordBuffer&>(*buffer), linesRead));
+    } else {
+      HARVEL_RETURN_IF_FAILED(write(static_cast<const RecordBuffer&>(*buffer)));
+    }
   }
   return Status();
 }

@@ -1,0 +1,169 @@
+// The order of the checking follows the run's: the names, the definitions,
+// the data and output files, the records. Everything is gathered first and
+// printed afterwards, so each part of the report can use what later parts
+// found (the number of records tells whether a field's Error arises at all).
+#include "checker/check_job.h"
+
+#include <string>
+#include <vector>
+
+#include "checker/checked_job.h"
+#include "checker/file_access.h"
+#include "checker/read_only_file_system.h"
+#include "extractor/file_numbers.h"
+#include "job/job_names.h"
+#include "textio/files/text_file.h"
+
+namespace harvel::checker {
+namespace {
+
+std::string editionName(Edition edition) {
+  return edition == Edition::kAutoQuoted ? "AutoQuoted" : "FlagQuoted";
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Opens an input file as the run does and closes it again; the reason in
+// words when it cannot be opened, and the name found by the letter-case
+// fallback when it is not the one asked for.
+bool canOpen(const std::string& name, ReadOnlyFileSystem& files, std::string* reason, std::string* found) {
+  Status opened = openTextFile(kDataFileNumber, name, FileMode::kInput);
+  if (!opened.ok()) {
+    *reason = whyNotReadable(name);
+    return false;
+  }
+  *found = nameFoundFor(name, files.lastReadHandle());
+  (void)closeTextFile(kDataFileNumber);
+  return true;
+}
+
+void reportInput(Report& report, const std::string& role, const std::string& name, bool opened,
+                 const std::string& reason, const std::string& found) {
+  if (!opened) {
+    report.line(role + quoted(name) + ": cannot be opened");
+    report.finding(Severity::kStopsRun, name, "cannot be opened for reading: " + reason,
+                   "the run would print \"File ... cannot be opened\"; check the name and the file");
+    return;
+  }
+  if (found.empty()) {
+    report.line(role + quoted(name) + ": can be read");
+    return;
+  }
+  report.line(role + quoted(name) + ": found as " + quoted(found) + " (the name differs only in letter case)");
+}
+
+void checkOutput(CheckedJob& job, Report& report) {
+  const OutputAccess access = outputAccess(job.outputFile, {job.definitionFile, job.dataFile});
+  if (!access.usable) {
+    report.line("output       " + quoted(job.outputFile) + ": cannot be created");
+    report.finding(Severity::kStopsRun, job.outputFile, "cannot be created: " + access.reason,
+                   "the run would print \"File ... cannot be opened\"; choose another output extension in the "
+                   "header, or make the folder writable");
+    return;
+  }
+  report.line("output       " + quoted(job.outputFile) +
+              (access.exists ? ": exists (" + std::to_string(access.length) + " bytes) and will be replaced"
+                             : ": will be created"));
+}
+
+// What both entry points share once the names are known.
+Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDataExt, std::ostream& out,
+              std::ostream* problems) {
+  Report report(out, problems, job.options.quiet, job.options.styled);
+  ReadOnlyScope scope;
+  ReadOnlyFileSystem& files = scope.fileSystem();
+
+  std::string reason, found;
+  const bool definitionsOpen = canOpen(job.definitionFile, files, &reason, &found);
+  JobNames loadedNames;
+  if (names != nullptr) {
+    loadedNames = *names;
+  } else {
+    loadedNames.baseName = job.definitionFile;
+  }
+  if (definitionsOpen) {
+    Status loaded = loadFieldDefinitions(loadedNames, job.definitions.get());
+    job.definitionsLoaded = loaded.ok();
+    if (job.definitionsLoaded) {
+      job.plan = planOutput(job.options.edition, *job.definitions);
+      (void)traceDefinitions(job.definitionFile, kDefinitionFileNumber, &job.trace);
+    }
+  }
+  if (names != nullptr) {
+    job.dataFile = loadedNames.baseName + loadedNames.dataExt;
+    job.outputFile = loadedNames.baseName + loadedNames.outputExt;
+  }
+
+  std::string dataReason, dataFound;
+  if (job.definitionsLoaded) {
+    job.dataOpened = canOpen(job.dataFile, files, &dataReason, &dataFound);
+  }
+  if (job.dataOpened) {
+    job.scanned = scanData(files, job.dataFile, &job.scan).ok();
+    job.counted = passRecords(*job.definitions, job.options.edition, job.dataFile, job.options.previewRecords,
+                              files, &job.census)
+                      .ok();
+  }
+
+  report.heading("Files");
+  reportInput(report, "definitions  ", job.definitionFile, definitionsOpen, reason, found);
+  if (definitionsOpen && !job.definitionsLoaded) {
+    report.finding(Severity::kStopsRun, job.definitionFile, "cannot be read to its end",
+                   "the run would stop with its failure report; copy the file to a sound disk");
+  }
+  if (job.definitionsLoaded) {
+    if (names != nullptr && !typedDataExt.empty() && typedDataExt != loadedNames.dataExt) {
+      report.finding(Severity::kNote, "",
+                     "the data extension " + quoted(typedDataExt) + " in the job's name is replaced by the header's " +
+                         quoted(loadedNames.dataExt) + ": the data file is " + quoted(job.dataFile));
+    }
+    reportInput(report, "data         ", job.dataFile, job.dataOpened, dataReason, dataFound);
+    if (job.outputChecked && job.dataOpened) checkOutput(job, report);
+  }
+
+  if (job.definitionsLoaded) reportDefinitions(job, report);
+  if (job.dataOpened) {
+    reportData(job, report);
+    reportPreview(job, report);
+  }
+  report.summary();
+  return report.verdict();
+}
+
+}  // namespace
+
+std::string lineOfFile(const std::string& file, int line) {
+  return line > 0 ? file + " line " + std::to_string(line) : file;
+}
+
+Verdict checkJob(const std::string& jobName, const CheckOptions& options, std::ostream& out,
+                 std::ostream* problems) {
+  JobNames names;
+  setDefaultExtensions(names);
+  names.baseName = jobName;
+  const std::string defaultDataExt = names.dataExt;
+  splitDataExtension(names);
+  CheckedJob job;
+  job.options = options;
+  job.definitionFile = names.baseName + names.definitionExt;
+  if (!options.quiet) {
+    out << "Job " << quoted(jobName) << ", checked for the " << editionName(options.edition) << " edition\n";
+  }
+  return check(job, &names, names.dataExt != defaultDataExt ? names.dataExt : std::string(), out, problems);
+}
+
+Verdict checkFiles(const std::string& definitionFile, const std::string& dataFile, const CheckOptions& options,
+                   std::ostream& out, std::ostream* problems) {
+  CheckedJob job;
+  job.options = options;
+  job.definitionFile = definitionFile;
+  job.dataFile = dataFile;
+  job.outputChecked = false;
+  if (!options.quiet) {
+    out << quoted(definitionFile) << " with " << quoted(dataFile) << ", checked for the "
+        << editionName(options.edition) << " edition\n";
+  }
+  return check(job, nullptr, std::string(), out, problems);
+}
+
+}  // namespace harvel::checker

@@ -1,0 +1,38 @@
+// The checker's entry points: what a run of a job would make of its files,
+// told in words, with the first records shown as the run would cut and write
+// them. Nothing is written to any file and no file is created; the report
+// goes to the streams given.
+#ifndef HARVEL_CHECKER_CHECK_JOB_H_
+#define HARVEL_CHECKER_CHECK_JOB_H_
+
+#include <ostream>
+#include <string>
+
+#include "checker/report.h"
+#include "extractor/edition.h"
+
+namespace harvel::checker {
+
+struct CheckOptions {
+  Edition edition = Edition::kFlagQuoted;  // the edition whose output is shown
+  int previewRecords = 3;                  // records shown; 0 shows none
+  bool quiet = false;                      // print only the problems
+  bool styled = false;                     // colour and reverse video (a terminal)
+};
+
+// Checks the job named as the launcher takes its name: "JOB", "JOB.TXT"
+// (a data extension), with the header's extensions and the letter-case
+// fallback as the run applies them. Problems are also written to `problems`
+// when it is not null.
+Verdict checkJob(const std::string& jobName, const CheckOptions& options, std::ostream& out,
+                 std::ostream* problems);
+
+// Checks a definition file against a data file, both named by their paths;
+// the header's extensions are shown but not used, and no output file is
+// checked.
+Verdict checkFiles(const std::string& definitionFile, const std::string& dataFile,
+                   const CheckOptions& options, std::ostream& out, std::ostream* problems);
+
+}  // namespace harvel::checker
+
+#endif  // HARVEL_CHECKER_CHECK_JOB_H_

@@ -1,0 +1,47 @@
+// CheckedJob: everything the checker has learned about one job, gathered
+// before anything is printed, and the parts of the report drawn from it.
+#ifndef HARVEL_CHECKER_CHECKED_JOB_H_
+#define HARVEL_CHECKER_CHECKED_JOB_H_
+
+#include <memory>
+#include <string>
+
+#include "checker/check_job.h"
+#include "checker/data_scan.h"
+#include "checker/definition_trace.h"
+#include "checker/record_pass.h"
+#include "checker/report.h"
+#include "extractor/field_definitions.h"
+#include "extractor/field_output.h"
+
+namespace harvel::checker {
+
+struct CheckedJob {
+  CheckOptions options;
+  std::string definitionFile, dataFile, outputFile;
+  bool outputChecked = true;  // false when checking files named by path
+
+  // Definitions, as loaded by the run's own loading, and the trace of the
+  // same reading.
+  bool definitionsLoaded = false;
+  std::unique_ptr<FieldDefinitions> definitions = std::make_unique<FieldDefinitions>();
+  OutputPlan plan;
+  DefinitionTrace trace;
+
+  bool dataOpened = false;
+  bool scanned = false;
+  DataScan scan;
+  bool counted = false;
+  RecordCensus census;
+};
+
+// "JOB.fld line 4"
+std::string lineOfFile(const std::string& file, int line);
+
+void reportDefinitions(const CheckedJob& job, Report& report);
+void reportData(const CheckedJob& job, Report& report);
+void reportPreview(const CheckedJob& job, Report& report);
+
+}  // namespace harvel::checker
+
+#endif  // HARVEL_CHECKER_CHECKED_JOB_H_

@@ -1,0 +1,289 @@
+// The Data part of the report: the line ends, the lengths of the lines and
+// how the run reads them, the bytes it turns into blanks, where the data
+// ends, and the records it finds.
+#include <string>
+#include <vector>
+
+#include "checker/checked_job.h"
+#include "textio/files/item_reader.h"
+
+namespace harvel::checker {
+namespace {
+
+constexpr std::uint64_t kLineLength = kMaxTextLength;
+
+std::string plural(std::uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "line 4", "lines 4, 9 and 12", "lines 4, 9, 12, ..."
+std::string linesWords(const ByteCensus& census) {
+  const std::vector<std::uint64_t>& lines = census.firstLines;
+  if (lines.empty()) return {};
+  std::string text = lines.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += i + 1 == lines.size() && census.count <= lines.size() ? " and " : ", ";
+    text += std::to_string(lines[i]);
+  }
+  if (census.count > lines.size()) text += ", ...";
+  return text;
+}
+
+// The pieces a CR-ended line of `length` bytes is read as.
+std::string piecesWords(std::uint64_t length) {
+  std::string text;
+  std::uint64_t left = length;
+  int pieces = 0;
+  while (left > 0) {
+    const std::uint64_t piece = left > kLineLength ? kLineLength : left;
+    text += (pieces > 0 ? (left <= kLineLength ? " and " : ", ") : "") + std::to_string(piece);
+    left -= piece;
+    ++pieces;
+  }
+  if (length % kLineLength == 0) text += " and an empty line";
+  return "each is read as " + std::to_string(pieces + (length % kLineLength == 0 ? 1 : 0)) + " lines of " + text;
+}
+
+// What the first bytes say the file is when it is no text at all, and what
+// to do about it; empty when they say nothing.
+struct FileKind {
+  std::string what, toDo;
+};
+
+FileKind kindOfFile(const std::string& head) {
+  auto starts = [&](std::string_view magic) { return head.compare(0, magic.size(), magic) == 0; };
+  if (starts("\x1f\x8b")) return {"gzip-compressed", "decompress it first: gunzip"};
+  if (starts("BZh")) return {"bzip2-compressed", "decompress it first: bunzip2"};
+  if (starts("\xfd" "7zXZ")) return {"xz-compressed", "decompress it first: unxz"};
+  if (starts("\x28\xb5\x2f\xfd")) return {"zstd-compressed", "decompress it first: unzstd"};
+  if (starts("PK\x03\x04")) return {"a zip archive (or a spreadsheet)", "unpack it, or save the sheet as text"};
+  if (starts("%PDF")) return {"a PDF document", "save it as plain text first"};
+  if (starts("\x7f" "ELF")) return {"a program", "name the data file of the job"};
+  return {};
+}
+
+class DataReport {
+ public:
+  DataReport(const CheckedJob& job, Report& report)
+      : job_(job), report_(report), scan_(job.scan), census_(job.census), file_(job.dataFile) {}
+
+  void run() {
+    report_.heading("Data (" + file_ + ")");
+    if (!job_.scanned) {
+      report_.finding(Severity::kProblem, file_, "the file could not be read to its end");
+      return;
+    }
+    if (scan_.length == 0) {
+      report_.finding(Severity::kProblem, file_, "the file is empty: the output will be empty");
+      return;
+    }
+    kind();
+    lineEnds();
+    lengths();
+    bytes();
+    dataEnd();
+    firstLine();
+    records();
+    quotes();
+  }
+
+ private:
+  std::string at(std::uint64_t line) const { return lineOfFile(file_, static_cast<int>(line)); }
+
+  void kind() {
+    const FileKind kind = kindOfFile(scan_.head);
+    if (!kind.what.empty()) {
+      report_.finding(Severity::kProblem, file_, "the file is " + kind.what + ", not text", kind.toDo);
+    } else if (scan_.nuls.count > 0) {
+      report_.finding(Severity::kProblem, at(scan_.nuls.firstLines.front()),
+                      "the file holds " + plural(scan_.nuls.count, "byte 0", "bytes 0") +
+                          ": it looks like a binary file, not text; each such byte becomes a blank");
+    }
+    if (scan_.head.compare(0, 3, "\xef\xbb\xbf") == 0) {
+      report_.finding(Severity::kProblem, at(1),
+                      "the file begins with a UTF-8 byte order mark: line 1 is read with three blanks in front, "
+                      "which shifts its columns");
+    }
+  }
+
+  void lineEnds() {
+    std::vector<std::string> kinds;
+    if (scan_.crLf > 0) kinds.push_back(plural(scan_.crLf, "CR LF", "CR LF"));
+    if (scan_.crAlone > 0) kinds.push_back(plural(scan_.crAlone, "CR alone", "CR alone"));
+    if (scan_.lfAlone > 0) kinds.push_back(plural(scan_.lfAlone, "LF alone", "LF alone"));
+    std::string text = "line ends: ";
+    if (kinds.empty()) {
+      text += "none (the file is one line of " + std::to_string(scan_.dataEnd) + " bytes)";
+    } else {
+      for (std::size_t i = 0; i < kinds.size(); ++i) text += (i > 0 ? ", " : "") + kinds[i];
+    }
+    report_.line(text + "; " + plural(scan_.lines, "line", "lines") + " in all");
+    if (scan_.lfAlone > 0) {
+      const bool all = scan_.crLf == 0 && scan_.crAlone == 0;
+      report_.finding(Severity::kProblem, file_,
+                      std::string(all ? "the lines end in LF alone (as Linux writes them)" : "some lines end in LF alone") +
+                          ": the run ends a line only at CR, so an LF is an ordinary byte (it becomes a blank) and "
+                          "those lines are read together, cut into lines of 255 bytes",
+                      "convert the line ends to CR LF first: sed -i 's/\\r*$/\\r/' '" + file_ +
+                          "' (or unix2dos '" + file_ + "')");
+    }
+  }
+
+  void lengths() {
+    if (scan_.lines == 0) return;
+    std::uint64_t usualCount = 0;
+    const std::uint64_t usual = scan_.usualLength(&usualCount);
+    if (scan_.shortest == scan_.longest) {
+      report_.line("every line is " + plural(scan_.longest, "byte", "bytes") + " long");
+    } else {
+      report_.line("lines are " + std::to_string(scan_.shortest) + " to " + std::to_string(scan_.longest) +
+                   " bytes long (the longest is line " + std::to_string(scan_.longestLine) + ")");
+    }
+    const bool lfEnded = scan_.lfAlone > 0;
+    if (scan_.over255.count > 0 && !lfEnded) {
+      std::string how;
+      if (scan_.shortest == scan_.longest) {
+        const std::uint64_t l = scan_.longest;
+        how = "lines are " + std::to_string(l) + " bytes: " + piecesWords(l);
+        if (l <= 2 * kLineLength) {
+          how += "; columns 256-" + std::to_string(l) + " are line 2, columns 1-" + std::to_string(l - kLineLength);
+        }
+      } else {
+        how = plural(scan_.over255.count, "line is", "lines are") + " longer than 255 bytes (" +
+              linesWords(scan_.over255) + "): each is read as several lines of at most 255 bytes, column c > 255 "
+              "being column c-255 of the next";
+      }
+      const bool even = scan_.shortest == scan_.longest;
+      const std::uint64_t pieces = even ? (scan_.longest + kLineLength - 1) / kLineLength +
+                                              (scan_.longest % kLineLength == 0 ? 1 : 0)
+                                        : 0;
+      const int perRecord = job_.definitions->linesPerRecord;
+      if (even && perRecord > 0 && static_cast<std::uint64_t>(perRecord) % pieces == 0) {
+        report_.finding(Severity::kNote, file_, how);
+      } else {
+        report_.finding(Severity::kProblem, even ? file_ : at(scan_.over255.firstLines.front()),
+                        how + (even ? "; the definitions make a record " + plural(static_cast<std::uint64_t>(perRecord), "line", "lines") +
+                                          " as read, which does not fit"
+                                    : "; lines of different lengths are read as different numbers of lines, so "
+                                      "records drift out of step"),
+                        "count a record's lines as they are read, and write a column c > 255 as column c-255 of "
+                        "the next line");
+      }
+    }
+    if (scan_.multipleOf255.count > 0 && !(scan_.shortest == scan_.longest && scan_.over255.count > 0)) {
+      report_.finding(Severity::kProblem, at(scan_.multipleOf255.firstLines.front()),
+                      plural(scan_.multipleOf255.count, "line is", "lines are") +
+                          " exactly 255 bytes long or a multiple of it (" + linesWords(scan_.multipleOf255) +
+                          "): the reading stops after 255 bytes and the line end that follows is read as an "
+                          "empty line, one line more than you see",
+                      "make such lines one byte shorter or longer, or count the empty line in the record");
+    }
+    (void)usual;
+  }
+
+  void bytes() {
+    if (scan_.tabs.count > 0) {
+      report_.finding(Severity::kProblem, at(scan_.tabs.firstLines.front()),
+                      plural(scan_.tabs.count, "TAB", "TABs") + " (" + linesWords(scan_.tabs) +
+                          "): each becomes one blank, and columns are counted in bytes, not at the tab stops an "
+                          "editor shows",
+                      "expand the TABs first: expand -t 8 '" + file_ + "' > new-file (then convert its line ends)");
+    }
+    if (scan_.utf8Characters > 0 && scan_.notUtf8 == 0) {
+      report_.finding(Severity::kProblem, at(scan_.high.firstLines.front()),
+                      plural(scan_.utf8Characters, "character looks", "characters look") +
+                          " like UTF-8 (" + linesWords(scan_.high) +
+                          "): each is 2 to 4 bytes and becomes as many blanks, so every later column of its line "
+                          "moves right by one for each extra byte (" +
+                          std::to_string(scan_.utf8ExtraBytes) + " in all)",
+                      "convert the file to a one-byte character set first, for instance iconv -f UTF-8 -t "
+                      "ISO-8859-1//TRANSLIT '" + file_ + "' > new-file; those letters still become blanks");
+    } else if (scan_.high.count > 0) {
+      report_.finding(Severity::kNote, at(scan_.high.firstLines.front()),
+                      plural(scan_.high.count, "byte", "bytes") + " above 127 (" + linesWords(scan_.high) +
+                          ", letters of a one-byte character set) become blanks, one column each");
+    }
+    if (scan_.controls.count > 0) {
+      report_.finding(Severity::kNote, at(scan_.controls.firstLines.front()),
+                      plural(scan_.controls.count, "control byte", "control bytes") + " (" +
+                          linesWords(scan_.controls) + ", form feeds and the like) become blanks");
+    }
+  }
+
+  void dataEnd() {
+    if (scan_.dataEnd >= scan_.length) return;
+    const std::uint64_t after = scan_.length - scan_.dataEnd - 1;
+    if (after == 0) {
+      report_.finding(Severity::kNote, at(scan_.ctrlZLine), "the file ends with a byte 26 (Ctrl-Z), which is not read");
+      return;
+    }
+    report_.finding(Severity::kProblem, at(scan_.ctrlZLine),
+                    "a byte 26 (Ctrl-Z) at byte " + std::to_string(scan_.dataEnd + 1) +
+                        " ends the data there: the " + plural(after, "byte", "bytes") + " after it are never read",
+                    "remove the byte 26: tr -d '\\032' < '" + file_ + "' > new-file");
+  }
+
+  // A first line unlike all the others: perhaps a header line of column names.
+  void firstLine() {
+    if (scan_.lines < 4 || job_.definitions->linesPerRecord != 1) return;
+    std::uint64_t usualCount = 0;
+    const std::uint64_t usual = scan_.usualLength(&usualCount);
+    if (usualCount + 1 < scan_.lines * 9 / 10 || scan_.firstLineLength == usual) return;
+    report_.finding(Severity::kProblem, at(1),
+                    "line 1 is " + plural(scan_.firstLineLength, "byte", "bytes") + " long, while the other lines "
+                    "are mostly " + std::to_string(usual) + ": a header line? It is cut like every record",
+                    "remove it if it is no record: tail -n +2 '" + file_ + "' > new-file");
+  }
+
+  void records() {
+    if (!job_.counted) {
+      report_.finding(Severity::kProblem, file_, "the file could not be read as records to its end");
+      return;
+    }
+    const int perRecord = job_.definitions->linesPerRecord;
+    if (perRecord <= 0) return;
+    std::string text = plural(census_.linesRead, "line", "lines") + " as read, " +
+                       plural(static_cast<std::uint64_t>(census_.records), "record", "records");
+    if (census_.lastIsShort) {
+      text += ", the last one short: only " + plural(static_cast<std::uint64_t>(census_.shortLines), "line", "lines") +
+              " of " + std::to_string(perRecord) + "; it is written, its other lines showing the record before";
+    } else if (census_.unwrittenLines > 0) {
+      text += "; then " + plural(static_cast<std::uint64_t>(census_.unwrittenLines), "line is", "lines are") +
+              " left over, too few to reach line " + std::to_string(job_.definitions->firstUsedLine) +
+              ", and not written";
+    }
+    report_.line(text);
+    if (census_.records == 0) {
+      report_.finding(Severity::kProblem, file_, "the data holds no record: the output will be empty");
+    } else if (census_.lastIsShort || census_.unwrittenLines > 0) {
+      report_.finding(Severity::kProblem, file_,
+                      "the lines as read (" + std::to_string(census_.linesRead) + ") are not a whole number of " +
+                          std::to_string(perRecord) + "-line records: records may be out of step",
+                      "check the record's line count in the definitions against the data");
+    }
+  }
+
+  void quotes() {
+    for (std::size_t i = 0; i < census_.quotedTexts.size(); ++i) {
+      const long count = census_.quotedTexts[i];
+      if (count == 0) continue;
+      report_.finding(Severity::kProblem, "field " + std::to_string(i + 1),
+                      "its text holds a double quote in " + plural(static_cast<std::uint64_t>(count), "record", "records") +
+                          " (the first is record " + std::to_string(census_.firstQuotedRecord[i]) +
+                          "); it is written as it is, and CSV readers misread a quote inside a field",
+                      "take the quote out of the field's columns, or clean the output before reading it as CSV");
+    }
+  }
+
+  const CheckedJob& job_;
+  Report& report_;
+  const DataScan& scan_;
+  const RecordCensus& census_;
+  const std::string& file_;
+};
+
+}  // namespace
+
+void reportData(const CheckedJob& job, Report& report) { DataReport(job, report).run(); }
+
+}  // namespace harvel::checker

@@ -1,0 +1,208 @@
+#include "checker/data_scan.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace harvel::checker {
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::size_t kHeadSize = 512;
+// The reading stops a line after this many bytes.
+constexpr std::uint64_t kReadLength = 255;
+
+// The offset of the first byte of [from, end) outside 32..126, or end.
+const char* firstUnprintable(const char* from, const char* end) {
+  const __m128i below = _mm_set1_epi8(32);
+  const __m128i above = _mm_set1_epi8(126);
+  while (end - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    // As signed bytes, 32..126 are exactly those above 31 and not above 126;
+    // bytes from 128 on are negative.
+    const __m128i printable = _mm_andnot_si128(_mm_cmpgt_epi8(bytes, above),
+                                               _mm_cmpgt_epi8(bytes, _mm_sub_epi8(below, _mm_set1_epi8(1))));
+    const int mask = ~_mm_movemask_epi8(printable) & 0xffff;
+    if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+    from += 16;
+  }
+  while (from < end) {
+    const unsigned char byte = static_cast<unsigned char>(*from);
+    if (byte < 32 || byte > 126) return from;
+    ++from;
+  }
+  return end;
+}
+
+class Scanner {
+ public:
+  explicit Scanner(DataScan& scan) : scan_(scan) { scan_.lengthCount.assign(kCountedLengths + 1, 0); }
+
+  // Takes the bytes [0, size) at `offset`; false once a byte 26 ended the data.
+  bool take(const char* bytes, std::size_t size, std::uint64_t offset) {
+    const char* end = bytes + size;
+    for (const char* at = bytes; at < end;) {
+      const char* odd = firstUnprintable(at, end);
+      if (odd > at && utf8Pending_ > 0) brokenSequence();
+      if (odd == end) break;
+      const std::uint64_t where = offset + static_cast<std::uint64_t>(odd - bytes);
+      const unsigned char byte = static_cast<unsigned char>(*odd);
+      at = odd + 1;
+      if (byte >= 128) {
+        takeHigh(byte, where);
+        continue;
+      }
+      if (utf8Pending_ > 0) brokenSequence();
+      if (byte == '\r') {
+        endLine(where, true);
+        lastCr_ = where;
+      } else if (byte == '\n') {
+        if (lastCr_ + 1 == where && seenCr_) {
+          --scan_.crAlone;
+          ++scan_.crLf;
+          lineStart_ = where + 1;
+        } else {
+          ++scan_.lfAlone;
+          endLine(where, false);
+        }
+      } else if (byte == 26) {
+        scan_.dataEnd = where;
+        scan_.ctrlZLine = line_;
+        return false;
+      } else if (byte == '\t') {
+        scan_.tabs.note(line_);
+      } else if (byte == 0) {
+        scan_.nuls.note(line_);
+      } else {
+        scan_.controls.note(line_);
+      }
+    }
+    return true;
+  }
+
+  void finish(std::uint64_t dataEnd) {
+    if (utf8Pending_ > 0) brokenSequence();
+    if (dataEnd > lineStart_) countLine(dataEnd - lineStart_, false);
+  }
+
+ private:
+  void endLine(std::uint64_t where, bool byCr) {
+    if (byCr) {
+      ++scan_.crAlone;  // made a CR LF when an LF follows
+      seenCr_ = true;
+    }
+    countLine(where - lineStart_, byCr);
+    lineStart_ = where + 1;
+    ++line_;
+  }
+
+  void countLine(std::uint64_t length, bool endedByCr) {
+    ++scan_.lines;
+    if (scan_.lines == 1) {
+      scan_.firstLineLength = length;
+      scan_.shortest = length;
+    }
+    scan_.shortest = std::min(scan_.shortest, length);
+    if (length > scan_.longest) {
+      scan_.longest = length;
+      scan_.longestLine = line_;
+    }
+    if (length <= kCountedLengths) {
+      ++scan_.lengthCount[static_cast<std::size_t>(length)];
+    } else {
+      ++scan_.longerCount;
+    }
+    if (length > kReadLength) scan_.over255.note(line_);
+    if (endedByCr && length > 0 && length % kReadLength == 0) scan_.multipleOf255.note(line_);
+  }
+
+  // A byte above 127: part of a UTF-8 sequence or not. A sequence is a lead
+  // byte and 1 to 3 continuation bytes (128..191) right after it.
+  void takeHigh(unsigned char byte, std::uint64_t where) {
+    scan_.high.note(line_);
+    if (utf8Pending_ > 0) {
+      if (byte >= 0x80 && byte <= 0xbf && where == lastHigh_ + 1) {
+        lastHigh_ = where;
+        if (--utf8Pending_ == 0) {
+          ++scan_.utf8Characters;
+          scan_.utf8ExtraBytes += utf8Length_ - 1;
+        }
+        return;
+      }
+      brokenSequence();
+    }
+    lastHigh_ = where;
+    if (byte >= 0xc2 && byte <= 0xdf) {
+      utf8Pending_ = 1;
+    } else if (byte >= 0xe0 && byte <= 0xef) {
+      utf8Pending_ = 2;
+    } else if (byte >= 0xf0 && byte <= 0xf4) {
+      utf8Pending_ = 3;
+    } else {
+      ++scan_.notUtf8;
+      return;
+    }
+    utf8Length_ = utf8Pending_ + 1;
+  }
+
+  // The bytes of a sequence begun but not completed are no UTF-8.
+  void brokenSequence() {
+    scan_.notUtf8 += static_cast<std::uint64_t>(utf8Length_ - utf8Pending_);
+    utf8Pending_ = 0;
+  }
+
+  DataScan& scan_;
+  std::uint64_t line_ = 1;
+  std::uint64_t lineStart_ = 0;
+  std::uint64_t lastCr_ = 0;
+  bool seenCr_ = false;
+  std::uint64_t lastHigh_ = 0;
+  int utf8Pending_ = 0;
+  int utf8Length_ = 0;  // of the sequence begun
+};
+
+}  // namespace
+
+void ByteCensus::note(std::uint64_t line) {
+  ++count;
+  if (firstLines.size() < 3 && (firstLines.empty() || firstLines.back() != line)) {
+    firstLines.push_back(line);
+  }
+}
+
+std::uint64_t DataScan::usualLength(std::uint64_t* howMany) const {
+  std::vector<std::uint64_t> counts = lengthCount;
+  if (lines > 0 && firstLineLength <= kCountedLengths) --counts[static_cast<std::size_t>(firstLineLength)];
+  auto most = std::max_element(counts.begin(), counts.end());
+  *howMany = most == counts.end() ? 0 : *most;
+  return static_cast<std::uint64_t>(most - counts.begin());
+}
+
+Status scanData(FileSystem& files, const std::string& name, DataScan* scan) {
+  *scan = DataScan();
+  int handle = -1;
+  HARVEL_RETURN_IF_FAILED(files.openForReading(name, &handle, &scan->length));
+  scan->dataEnd = scan->length;
+  std::unique_ptr<char[]> block(new char[kBlockSize]);
+  Scanner scanner(*scan);
+  Status read;
+  for (std::uint64_t offset = 0; offset < scan->length;) {
+    std::size_t got = 0;
+    read = files.readAt(handle, offset, block.get(), kBlockSize, &got);
+    if (!read.ok() || got == 0) break;
+    if (offset == 0) scan->head.assign(block.get(), std::min(got, kHeadSize));
+    const bool goesOn = scanner.take(block.get(), got, offset);
+    offset += got;
+    if (!goesOn) break;
+    if (got < kBlockSize) {  // the file was cut short since it was opened
+      scan->dataEnd = offset;
+      break;
+    }
+  }
+  scanner.finish(scan->dataEnd);
+  Status closed = files.close(handle);
+  return read.ok() ? closed : read;
+}
+
+}  // namespace harvel::checker

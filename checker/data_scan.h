@@ -1,0 +1,60 @@
+// DataScan: one pass over the raw bytes of a data file, for what the run's
+// reading does not tell: the line ends, the lengths of the lines as an editor
+// shows them, the bytes outside 32..126 and where they are, a byte 26 before
+// the end, and what the first bytes say the file is. Lines here end at
+// CR LF, CR or LF; how the run reads them is the record reader's business.
+#ifndef HARVEL_CHECKER_DATA_SCAN_H_
+#define HARVEL_CHECKER_DATA_SCAN_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "textio/files/file_system.h"
+#include "textio/files/status.h"
+
+namespace harvel::checker {
+
+// Lines up to this length are counted by length; longer ones together.
+inline constexpr std::size_t kCountedLengths = 4096;
+
+// A kind of byte, how many there are and the first lines holding one.
+struct ByteCensus {
+  std::uint64_t count = 0;
+  std::vector<std::uint64_t> firstLines;  // at most three, from 1
+  void note(std::uint64_t line);
+};
+
+struct DataScan {
+  std::uint64_t length = 0;    // of the file
+  std::uint64_t dataEnd = 0;   // the length, or the offset of the first byte 26
+  std::uint64_t ctrlZLine = 0; // the line holding that byte 26, 0 when none
+  std::string head;            // the first bytes, for the kind of file
+
+  // Line ends: a CR LF counts once, as a pair.
+  std::uint64_t crLf = 0, crAlone = 0, lfAlone = 0;
+  // Lines, the last one counted also when it has no line end.
+  std::uint64_t lines = 0;
+  std::uint64_t firstLineLength = 0;
+  std::uint64_t shortest = 0, longest = 0, longestLine = 0;
+  std::vector<std::uint64_t> lengthCount;  // by length, up to kCountedLengths
+  std::uint64_t longerCount = 0;           // lines above kCountedLengths
+  // Lines longer than 255 bytes, and lines ended by CR whose length is a
+  // multiple of 255: the bytes the reading stops at are followed by the CR.
+  ByteCensus over255, multipleOf255;
+
+  ByteCensus tabs, controls, nuls, high;
+  // Bytes above 127 that form UTF-8 sequences, and those that do not; the
+  // sequences' extra bytes (each a column too many on its line).
+  std::uint64_t utf8Characters = 0, utf8ExtraBytes = 0, notUtf8 = 0;
+
+  // The most common length among lines 2 on, and how many have it.
+  std::uint64_t usualLength(std::uint64_t* howMany) const;
+};
+
+// Reads `name` through `files` in large blocks.
+Status scanData(FileSystem& files, const std::string& name, DataScan* scan);
+
+}  // namespace harvel::checker
+
+#endif  // HARVEL_CHECKER_DATA_SCAN_H_

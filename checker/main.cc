@@ -1,0 +1,152 @@
+// harvel-check: tells what a run of a job would make of its files, and what
+// in them is probably not meant. Reads the job's files, changes none.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "checker/check_job.h"
+#include "textio/console/console.h"
+
+#ifndef HARVEL_AUTO_QUOTED
+#error "HARVEL_AUTO_QUOTED chooses the edition checked by default: 0 FlagQuoted, 1 AutoQuoted"
+#endif
+#ifndef HARVEL_VERSION
+#define HARVEL_VERSION "unknown"
+#endif
+
+namespace {
+
+using harvel::Edition;
+
+constexpr Edition kBuiltEdition = HARVEL_AUTO_QUOTED ? Edition::kAutoQuoted : Edition::kFlagQuoted;
+constexpr const char* kBuiltEditionName = HARVEL_AUTO_QUOTED ? "AutoQuoted" : "FlagQuoted";
+// The command line could not be used, or the report could not be written.
+constexpr int kUsageStatus = 3;
+
+void printHelp() {
+  std::cout
+      << "Usage: harvel-check [OPTIONS] JOB\n"
+         "Tells what a run of the job JOB would make of its files, and what in them is\n"
+         "probably not meant: the files and why one cannot be opened, every field in\n"
+         "words, the data's line ends, line lengths and odd bytes, and a preview of the\n"
+         "first records with the output the run writes for them. JOB is taken as the\n"
+         "launcher takes it (JOB, or JOB.EXT with a data extension). No file is changed\n"
+         "or created.\n"
+         "\n"
+         "Options:\n"
+         "  --records N   show the first N records in the preview (default 3, 0: none)\n"
+         "  --edition E   check for the edition E, FlagQuoted or AutoQuoted\n"
+         "                (default: "
+      << kBuiltEditionName
+      << ", the edition of this folder)\n"
+         "  --quiet       print only the problems\n"
+         "  --help        print this help and exit\n"
+         "  --version     print the version and exit\n"
+         "\n"
+         "Exit status: 0 nothing found; 1 the run would finish, but something is\n"
+         "probably not what you mean; 2 the run would not finish (a file cannot be\n"
+         "opened, or Error 5 or 6); 3 the command line is wrong or the report could not\n"
+         "be written. Ctrl+C stops the check.\n"
+         "The manual: man harvel-check; the definition file: man 5 harvel-fld.\n";
+}
+
+int usage(const std::string& problem) {
+  std::cerr << "harvel-check: " << problem << "\n"
+            << "Usage: harvel-check [--records N] [--edition FlagQuoted|AutoQuoted] [--quiet] JOB\n"
+               "Try 'harvel-check --help' for more.\n";
+  return kUsageStatus;
+}
+
+// Standard error is worth writing the problems to only when it is not where
+// standard output goes already (the same terminal, or the same file).
+bool sameAsStandardOutput() {
+  struct stat out, err;
+  if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+bool styledOutput() {
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) == 1 && term != nullptr && std::strcmp(term, "dumb") != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  harvel::checker::CheckOptions options;
+  options.edition = kBuiltEdition;
+  std::vector<std::string> job;
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (optionsEnd || arg.size() < 2 || arg.compare(0, 2, "--") != 0 || !job.empty()) {
+      job.push_back(arg);
+      continue;
+    }
+    std::string value;
+    const std::size_t equals = arg.find('=');
+    const bool hasValue = equals != std::string::npos;
+    if (hasValue) {
+      value = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
+    auto takeValue = [&]() -> bool {
+      if (hasValue) return true;
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+      return true;
+    };
+    if (arg == "--") {
+      optionsEnd = true;
+    } else if (arg == "--help" && !hasValue) {
+      printHelp();
+      return std::cout.flush() ? 0 : kUsageStatus;
+    } else if (arg == "--version" && !hasValue) {
+      std::cout << "harvel-check " << HARVEL_VERSION << " (checks the " << kBuiltEditionName
+                << " edition by default)\n";
+      return std::cout.flush() ? 0 : kUsageStatus;
+    } else if (arg == "--quiet" && !hasValue) {
+      options.quiet = true;
+    } else if (arg == "--records") {
+      if (!takeValue()) return usage("--records needs a number");
+      char* end = nullptr;
+      errno = 0;
+      const long records = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || errno != 0 || records < 0 || records > 1000000) {
+        return usage("--records takes a whole number from 0, not '" + value + "'");
+      }
+      options.previewRecords = static_cast<int>(records);
+    } else if (arg == "--edition") {
+      if (!takeValue()) return usage("--edition needs FlagQuoted or AutoQuoted");
+      if (value == "FlagQuoted") {
+        options.edition = Edition::kFlagQuoted;
+      } else if (value == "AutoQuoted") {
+        options.edition = Edition::kAutoQuoted;
+      } else {
+        return usage("the edition is FlagQuoted or AutoQuoted, not '" + value + "'");
+      }
+    } else {
+      return usage("unknown option '" + std::string(argv[i]) + "'");
+    }
+  }
+  // The job's name as the launcher forms it from its command tail.
+  std::vector<char*> tail{argv[0]};
+  for (std::string& part : job) tail.push_back(part.data());
+  const std::string jobName = harvel::commandTail(static_cast<int>(tail.size()), tail.data());
+  if (jobName.empty()) return usage("no job named");
+
+  options.styled = styledOutput();
+  std::ostream* problems = sameAsStandardOutput() ? nullptr : &std::cerr;
+  const harvel::checker::Verdict verdict = harvel::checker::checkJob(jobName, options, std::cout, problems);
+  if (!std::cout.flush()) {
+    std::cerr << "harvel-check: the report could not be written: " << std::strerror(errno) << "\n";
+    return kUsageStatus;
+  }
+  return static_cast<int>(verdict);
+}

@@ -1,0 +1,173 @@
+// The Preview part of the report: the first records as the record reader
+// holds them, under a column ruler, every field marked, and the output lines
+// the field output wrote for them. At a terminal the fields are marked in
+// colour as well.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "checker/checked_job.h"
+#include "textio/files/item_reader.h"
+#include "textio/files/number_text.h"
+
+namespace harvel::checker {
+namespace {
+
+constexpr int kLongest = static_cast<int>(kMaxTextLength);
+constexpr int kLabelWidth = 10;
+constexpr std::string_view kPlain = "\x1b[0m";
+constexpr std::string_view kOverlap = "\x1b[7m";  // reverse video
+
+std::string label(const std::string& text) {
+  std::string padded = "  " + text;
+  padded.resize(std::max<std::size_t>(padded.size(), kLabelWidth), ' ');
+  return padded + "|";
+}
+
+// A field's colour: black on one of six backgrounds, in turn.
+std::string colourOf(int field) { return "\x1b[30;4" + std::to_string(1 + (field - 1) % 6) + "m"; }
+
+struct Mark {
+  int field;
+  int start, end;  // columns, from 1
+};
+
+// The fields that take their text from line `line`.
+std::vector<Mark> marksOn(const FieldDefinitions& definitions, int line) {
+  std::vector<Mark> marks;
+  for (int i = 1; i <= definitions.fieldCount; ++i) {
+    const FieldRow& row = definitions.table.row[i];
+    std::int16_t lineNo = 0, startCol = 0, width = 0;
+    if (!roundFloatToInt16(row.lineNo, &lineNo).ok() || !roundFloatToInt16(row.startCol, &startCol).ok() ||
+        !roundFloatToInt16(row.width, &width).ok()) {
+      continue;
+    }
+    if (row.sepCode == 4.0f || lineNo != line || startCol < 1 || startCol > kLongest || width <= 0) continue;
+    marks.push_back({i, startCol, std::min<int>(startCol + width - 1, kLongest)});
+  }
+  return marks;
+}
+
+// Which field owns each column: 0 none, -1 more than one.
+std::vector<int> owners(const std::vector<Mark>& marks, int width) {
+  std::vector<int> owner(static_cast<std::size_t>(width) + 1, 0);
+  for (const Mark& mark : marks) {
+    for (int c = mark.start; c <= mark.end && c <= width; ++c) {
+      int& o = owner[static_cast<std::size_t>(c)];
+      o = o == 0 ? mark.field : -1;
+    }
+  }
+  return owner;
+}
+
+// Each field's number at its first column, then dashes to its last; '*'
+// where fields overlap.
+std::string markerLine(const std::vector<Mark>& marks, const std::vector<int>& owner, int width) {
+  std::string line(static_cast<std::size_t>(width) + 4, ' ');
+  for (const Mark& mark : marks) {
+    for (int c = mark.start; c <= mark.end && c <= width; ++c) line[static_cast<std::size_t>(c - 1)] = '-';
+  }
+  // A number longer than its field runs on into columns no field marks.
+  for (const Mark& mark : marks) {
+    const std::string number = std::to_string(mark.field);
+    for (std::size_t k = 0; k < number.size(); ++k) {
+      const std::size_t c = static_cast<std::size_t>(mark.start) + k;
+      const bool own = static_cast<int>(c) <= mark.end;
+      if (c > line.size() || (!own && (c >= owner.size() ? line[c - 1] != ' ' : owner[c] != 0 || line[c - 1] != ' '))) break;
+      line[c - 1] = number[k];
+    }
+  }
+  for (int c = 1; c <= width; ++c) {
+    if (owner[static_cast<std::size_t>(c)] < 0) line[static_cast<std::size_t>(c - 1)] = '*';
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// `text` with each column in its owner's colour.
+std::string styledText(const std::string& text, const std::vector<int>& owner) {
+  std::string out;
+  int current = 0;
+  for (std::size_t c = 1; c <= text.size(); ++c) {
+    const int o = c < owner.size() ? owner[c] : 0;
+    if (o != current) {
+      out += kPlain;
+      if (o > 0) out += colourOf(o);
+      if (o < 0) out += kOverlap;
+      current = o;
+    }
+    out += text[c - 1];
+  }
+  if (current != 0) out += kPlain;
+  return out;
+}
+
+std::string ruler(int width, bool tens) {
+  std::string line;
+  for (int c = 1; c <= width; ++c) {
+    if (!tens) {
+      line += static_cast<char>('0' + c % 10);
+    } else if (c % 10 == 0) {
+      const std::string number = std::to_string(c);
+      line.resize(static_cast<std::size_t>(c) - number.size(), ' ');
+      line += number;
+    }
+  }
+  return line;
+}
+
+void showRecord(const CheckedJob& job, const PreviewRecord& record, Report& report) {
+  const FieldDefinitions& definitions = *job.definitions;
+  std::string title = "record " + std::to_string(record.number);
+  if (record.linesRead < definitions.linesPerRecord) {
+    title += " (short: " + std::to_string(record.linesRead) + " of " + std::to_string(definitions.linesPerRecord) +
+             " lines read; the others are the record before)";
+  }
+  report.line(title);
+  int width = 0;
+  std::vector<std::vector<Mark>> marks;
+  for (std::size_t j = 0; j < record.lines.size(); ++j) {
+    marks.push_back(marksOn(definitions, static_cast<int>(j + 1)));
+    width = std::max(width, static_cast<int>(record.lines[j].size()));
+    for (const Mark& mark : marks.back()) width = std::max(width, mark.end);
+  }
+  width = std::min(width, kLongest);
+  report.raw(label("") + ruler(width, true));
+  report.raw(label("") + ruler(width, false));
+  for (std::size_t j = 0; j < record.lines.size(); ++j) {
+    const std::vector<int> owner = owners(marks[j], width);
+    const std::string& text = record.lines[j];
+    report.raw(label("line " + std::to_string(j + 1)) + (report.styled() ? styledText(text, owner) : text));
+    const std::string marker = markerLine(marks[j], owner, width);
+    if (!marker.empty()) report.raw(label("") + (report.styled() ? styledText(marker, owner) : marker));
+  }
+  // The output as the field output wrote it, a line for each line end.
+  std::string_view output = record.output;
+  while (!output.empty()) {
+    const std::size_t end = output.find("\r\n");
+    report.raw(label("output") + std::string(output.substr(0, end)));
+    if (end == std::string_view::npos) {
+      report.raw(label("") + "(no line end: the next record's output goes on in this line)");
+      break;
+    }
+    output.remove_prefix(end + 2);
+  }
+  if (record.output.empty() && record.failure.ok()) report.raw(label("output") + "(nothing)");
+  if (!record.failure.ok()) {
+    report.raw(label("") + "the run stops here: Error " + std::to_string(record.failure.code()) +
+               "  at pgm-ctr: " + std::to_string(placeNumber(record.failure.place())));
+  }
+}
+
+}  // namespace
+
+void reportPreview(const CheckedJob& job, Report& report) {
+  if (report.quiet() || job.census.preview.empty()) return;
+  report.heading(std::string("Preview (") +
+                 (job.options.edition == Edition::kAutoQuoted ? "AutoQuoted" : "FlagQuoted") + " edition, " +
+                 std::to_string(job.census.preview.size()) + " of " + std::to_string(job.census.records) +
+                 " records)");
+  for (const PreviewRecord& record : job.census.preview) showRecord(job, record, report);
+}
+
+}  // namespace harvel::checker

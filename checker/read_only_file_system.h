@@ -1,0 +1,56 @@
+// ReadOnlyFileSystem: the file system the checker puts under the text-file
+// layer while it works. Reads go to the file system that was in use; an
+// output file is never created: "creating" one opens a sink in memory, so the
+// project's own record loop can write a record and the checker can show the
+// bytes it wrote, while the disk is left exactly as it was.
+#ifndef HARVEL_CHECKER_READ_ONLY_FILE_SYSTEM_H_
+#define HARVEL_CHECKER_READ_ONLY_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <string>
+
+#include "textio/files/file_system.h"
+
+namespace harvel::checker {
+
+class ReadOnlyFileSystem final : public FileSystem {
+ public:
+  explicit ReadOnlyFileSystem(FileSystem& reads) : reads_(reads) {}
+
+  Status openForReading(const std::string& name, int* handle, std::uint64_t* length) override;
+  Status createForWriting(const std::string& name, int* handle) override;
+  Status readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size,
+                std::size_t* got) override;
+  Status write(int handle, const char* bytes, std::size_t size) override;
+  Status close(int handle) override;
+
+  // The handle of the last file opened for reading, or -1.
+  int lastReadHandle() const { return lastReadHandle_; }
+  // Everything written to the sink since it was last taken.
+  std::string takeWritten();
+
+ private:
+  FileSystem& reads_;
+  int lastReadHandle_ = -1;
+  std::string written_;
+};
+
+// Puts a ReadOnlyFileSystem in place of the file system in use for as long
+// as it lives, and the one before back afterwards.
+class ReadOnlyScope {
+ public:
+  ReadOnlyScope();
+  ~ReadOnlyScope();
+  ReadOnlyScope(const ReadOnlyScope&) = delete;
+  ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
+
+  ReadOnlyFileSystem& fileSystem() { return fileSystem_; }
+
+ private:
+  FileSystem* previous_;
+  ReadOnlyFileSystem fileSystem_;
+};
+
+}  // namespace harvel::checker
+
+#endif  // HARVEL_CHECKER_READ_ONLY_FILE_SYSTEM_H_

@@ -1,0 +1,104 @@
+#include "checker/report.h"
+
+#include <string>
+
+namespace harvel::checker {
+namespace {
+
+constexpr std::string_view kBold = "\x1b[1m";
+constexpr std::string_view kRed = "\x1b[1;31m";
+constexpr std::string_view kYellow = "\x1b[1;33m";
+constexpr std::string_view kPlain = "\x1b[0m";
+
+std::string_view labelOf(Severity severity) {
+  switch (severity) {
+    case Severity::kNote:
+      return "note";
+    case Severity::kProblem:
+      return "problem";
+    case Severity::kStopsRun:
+      return "stops the run";
+  }
+  return "";
+}
+
+// The finding's lines: a label, where it comes from, what it is, and what
+// to do, the later lines indented under the first.
+std::string findingText(Severity severity, std::string_view where, std::string_view what,
+                        std::string_view toDo, bool styled) {
+  std::string text = "  ";
+  if (styled) text += severity == Severity::kStopsRun ? kRed : severity == Severity::kProblem ? kYellow : kBold;
+  text += labelOf(severity);
+  if (styled) text += kPlain;
+  text += ": ";
+  if (!where.empty()) {
+    text += where;
+    text += ": ";
+  }
+  text += what;
+  text += '\n';
+  if (!toDo.empty()) {
+    text += "    what to do: ";
+    text += toDo;
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+Report::Report(std::ostream& out, std::ostream* problems, bool quiet, bool styled)
+    : out_(out), problems_(problems), quiet_(quiet), styled_(styled) {}
+
+void Report::heading(std::string_view title) {
+  if (quiet_) return;
+  out_ << '\n';
+  if (styled_) out_ << kBold;
+  out_ << title;
+  if (styled_) out_ << kPlain;
+  out_ << '\n';
+}
+
+void Report::line(std::string_view text) {
+  if (!quiet_) out_ << "  " << text << '\n';
+}
+
+void Report::raw(std::string_view text) {
+  if (!quiet_) out_ << text << '\n';
+}
+
+void Report::finding(Severity severity, std::string_view where, std::string_view what,
+                     std::string_view toDo) {
+  if (severity == Severity::kNote) {
+    if (!quiet_) out_ << findingText(severity, where, what, toDo, styled_);
+    return;
+  }
+  out_ << findingText(severity, where, what, toDo, styled_);
+  if (problems_ != nullptr) *problems_ << findingText(severity, where, what, toDo, false);
+  if (severity == Severity::kStopsRun) {
+    ++stopCount_;
+    verdict_ = Verdict::kWouldNotFinish;
+  } else {
+    ++problemCount_;
+    if (verdict_ == Verdict::kNothingFound) verdict_ = Verdict::kDoubtful;
+  }
+}
+
+void Report::summary() {
+  std::string text;
+  if (stopCount_ > 0) {
+    text = "The run would not finish (" + std::to_string(stopCount_) +
+           (stopCount_ == 1 ? " finding stops it" : " findings stop it");
+    if (problemCount_ > 0) text += ", " + std::to_string(problemCount_) + " more problem" + (problemCount_ == 1 ? "" : "s");
+    text += ").";
+  } else if (problemCount_ > 0) {
+    text = "The run would finish, but " + std::to_string(problemCount_) +
+           (problemCount_ == 1 ? " thing is" : " things are") + " probably not what you mean.";
+  } else {
+    text = "Nothing found: the run does what the files say.";
+  }
+  if (quiet_ && verdict_ == Verdict::kNothingFound) return;
+  out_ << '\n' << text << '\n';
+}
+
+}  // namespace harvel::checker
