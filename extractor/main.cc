@@ -1,6 +1,11 @@
 // harvel, the extractor. Started by the launcher it gets the job's four names
 // as its four arguments: data extension, output extension, definition
-// extension, base name. Started in any other way it asks for the name.
+// extension, base name. Started in any other way it asks for the name, except
+// that "--help" or "--version" as the one and only argument prints the usage
+// or the version instead.
+#include <cstdio>
+#include <cstring>
+
 #include "extractor/edition.h"
 #include "extractor/extraction_run.h"
 #include "job/job_names.h"
@@ -10,12 +15,51 @@
 #error "HARVEL_AUTO_QUOTED chooses the edition: 0 FlagQuoted, 1 AutoQuoted"
 #endif
 
+#ifndef HARVEL_VERSION
+#define HARVEL_VERSION "unknown"
+#endif
+
 namespace {
 constexpr harvel::Edition kEdition =
     HARVEL_AUTO_QUOTED ? harvel::Edition::kAutoQuoted : harvel::Edition::kFlagQuoted;
+constexpr const char* kEditionName = HARVEL_AUTO_QUOTED ? "AutoQuoted" : "FlagQuoted";
+
+constexpr const char* kHelp =
+    "Usage: harvel                asks for the job's name (Enter filename ?)\n"
+    "       harvel DATAEXT OUTEXT FLDEXT BASENAME\n"
+    "                             runs the job the launcher hands over\n"
+    "Cuts the fields that the job's definition file (BASENAME.fld) names out of\n"
+    "the records of its data file (BASENAME.dat) and writes them to its output\n"
+    "file (BASENAME.xtr), one line a record. Jobs are usually started with\n"
+    "'launcher JOB'. Data lines end at CR; a line is read at most 255 bytes at a\n"
+    "time.\n"
+    "\n"
+    "The break key is Ctrl+\\ (SIGINT): the run writes its whole output, then ends\n"
+    "without its finish message.\n"
+    "Exit status: 0 the run finished; 1 a file of the job could not be opened;\n"
+    "2 the failure report \"Error <code> at pgm-ctr: <place>\"; 130 a break;\n"
+    "128 + the signal for SIGTERM and SIGHUP.\n"
+    "When a job goes wrong, or before its first run: harvel-check JOB.\n"
+    "The manual: man harvel; the definition file: man 5 harvel-fld.\n";
+
+// "--help" and "--version" count only as the one and only argument.
+bool printsInstead(int argc, char** argv, int* status) {
+  if (argc != 2) return false;
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kHelp, stdout);
+  } else if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("harvel %s (%s edition)\n", HARVEL_VERSION, kEditionName);
+  } else {
+    return false;
+  }
+  *status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+  return true;
 }
+}  // namespace
 
 int main(int argc, char** argv) {
+  int status = 0;
+  if (printsInstead(argc, argv, &status)) return status;
   const bool handedOver = argc == 5;
   harvel::startConsole(handedOver);
   harvel::JobNames names;

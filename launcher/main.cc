@@ -1,10 +1,61 @@
 // launcher: takes the job's name from its command tail, or asks for it when
 // there is none, and hands the job over to the extractor beside it.
+// "--help" or "--version" as the one and only argument prints the usage or
+// the version instead; in every other command tail they are part of the
+// job's name, as any text is.
+#include <cstdio>
+#include <cstring>
+
 #include "job/job_names.h"
 #include "launcher/hand_over.h"
 #include "textio/console/console.h"
 
+#ifndef HARVEL_VERSION
+#define HARVEL_VERSION "unknown"
+#endif
+#ifndef HARVEL_AUTO_QUOTED
+#error "HARVEL_AUTO_QUOTED names the edition beside this launcher: 0 FlagQuoted, 1 AutoQuoted"
+#endif
+
+namespace {
+
+constexpr const char* kEditionName = HARVEL_AUTO_QUOTED ? "AutoQuoted" : "FlagQuoted";
+
+constexpr const char* kHelp =
+    "Usage: launcher JOB          runs the job JOB\n"
+    "       launcher JOB.EXT      the same, with .EXT as the data extension\n"
+    "       launcher              asks for the job's name (Enter filename ?)\n"
+    "Hands the job over to the harvel beside this launcher, which reads JOB.fld,\n"
+    "cuts its fields out of the data file (JOB.dat) and writes JOB.xtr. The header\n"
+    "of JOB.fld names the data and output extensions really used. All arguments\n"
+    "together are the job's name.\n"
+    "\n"
+    "The break key is Ctrl+\\ (SIGINT): pressed while the name is asked for, it\n"
+    "ends the job before any file is opened.\n"
+    "Exit status: that of harvel: 0 the run finished; 1 a file of the job could not\n"
+    "be opened; 2 a failure report \"Error <code> ...\" (also when harvel cannot be\n"
+    "started); 130 a break; 128 + the signal for SIGTERM and SIGHUP.\n"
+    "When a job goes wrong, or before its first run: harvel-check JOB.\n"
+    "The manual: man launcher; the definition file: man 5 harvel-fld.\n";
+
+bool printsInstead(int argc, char** argv, int* status) {
+  if (argc != 2) return false;
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kHelp, stdout);
+  } else if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("launcher %s (%s edition)\n", HARVEL_VERSION, kEditionName);
+  } else {
+    return false;
+  }
+  *status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  int status = 0;
+  if (printsInstead(argc, argv, &status)) return status;
   harvel::startConsole(false);
   harvel::JobNames names;
   harvel::setDefaultExtensions(names);
