@@ -12,6 +12,7 @@
 #include "checker/read_only_file_system.h"
 #include "extractor/file_numbers.h"
 #include "job/job_names.h"
+#include "textio/files/text_length.h"
 #include "textio/files/text_file.h"
 
 namespace harvel::checker {
@@ -93,6 +94,13 @@ Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDa
     job.dataFile = loadedNames.baseName + loadedNames.dataExt;
     job.outputFile = loadedNames.baseName + loadedNames.outputExt;
   }
+  // The file layer uses only the first 255 bytes of a name.
+  std::vector<std::string> cutNames;
+  for (std::string* name : {&job.dataFile, &job.outputFile}) {
+    if (name->size() <= kMaxTextLength) continue;
+    cutNames.push_back(*name);
+    name->resize(kMaxTextLength);
+  }
 
   std::string dataReason, dataFound;
   if (job.definitionsLoaded) {
@@ -117,6 +125,10 @@ Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDa
                      "the data extension " + quoted(typedDataExt) + " in the job's name is replaced by the header's " +
                          quoted(loadedNames.dataExt) + ": the data file is " + quoted(job.dataFile));
     }
+    for (const std::string& name : cutNames) {
+      report.finding(Severity::kProblem, "", "the name " + quoted(name) +
+                                                 " is longer than 255 bytes: the run uses only its first 255");
+    }
     reportInput(report, "data         ", job.dataFile, job.dataOpened, dataReason, dataFound);
     if (job.outputChecked && job.dataOpened) checkOutput(job, report);
   }
@@ -134,6 +146,18 @@ Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDa
 
 std::string lineOfFile(const std::string& file, int line) {
   return line > 0 ? file + " line " + std::to_string(line) : file;
+}
+
+std::string fieldPlace(const CheckedJob& job, int field) {
+  const std::size_t i = static_cast<std::size_t>(field - 1);
+  const int line = i < job.trace.rows.size() && job.trace.rows[i][0].read ? job.trace.rows[i][0].line : 0;
+  return lineOfFile(job.definitionFile, line) + ", field " + std::to_string(field);
+}
+
+std::string failureReportWords(const Status& failure) {
+  std::string words = "Error " + std::to_string(failure.code()) + " ";
+  if (failure.code() < 256) words += " at pgm-ctr: " + std::to_string(placeNumber(failure.place()));
+  return words;
 }
 
 Verdict checkJob(const std::string& jobName, const CheckOptions& options, std::ostream& out,

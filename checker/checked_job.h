@@ -37,6 +37,10 @@ struct CheckedJob {
 
 // "JOB.fld line 4"
 std::string lineOfFile(const std::string& file, int line);
+// "JOB.fld line 4, field 3": where a field's row is.
+std::string fieldPlace(const CheckedJob& job, int field);
+// The standard failure report's words for a failure: "Error 5  at pgm-ctr: 124".
+std::string failureReportWords(const Status& failure);
 
 void reportDefinitions(const CheckedJob& job, Report& report);
 void reportData(const CheckedJob& job, Report& report);

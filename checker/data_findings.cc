@@ -22,10 +22,10 @@ std::string linesWords(const ByteCensus& census) {
   if (lines.empty()) return {};
   std::string text = lines.size() == 1 ? "line " : "lines ";
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += i + 1 == lines.size() && census.count <= lines.size() ? " and " : ", ";
+    if (i > 0) text += i + 1 == lines.size() && census.lineCount <= lines.size() ? " and " : ", ";
     text += std::to_string(lines[i]);
   }
-  if (census.count > lines.size()) text += ", ...";
+  if (census.lineCount > lines.size()) text += " and " + std::to_string(census.lineCount - lines.size()) + " more";
   return text;
 }
 
@@ -267,7 +267,7 @@ class DataReport {
     for (std::size_t i = 0; i < census_.quotedTexts.size(); ++i) {
       const long count = census_.quotedTexts[i];
       if (count == 0) continue;
-      report_.finding(Severity::kProblem, "field " + std::to_string(i + 1),
+      report_.finding(Severity::kProblem, fieldPlace(job_, static_cast<int>(i + 1)),
                       "its text holds a double quote in " + plural(static_cast<std::uint64_t>(count), "record", "records") +
                           " (the first is record " + std::to_string(census_.firstQuotedRecord[i]) +
                           "); it is written as it is, and CSV readers misread a quote inside a field",

@@ -166,9 +166,10 @@ class Scanner {
 
 void ByteCensus::note(std::uint64_t line) {
   ++count;
-  if (firstLines.size() < 3 && (firstLines.empty() || firstLines.back() != line)) {
-    firstLines.push_back(line);
-  }
+  if (line == lastLine_) return;
+  lastLine_ = line;
+  ++lineCount;
+  if (firstLines.size() < 3) firstLines.push_back(line);
 }
 
 std::uint64_t DataScan::usualLength(std::uint64_t* howMany) const {

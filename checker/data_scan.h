@@ -21,8 +21,12 @@ inline constexpr std::size_t kCountedLengths = 4096;
 // A kind of byte, how many there are and the first lines holding one.
 struct ByteCensus {
   std::uint64_t count = 0;
+  std::uint64_t lineCount = 0;            // lines holding one
   std::vector<std::uint64_t> firstLines;  // at most three, from 1
   void note(std::uint64_t line);
+
+ private:
+  std::uint64_t lastLine_ = 0;
 };
 
 struct DataScan {

@@ -132,7 +132,15 @@ class DefinitionReport {
     return i < trace_.rows.size() && trace_.rows[i][0].read ? trace_.rows[i][0].line : 0;
   }
   std::string at(int line) const { return lineOfFile(file_, line); }
-  std::string fieldAt(int field) const { return at(rowLine(field)) + ", field " + std::to_string(field); }
+  std::string fieldAt(int field) const { return fieldPlace(job_, field); }
+  // How many items the reading took from `line`.
+  int itemsOn(int line) const {
+    int count = 0;
+    for (const auto& row : trace_.rows) {
+      for (const TracedItem& item : row) count += item.read && item.line == line ? 1 : 0;
+    }
+    return count;
+  }
   long records() const { return job_.counted ? job_.census.records : 0; }
 
   void header() {
@@ -299,7 +307,8 @@ class DefinitionReport {
       const int first = items[0].line;
       if (first == previousLine) {
         const std::string what = r == 0 ? "the header line holds more than three items"
-                                        : "line " + std::to_string(first) + " holds more than seven numbers";
+                                        : "line " + std::to_string(first) + " holds " +
+                                              std::to_string(itemsOn(first)) + " items, not seven numbers";
         report_.finding(Severity::kProblem, at(first),
                         what + ": field " + std::to_string(field) + " begins with its item " +
                             quoted(items[0].text) + ", and every later row is shifted. Read as " + describe(field),
@@ -443,14 +452,17 @@ class DefinitionReport {
     if (failure.is(code::kArgumentOutOfRange)) {
       what = r.startCol < 1 ? "its start column " + std::to_string(r.startCol) + " is below 1"
                             : "its width " + std::to_string(r.width) + " is below 0";
-      what += ": the run stops with \"Error 5 at pgm-ctr: " + std::to_string(placeNumber(failure.place())) + "\"";
+      what += ": the run stops with \"" + failureReportWords(failure) + "\"";
     } else {
       const char* which = failure.place() == place::kFieldStartCol ? "start column"
                           : failure.place() == place::kFieldLineNo ? "line number"
                                                                    : "width";
-      what = std::string("its ") + which +
-             " does not fit a position (-32768 to 32767): the run stops with \"Error 6 at pgm-ctr: " +
-             std::to_string(placeNumber(failure.place())) + "\"";
+      const FieldRow& row = defs_.table.row[i];
+      const float value = failure.place() == place::kFieldStartCol ? row.startCol
+                          : failure.place() == place::kFieldLineNo ? row.lineNo
+                                                                   : row.width;
+      what = std::string("its ") + which + " " + numberWords(value) +
+             " does not fit a position (-32768 to 32767): the run stops with \"" + failureReportWords(failure) + "\"";
     }
     what += happens ? " at the first record, after writing the fields before it"
                     : ", but only once a record is written, and the data has none";

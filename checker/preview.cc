@@ -147,15 +147,14 @@ void showRecord(const CheckedJob& job, const PreviewRecord& record, Report& repo
     const std::size_t end = output.find("\r\n");
     report.raw(label("output") + std::string(output.substr(0, end)));
     if (end == std::string_view::npos) {
-      report.raw(label("") + "(no line end: the next record's output goes on in this line)");
+      if (record.failure.ok()) report.raw(label("") + "(no line end: the next record's output goes on in this line)");
       break;
     }
     output.remove_prefix(end + 2);
   }
   if (record.output.empty() && record.failure.ok()) report.raw(label("output") + "(nothing)");
   if (!record.failure.ok()) {
-    report.raw(label("") + "the run stops here: Error " + std::to_string(record.failure.code()) +
-               "  at pgm-ctr: " + std::to_string(placeNumber(record.failure.place())));
+    report.raw(label("") + "the run stops here: " + failureReportWords(record.failure));
   }
 }
 

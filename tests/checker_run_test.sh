@@ -1,0 +1,224 @@
+# harvel-check on the real program: a table of broken jobs, each with the
+# finding it must give and its exit status; the preview checked byte for
+# byte against the real run's output; and no file created or changed.
+# Usage: checker_run_test.sh <build-dir> <source-dir>
+set -u
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+work=$(mktemp -d)
+chmod 755 "$work"
+errors=$(mktemp)
+trap 'chmod -R u+rwx "$work"; rm -rf "$work" "$errors"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# check <edition> <args...>: runs harvel-check in $work; sets $out (standard
+# output), $err (standard error) and $status.
+check() {
+  local edition=$1
+  shift
+  out=$(cd "$work" && "$build/$edition/harvel-check" "$@" 2>"$errors" </dev/null)
+  status=$?
+  err=$(cat "$errors")
+}
+
+# fld <name> <lines separated by |>: a definition file with CR LF line ends.
+fld() { printf '%s' "$2" | tr '|' '\n' | sed 's/$/\r/' >"$work/$1.fld"; }
+# dat <name> <printf format>: a data file exactly as given.
+dat() { printf "$2" >"$work/$1.dat"; }
+
+# expect <case> <status> <text>: the last check gave the status and printed
+# the text among its findings, on standard output and on standard error.
+expect() {
+  [ "$status" -eq "$2" ] || fail "$1: status $status, expected $2"
+  grep -qF -- "$3" <<<"$out" || fail "$1: no [$3] in:
+$out"
+  if [ "$2" -ne 0 ]; then grep -qF -- "$3" <<<"$err" || fail "$1: [$3] not on standard error"; fi
+}
+
+ok2='2,.dat,.xtr|1,1,3,0,3,0,0|1,5,3,0,1,0,0'
+two='abc def\r\nghi jkl\r\n'
+
+# The table: name, definition lines, data, status, the finding.
+cases=(
+  "clean|$ok2|$two|0|Nothing found"
+  "lf-ends|$ok2|abc def\nghi jkl\n|1|the lines end in LF alone"
+  "stray-comma|2,.dat,.xtr|1,1,,3,0,3,0,0|1,5,3,0,1,0,0|$two|1|line 2 holds 8 items, not seven numbers"
+  "empty-item|2,.dat,.xtr|1,1,,3,0,3,0,0|1,5,3,0,1,0,0|$two|1|an empty item"
+  "six-numbers|3,.dat,.xtr|1,1,3,0,3,0,0|1,5,3,0,3,0|1,9,3,0,1,0,0|abc def ghi\r\n|1|line 3 holds 6 numbers, not seven"
+  "count-low|1,.dat,.xtr|1,1,3,0,3,0,0|1,5,3,0,1,0,0|$two|1|the header's count is 1, but 2 rows follow"
+  "count-low-no-line-end|1,.dat,.xtr|1,1,3,0,3,0,0|1,5,3,0,1,0,0|$two|1|no field writes a line end"
+  "count-high|3,.dat,.xtr|1,1,3,0,3,0,0|1,5,3,0,1,0,0|$two|1|the header's count is 3, but only 2 rows follow"
+  "notes|2,.dat,.xtr|1,1,3,0,3,0,0   name|1,5,3,0,1,0,0|$two|1|the text \"name\" is read as the number 0"
+  "no-dots|1,dat,.xtr|1,1,3,0,1,0,0|$two|2|the data extension \"dat\" has no leading \".\""
+  "blank-ext|1, .dat ,.xtr|1,1,3,0,1,0,0|$two|2|holds a blank, which is part of the name"
+  "utf8|2,.dat,.xtr|1,1,5,0,3,0,0|1,7,3,0,1,0,0|Zo\xc3\xab   abc\r\nAnn   def\r\n|1|1 character looks like UTF-8 (line 1)"
+  "tab|$ok2|abc\tdef\r\n|1|1 TAB (line 1)"
+  "past-255|1,.dat,.xtr|1,300,5,0,1,0,0|$two|1|columns 300-304 lie past column 255"
+  "crosses-255|1,.dat,.xtr|1,250,10,0,1,0,0|$two|1|write it as two rows joined by code 2: line 1, columns 250-255 with code 2, then line 2, columns 1-4"
+  "beyond-record|2,.dat,.xtr|1,1,3,0,4,0,0|2,1,3,0,1,0,0|$two|1|it is on line 2, beyond the record's 1 line"
+  "overlap|2,.dat,.xtr|1,1,5,0,3,0,0|1,4,3,0,1,0,0|$two|1|fields 1 and 2 overlap on line 1, columns 4-5"
+  "silent-code|2,.dat,.xtr|1,1,3,0,5,0,0|1,5,3,0,1,0,0|$two|1|separator code 5 writes nothing"
+  "early-code-4|3,.dat,.xtr|1,1,3,0,4,0,0|2,1,3,0,3,0,0|3,1,1,0,4,0,0|$two|1|code 4 marks line 1 as the record's last line, but field 3 marks line 3"
+  "over-800|801,.dat,.xtr|1,1,3,0,1,0,0|$two|1|only 800 are read"
+  "fraction|1,.dat,.xtr|1,1,2.5,0,1,0,0|$two|1|its width 2.5 is taken as 2"
+  "error-5|2,.dat,.xtr|1,1,3,0,3,0,0|1,0,3,0,1,0,0|$two|2|\"Error 5  at pgm-ctr: 124\" at the first record"
+  "error-5-no-data|1,.dat,.xtr|1,0,3,0,1,0,0||1|but only once a record is written"
+  "error-6|1,.dat,.xtr|1,1,40000,0,1,0,0|$two|2|its width 40000 does not fit"
+  "line-255|1,.dat,.xtr|1,1,3,0,1,0,0|$(printf 'a%.0s' {1..255})\r\nabc\r\n|1|read as an empty line"
+  "line-400|1,.dat,.xtr|1,1,3,0,1,0,0|$(printf 'a%.0s' {1..400})\r\n$(printf 'b%.0s' {1..400})\r\n|1|lines are 400 bytes: each is read as 2 lines of 255 and 145; columns 256-400 are line 2, columns 1-145"
+  "line-400-fits|2,.dat,.xtr|1,1,3,0,3,0,0|2,1,3,0,4,0,0|$(printf 'a%.0s' {1..400})\r\n|0|each is read as 2 lines of 255 and 145"
+  "ctrl-z|$ok2|abc def\r\n\x1aghi jkl\r\n|1|a byte 26 (Ctrl-Z) at byte 10 ends the data there"
+  "header-line|1,.dat,.xtr|1,1,4,0,1,0,0|ID,NAME,CITY\r\n0001 a\r\n0002 b\r\n0003 c\r\n0004 d\r\n|1|line 1 is 12 bytes long, while the other lines are mostly 6"
+  "gzip|$ok2|\x1f\x8b\x08\x00abc\r\n|1|the file is gzip-compressed"
+  "short-record|3,.dat,.xtr|1,1,1,0,3,0,0|2,1,1,0,3,0,0|3,1,1,0,1,0,0|a\r\nb\r\nc\r\nd\r\n|1|the lines as read (4) are not a whole number of 3-line records"
+  "left-over|2,.dat,.xtr|2,1,1,0,3,0,0|2,1,1,0,4,0,0|a\r\nb\r\nc\r\n|1|the lines as read (3) are not a whole number of 2-line records"
+  "quote-in-field|$ok2|abc 1\"2\r\n|1|its text holds a double quote in 1 record"
+  "empty-data|$ok2||1|the file is empty: the output will be empty"
+  "empty-fld|||1|the file is empty: no field is defined"
+  "no-line-number|1,.dat,.xtr|0,1,3,0,1,0,0|$two|1|no field has a line number above 0"
+  "same-output|1,.dat,.dat|1,1,3,0,1,0,0|$two|2|the output would overwrite an input"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r -a parts <<<"$entry"
+  n=${#parts[@]}
+  name=${parts[0]}
+  text=${parts[n - 1]}
+  want=${parts[n - 2]}
+  data=${parts[n - 3]}
+  lines=$(IFS='|'; echo "${parts[*]:1:n-4}")
+  rm -rf "$work"/*
+  if [ "$name" == empty-fld ]; then : >"$work/$name.fld"; else fld "$name" "$lines"; fi
+  dat "$name" "$data"
+  check FlagQuoted "$name"
+  expect "$name" "$want" "$text"
+done
+
+# Whether a short last record is written, in words.
+fld short "3,.dat,.xtr|1,1,1,0,3,0,0|2,1,1,0,3,0,0|3,1,1,0,1,0,0"
+dat short 'a\r\nb\r\nc\r\nd\r\n'
+check FlagQuoted short
+grep -qF "4 lines as read, 2 records, the last one short: only 1 line of 3; it is written" <<<"$out" ||
+  fail "short record written: $out"
+fld short "2,.dat,.xtr|2,1,1,0,3,0,0|2,1,1,0,4,0,0"
+dat short 'a\r\nb\r\nc\r\n'
+check FlagQuoted short
+grep -qF "1 record; then 1 line is left over, too few to reach line 2, and not written" <<<"$out" ||
+  fail "short record not written: $out"
+
+# Files the run cannot open, each with the reason and the file.
+rm -rf "$work"/*
+check FlagQuoted nosuch
+expect missing-definitions 2 "nosuch.fld: cannot be opened for reading: no such file"
+fld job "$ok2"
+check FlagQuoted job
+expect missing-data 2 "job.dat: cannot be opened for reading: no such file"
+mkdir "$work/job.dat"
+check FlagQuoted job
+expect folder-as-data 2 "job.dat: cannot be opened for reading: it is a folder, not a file"
+rmdir "$work/job.dat"
+check FlagQuoted sub/job
+expect missing-folder 2 "the folder sub does not exist"
+# The letter-case fallback and a typed data extension, as the run takes them.
+dat JOB "$two"
+check FlagQuoted job
+expect case-fallback 0 "found as \"JOB.dat\" (the name differs only in letter case)"
+check FlagQuoted JOB.TXT
+expect typed-extension 0 "the data extension \".TXT\" in the job's name is replaced by the header's \".dat\""
+dat job "$two"
+check FlagQuoted job
+expect two-case-variants 0 "data         \"job.dat\": can be read"
+rm -f "$work/job.dat"
+
+# Permissions, checked as an ordinary user (root may read and write anything).
+as_user() { "$@"; }
+[ "$(id -u)" -eq 0 ] && as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+if as_user true 2>/dev/null; then
+  chmod 000 "$work/JOB.dat"
+  out=$(cd "$work" && as_user "$build/FlagQuoted/harvel-check" JOB 2>/dev/null)
+  status=$?
+  err=$out
+  expect unreadable-data 2 "cannot be opened for reading: permission denied"
+  chmod 644 "$work/JOB.dat"
+  mkdir "$work/ro" && cp "$work/job.fld" "$work/JOB.dat" "$work/ro/" && chmod 555 "$work/ro"
+  out=$(cd "$work/ro" && as_user "$build/FlagQuoted/harvel-check" JOB 2>/dev/null)
+  status=$?
+  err=$out
+  expect read-only-folder 2 "JOB.xtr: cannot be created: the current folder is read-only for you"
+  chmod 755 "$work/ro"
+fi
+
+# Problems go to standard error too, unless it is where standard output goes.
+fld q "1,.dat,.xtr|1,1,3,0,1,0,0"
+dat q 'abc\tx\r\n'
+both=$(cd "$work" && "$build/FlagQuoted/harvel-check" q 2>&1)
+[ "$(grep -c "problem: q.dat line 1: 1 TAB" <<<"$both")" -eq 1 ] || fail "problems printed twice to one place:
+$both"
+check FlagQuoted --quiet q
+[ "$(wc -l <<<"$out")" -le 4 ] && ! grep -q "Files" <<<"$out" || fail "--quiet prints more than the problems: $out"
+
+# The preview's output lines are the real run's output, byte for byte: the
+# example job, and a job of several output lines a record with joined fields.
+preview_output() {  # the output lines of the preview, each ended by CR LF
+  sed -n 's/^  output  |//p' <<<"$out" | sed 's/$/\r/'
+}
+fld multi "4,.dat,.xtr|1,1,3,0,2,0,1|1,4,2,0,1,0,1|2,2,3,0,3,0,0|3,1,2,0,4,0,0"
+dat multi 'abcde\r\n-xyz\r\n--\r\nfghij\r\n-uvw\r\n--\r\nklmno\r\n-rst\r\n--\r\n'
+cp "$source/examples/staff.fld" "$source/examples/staff.dat" "$work/"
+for edition in FlagQuoted AutoQuoted; do
+  for job in staff multi; do
+    rm -f "$work/$job.xtr"
+    (cd "$work" && setsid -w "$build/$edition/harvel" .dat .xtr .fld $job </dev/null >/dev/null 2>&1)
+    cp "$work/$job.xtr" "$work/$job.real"
+    rm -f "$work/$job.xtr"
+    check $edition --records 100 $job
+    preview_output >"$work/$job.preview"
+    [ -s "$work/$job.real" ] && cmp -s "$work/$job.real" "$work/$job.preview" ||
+      fail "$edition $job: preview differs from the run's output:
+$(diff <(od -c "$work/$job.real") <(od -c "$work/$job.preview") | head)"
+    # One record: the first record's output lines (two a record in the multi job).
+    check $edition --records 1 --edition $edition $job
+    lines=1
+    [ $job == multi ] && lines=2
+    [ "$(grep -c '^  record ' <<<"$out")" -eq 1 ] && cmp -s <(preview_output) <(head -n $lines "$work/$job.real") ||
+      fail "$edition $job: --records 1 does not show the first record alone"
+  done
+  # The other edition's output when asked for.
+  other=AutoQuoted
+  [ $edition == AutoQuoted ] && other=FlagQuoted
+  check $edition --edition $other --records 100 staff
+  preview_output >"$work/staff.preview"
+  cmp -s "$work/staff.preview" "$source/examples/expected/staff.$other.xtr" ||
+    fail "$edition --edition $other: preview is not the $other output"
+done
+
+# Nothing is created or changed in the job's folder, whatever is checked.
+rm -rf "$work"/*
+fld same "1,.dat,.dat|1,1,3,0,1,0,0"
+dat same "$two"
+fld job "$ok2"
+dat job "$two"
+fld e5 "1,.dat,.xtr|1,0,3,0,1,0,0"
+dat e5 "$two"
+before=$(cd "$work" && stat -c '%n %s %y' . * && md5sum *)
+for job in same job e5 nosuch job.TXT; do
+  check FlagQuoted --records 5 $job
+done
+after=$(cd "$work" && stat -c '%n %s %y' . * && md5sum *)
+[ "$before" == "$after" ] || fail "the folder changed:
+$(diff <(echo "$before") <(echo "$after"))"
+
+# The command line.
+check FlagQuoted
+[ $status -eq 3 ] && grep -q "no job named" <<<"$err" || fail "no job: status $status [$err]"
+check FlagQuoted --edition Plain job
+[ $status -eq 3 ] && grep -q "FlagQuoted or AutoQuoted" <<<"$err" || fail "bad edition: status $status [$err]"
+check FlagQuoted --records x job
+[ $status -eq 3 ] || fail "bad --records: status $status"
+check FlagQuoted -- --help
+expect job-named-like-an-option 2 "--help.fld: cannot be opened"
+out=$(cd "$work" && "$build/FlagQuoted/harvel-check" job 2>/dev/null >/dev/full)
+[ $? -eq 3 ] || fail "a full disk for the report is not an error"
+
+[ $failures -eq 0 ] && echo "all checker checks passed"
+exit $((failures > 0))
