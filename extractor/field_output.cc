@@ -13,89 +13,30 @@
 namespace harvel {
 namespace {
 
-// The output of one record is assembled in the output file's buffer when
-// the free part of it holds the most the record can write; otherwise in a
-// block of memory handed to the file layer in one write, rather than in a
-// write for every quote, text and separator. Either way the bytes count as
-// written at the end of every record and before every failure, so the output
-// file holds exactly what the fields wrote, and the buffer is written out at
-// the same bytes as if every record were handed over with writeText.
-constexpr std::size_t kRecordTextSize = 16 * 1024;
-// One field at most: a quote, a line's 255 bytes copied in whole chunks,
-// and `after` copied whole.
-constexpr std::size_t kFieldRoom = 1 + kMaxTextLength + kTextChunk + sizeof(FieldStep::after);
+// A record is assembled in the output file's buffer, which always has room
+// for the most a record can write, and counts as written at its end and
+// before a failing field, so the output file holds exactly what the fields
+// wrote.
+static_assert(kMostRecordBytes <= kLeastOutputRoom);
 
-// The bytes a field's text takes: at most the width, and no more than the
-// line holds from the start column on.
-std::size_t mostTextBytes(const FieldStep& step) {
-  if (step.textStart >= kMaxTextLength) return 0;
-  return std::min<std::size_t>(step.textWidth, kMaxTextLength - step.textStart);
+// The bytes a field can write: its quote, at most its width of text and no
+// more than the line holds from the start column on, and `after`.
+std::size_t mostFieldBytes(const FieldStep& step) {
+  const std::size_t text =
+      step.textStart >= kMaxTextLength ? 0 : std::min<std::size_t>(step.textWidth, kMaxTextLength - step.textStart);
+  return (step.openingQuote ? 1 : 0) + text + step.afterLength;
 }
 
-Status handOver(const char* start, const char* end) {
-  return writeText(kOutputFileNumber, std::string_view(start, static_cast<std::size_t>(end - start)))
-      .at(place::kRecordWrite);
-}
-
-// At most `width` bytes of `line` from offset `start` on; empty when the
-// line is shorter.
-std::string_view piece(const RecordLine& line, std::size_t start, std::size_t width) {
-  if (start >= line.length) return {};
-  return line.view().substr(start, width);
-}
-
-// Writes the field's text and what follows it at `out`; returns the end.
-// The text is copied in whole chunks, which stay inside the line (it keeps
-// a chunk of room past its text) but may run past the text's end at `out`:
-// the bytes past it are written over by what follows or never counted.
-// Inline: it is the body of the record loops below.
-inline char* appendField(char* out, const FieldStep& step, const RecordBuffer& buffer) {
-  const std::string_view text = piece(buffer.line[step.textLine], step.textStart, step.textWidth);
-  for (std::size_t done = 0; done < text.size(); done += kTextChunk) {
-    std::memcpy(out + done, text.data() + done, kTextChunk);
-  }
-  out += text.size();
-  std::memcpy(out, step.after, sizeof step.after);
-  return out + step.afterLength;
-}
+// The record buffer's lines, already cleaned, as writeFields reads them.
+struct BufferLines {
+  const RecordBuffer& buffer;
+  const char* text(std::int16_t j) const { return buffer.line[j].text; }
+  std::size_t length(std::int16_t j) const { return buffer.line[j].length; }
+  static void copyChunk(char* to, const char* from) { std::memcpy(to, from, kTextChunk); }
+};
 
 Status commit(const char* start, const char* end) {
   return commitOutput(kOutputFileNumber, static_cast<std::size_t>(end - start)).at(place::kRecordWrite);
-}
-
-// Writes the record straight into the output file's buffer at `start`,
-// which has room for the plan's most bytes.
-Status writeInPlace(const OutputPlan& plan, const RecordBuffer& buffer, char* start) {
-  char* out = start;
-  for (const FieldStep& step : plan.fields) {
-    if (step.openingQuote) *out++ = '"';
-    if (!step.failure.ok()) {
-      HARVEL_RETURN_IF_FAILED(commit(start, out));
-      return step.failure;
-    }
-    out = appendField(out, step, buffer);
-  }
-  return commit(start, out);
-}
-
-// Writes the record through a block of memory, handed over whenever it may
-// not hold the next field.
-Status writeInPieces(const OutputPlan& plan, const RecordBuffer& buffer) {
-  char text[kRecordTextSize];
-  char* out = text;
-  for (const FieldStep& step : plan.fields) {
-    if (static_cast<std::size_t>(text + kRecordTextSize - out) < kFieldRoom) {
-      HARVEL_RETURN_IF_FAILED(handOver(text, out));
-      out = text;
-    }
-    if (step.openingQuote) *out++ = '"';
-    if (!step.failure.ok()) {
-      HARVEL_RETURN_IF_FAILED(handOver(text, out));
-      return step.failure;
-    }
-    out = appendField(out, step, buffer);
-  }
-  return handOver(text, out);
 }
 
 }  // namespace
@@ -173,20 +114,32 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
     step.afterLength = static_cast<std::uint8_t>(after.size());
     plan.fields.push_back(step);
   }
-  // A text's last chunk may run up to a chunk past its end, and `after` is
-  // copied whole.
-  plan.mostBytes = kTextChunk + sizeof(FieldStep::after);
-  for (const FieldStep& step : plan.fields) {
-    plan.mostBytes += (step.openingQuote ? 1 : 0) + mostTextBytes(step) + step.afterLength;
+  plan.wholeFields = plan.fields.size();
+  for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+    if (!plan.fields[i].failure.ok()) {
+      plan.wholeFields = i;
+      break;
+    }
   }
+  // `after` is copied whole, and a text's last chunk may run up to a chunk
+  // past its end.
+  plan.mostBytes = sizeof(FieldStep::after) + kTextChunk;
+  for (const FieldStep& step : plan.fields) plan.mostBytes += mostFieldBytes(step);
   return plan;
 }
 
 Status writeRecord(const OutputPlan& plan, const RecordBuffer& buffer) {
   OutputRoom room;
   HARVEL_RETURN_IF_FAILED(takeOutputRoom(kOutputFileNumber, &room).at(place::kRecordWrite));
-  if (plan.mostBytes <= room.size) return writeInPlace(plan, buffer, room.at);
-  return writeInPieces(plan, buffer);
+  const FieldStep* steps = plan.fields.data();
+  char* out = writeFields(steps, steps + plan.wholeFields, BufferLines{buffer}, room.at);
+  if (plan.wholeFields == plan.fields.size()) return commit(room.at, out);
+  // The failing field: its opening quote, if any, is written before its
+  // failure is raised.
+  const FieldStep& failing = plan.fields[plan.wholeFields];
+  if (failing.openingQuote) *out++ = '"';
+  HARVEL_RETURN_IF_FAILED(commit(room.at, out));
+  return failing.failure;
 }
 
 }  // namespace harvel

@@ -4,8 +4,10 @@
 #ifndef HARVEL_EXTRACTOR_FIELD_OUTPUT_H_
 #define HARVEL_EXTRACTOR_FIELD_OUTPUT_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -39,14 +41,48 @@ struct FieldStep {
   Status failure;
 };
 
+// The most bytes writing one field can touch: its opening quote, a line's
+// 255 bytes and `after` copied whole. A record's text chunks may run up to
+// one chunk past its end.
+inline constexpr std::size_t kMostFieldBytes = 1 + kMaxTextLength + sizeof(FieldStep::after);
+inline constexpr std::size_t kMostRecordBytes = kMaxFields * kMostFieldBytes + kTextChunk;
+
 struct OutputPlan {
   std::vector<FieldStep> fields;
-  // The most bytes writing a record can touch: every field's quotes, text
-  // and separator, and the chunk a copy may run past the end.
+  // The fields a record writes whole: those before the first that fails
+  // (all of them when none does).
+  std::size_t wholeFields = 0;
+  // The most bytes writing a record can touch, at most kMostRecordBytes.
   std::size_t mostBytes = 0;
 };
 
 OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions);
+
+// The loop body of every record output: the fields [step, end), none of
+// which fails, written at `out`; returns the end of what they wrote. The
+// record's lines come from `lines`, which gives a line's bytes and length
+// (`text(j)`, `length(j)`, line 0 always empty) and copies text in whole
+// chunks (`copyChunk(to, from)`), reading at most a chunk past a line's
+// end. The bytes past the end returned are never counted.
+template <typename Lines>
+inline char* writeFields(const FieldStep* step, const FieldStep* end, const Lines& lines, char* out) {
+  for (; step != end; ++step) {
+    *out = '"';
+    out += step->openingQuote;
+    const std::size_t length = lines.length(step->textLine);
+    if (step->textStart < length) {
+      const std::size_t size = std::min<std::size_t>(step->textWidth, length - step->textStart);
+      const char* text = lines.text(step->textLine) + step->textStart;
+      for (std::size_t done = 0; done < size; done += kTextChunk) {
+        lines.copyChunk(out + done, text + done);
+      }
+      out += size;
+    }
+    std::memcpy(out, step->after, sizeof step->after);
+    out += step->afterLength;
+  }
+  return out;
+}
 
 // The field output's reading of one row of the table, apart from quotes:
 // which piece of the record the field takes, and the failure a record meets

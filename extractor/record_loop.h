@@ -9,6 +9,7 @@
 
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
+#include "extractor/record_kernel.h"
 #include "extractor/record_reader.h"
 #include "textio/files/status.h"
 
@@ -17,8 +18,12 @@ namespace harvel {
 // Returns the first failure: a read error of the disk, or a field that
 // cannot be written (with everything before it written). `recordsWritten`
 // counts the records whose writing began. A record of no lines (a
-// linesPerRecord of 0 or less) means the data is finished at once.
-Status writeAllRecords(const FieldDefinitions& definitions, Edition edition, long* recordsWritten);
+// linesPerRecord of 0 or less) means the data is finished at once. The
+// records that lie whole in an input block go the fast path `path` (by
+// default the fastest this processor runs; record_kernel.h), the others
+// readRecord and writeRecord; the output is the same either way.
+Status writeAllRecords(const FieldDefinitions& definitions, Edition edition, long* recordsWritten,
+                       KernelPath path = fastestKernelPath());
 
 // The same loop for any writer of a record: `write(buffer)` is called for
 // every complete or short record and returns a Status. Both the edition's

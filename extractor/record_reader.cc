@@ -12,20 +12,9 @@ namespace harvel {
 
 RecordBuffer::RecordBuffer() { spare.reserve(kMaxTextLength); }
 
-namespace {
-
-// A byte outside 32..126 wraps to above 94 once 32 is taken off: a choice
-// without a branch, so the loops below are vectorized.
-char cleaned(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  return static_cast<unsigned char>(byte - 32) > 94 ? ' ' : c;
-}
-
-}  // namespace
-
 void storeCleanLine(std::string_view text, RecordLine& entry) {
   const std::size_t length = std::min(text.size(), static_cast<std::size_t>(kMaxTextLength));
-  for (std::size_t i = 0; i < length; ++i) entry.text[i] = cleaned(text[i]);
+  for (std::size_t i = 0; i < length; ++i) entry.text[i] = cleanedByte(text[i]);
   entry.length = static_cast<std::uint16_t>(length);
 }
 

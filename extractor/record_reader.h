@@ -45,8 +45,16 @@ enum class RecordOutcome {
   kFinished,  // the data ended and nothing is to be written
 };
 
-// Stores `text` in `entry` with every byte below 32 or above 126 replaced
-// by a blank, copying and cleaning in one pass; at most 255 bytes are kept.
+// A byte below 32 or above 126 becomes a blank. Such a byte wraps to above
+// 94 once 32 is taken off: a choice without a branch, so loops of it are
+// vectorized.
+inline char cleanedByte(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return static_cast<unsigned char>(byte - 32) > 94 ? ' ' : c;
+}
+
+// Stores `text` in `entry` with every byte cleaned (cleanedByte), copying
+// and cleaning in one pass; at most 255 bytes are kept.
 void storeCleanLine(std::string_view text, RecordLine& entry);
 
 // Reads the next record. `linesRead` becomes the number of lines read. The

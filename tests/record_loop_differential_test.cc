@@ -180,8 +180,9 @@ std::string definitionFile(const std::vector<Row>& rows) {
   return text;
 }
 
-// The extractor's definition loader and record loop through the real file layer.
-Outcome extractorRun(const ScratchFolder& folder, Edition edition) {
+// The extractor's definition loader and record loop through the real file
+// layer, the records that lie whole in a block going the fast path `path`.
+Outcome extractorRun(const ScratchFolder& folder, Edition edition, KernelPath path) {
   Outcome out;
   JobNames names{".dat", ".xtr", ".fld", folder.file("JOB")};
   auto definitions = std::make_unique<FieldDefinitions>();
@@ -192,7 +193,7 @@ Outcome extractorRun(const ScratchFolder& folder, Edition edition) {
   EXPECT_TRUE(openTextFile(kDataFileNumber, folder.file("JOB.dat"), FileMode::kInput).ok());
   EXPECT_TRUE(openTextFile(kOutputFileNumber, folder.file("JOB.xtr"), FileMode::kOutput).ok());
   long recordsWritten = 0;
-  Status extracted = writeAllRecords(*definitions, edition, &recordsWritten);
+  Status extracted = writeAllRecords(*definitions, edition, &recordsWritten, path);
   out.failureCode = extracted.code();
   out.failurePlace = extracted.place();
   EXPECT_TRUE(closeTextFile(kOutputFileNumber).ok());
@@ -239,6 +240,18 @@ std::string programRun(const ScratchFolder& folder, Edition edition, std::string
   *exitStatus = WEXITSTATUS(status);
   *console = folder.read("console");
   return folder.exists("JOB.xtr") ? folder.read("JOB.xtr") : "";
+}
+
+// The fast paths this processor runs: the portable one, and the vector one
+// where it has the instructions (it is then the one the programs take).
+std::vector<KernelPath> paths() {
+  std::vector<KernelPath> all{KernelPath::kPortable};
+  if (runsKernelPath(KernelPath::kVector)) all.push_back(KernelPath::kVector);
+  return all;
+}
+
+std::string pathName(KernelPath path) {
+  return path == KernelPath::kVector ? ", vector path" : ", portable path";
 }
 
 // ------------------------------------------------------------------ random jobs
@@ -398,8 +411,9 @@ TEST(RecordLoopDifferentialTest, RandomJobsMatchAPlainReadingInBothEditions) {
       const bool autoQuoted = edition == Edition::kAutoQuoted;
       const std::string what = "job seed " + std::to_string(seed) + (autoQuoted ? " AutoQuoted" : " FlagQuoted");
       const Outcome model = modelRun(rows, data, autoQuoted);
-      const Outcome real = extractorRun(folder, edition);
-      expectSame(model, real, what);
+      for (KernelPath path : paths()) {
+        expectSame(model, extractorRun(folder, edition, path), what + pathName(path));
+      }
       withOutput += !model.output.empty();
       failing += model.failureCode != 0;
       if (job % 20 == 0) {
@@ -431,7 +445,8 @@ TEST(RecordLoopDifferentialTest, RandomJobsMatchAPlainReadingInBothEditions) {
 TEST(RecordLoopDifferentialTest, LineEndsAcrossTheInputBlock) {
   const std::vector<Row> rows{{1, 1, 255, 3, 1}, {2, 1, 12, 1, 1}};
   const std::size_t edge = kInputBlockSize;
-  for (const char* ending : {"\r\n", "\r\n\n\n", "\r", "\n\r\r\n", "\r\r\n", "\n\n\r\n"}) {
+  for (const char* ending :
+       {"\r\n", "\r\n\n\n", "\r", "\n\r\r\n", "\r\r\n", "\n\n\r\n", "\r\n\x1a", "\x1a", "\t\r\n"}) {
     for (std::size_t before = 0; before <= 8; ++before) {
       // Lines up to a few hundred bytes before the edge, then one line that
       // ends `before` bytes before it (or runs over 255 bytes into it).
@@ -446,8 +461,11 @@ TEST(RecordLoopDifferentialTest, LineEndsAcrossTheInputBlock) {
       folder.write("JOB.dat", data);
       for (Edition edition : {Edition::kFlagQuoted, Edition::kAutoQuoted}) {
         const bool autoQuoted = edition == Edition::kAutoQuoted;
-        expectSame(modelRun(rows, data, autoQuoted), extractorRun(folder, edition),
-                   std::to_string(before) + " bytes before the edge, " + visible(ending, 0, 10));
+        for (KernelPath path : paths()) {
+          expectSame(modelRun(rows, data, autoQuoted), extractorRun(folder, edition, path),
+                     std::to_string(before) + " bytes before the edge, " + visible(ending, 0, 10) +
+                         pathName(path));
+        }
       }
     }
   }

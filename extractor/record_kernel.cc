@@ -1,0 +1,195 @@
+// Both paths are one template over the two operations that differ: finding
+// a line's CR and copying a chunk of text cleaned. Each path's entry point
+// has every call inlined into it (flatten), so the vector path's entry,
+// compiled for AVX2, is the only code that holds AVX2 instructions, and a
+// processor without them never reaches it.
+#include "extractor/record_kernel.h"
+
+#include <cstring>
+#include <string_view>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace harvel {
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+
+// Line 0 and the lines beyond the record: always empty, and a chunk may be
+// read from them.
+constexpr char kEmptyLine[kTextChunk] = {};
+
+struct PortableOps {
+  static void copyChunk(char* to, const char* from) {
+    for (std::size_t i = 0; i < kTextChunk; ++i) to[i] = cleanedByte(from[i]);
+  }
+  static std::size_t findCr(const char* at, std::size_t limit) {
+    const void* cr = std::memchr(at, kCr, limit);
+    return cr == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(cr) - at);
+  }
+};
+
+#if defined(__x86_64__)
+static_assert(kTextChunk == sizeof(__m256i));
+
+struct VectorOps {
+  // A byte is printable when, less 32, it is at most 94 (unsigned).
+  [[gnu::target("avx2")]] static void copyChunk(char* to, const char* from) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i less32 = _mm256_sub_epi8(bytes, _mm256_set1_epi8(32));
+    const __m256i printable = _mm256_cmpeq_epi8(_mm256_min_epu8(less32, _mm256_set1_epi8(94)), less32);
+    const __m256i cleaned = _mm256_blendv_epi8(_mm256_set1_epi8(' '), bytes, printable);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), cleaned);
+  }
+  // Reads whole chunks: up to a chunk past `at + limit`.
+  [[gnu::target("avx2")]] static std::size_t findCr(const char* at, std::size_t limit) {
+    const __m256i cr = _mm256_set1_epi8(kCr);
+    for (std::size_t i = 0; i < limit; i += kTextChunk) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
+      const unsigned found = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, cr)));
+      if (found != 0) {
+        const std::size_t offset = i + static_cast<std::size_t>(__builtin_ctz(found));
+        return offset < limit ? offset : limit;
+      }
+    }
+    return limit;
+  }
+};
+#endif
+
+// The lines of the record being written, where they lie in the input bytes,
+// as writeFields reads them.
+template <typename Ops>
+struct BlockLines {
+  const char* at[kMaxRecordLines + 1];
+  std::uint16_t size[kMaxRecordLines + 1];
+
+  const char* text(std::int16_t j) const { return at[j]; }
+  std::size_t length(std::int16_t j) const { return size[j]; }
+  static void copyChunk(char* to, const char* from) { Ops::copyChunk(to, from); }
+};
+
+// The line at `at` by the line rules: its length and where the next line
+// starts. False when the line or the line feeds after its CR may go on past
+// `end`, or when an LF stands right before its CR (the CR then belongs to
+// the line, which the general reading sorts out).
+template <typename Ops>
+bool findLine(const char* at, const char* end, bool toDataEnd, std::size_t* length, const char** next) {
+  const std::size_t available = static_cast<std::size_t>(end - at);
+  const std::size_t limit = available < kMaxTextLength ? available : kMaxTextLength;
+  const std::size_t cr = Ops::findCr(at, limit);
+  if (cr == limit) {
+    // 255 bytes without a CR are a line, and the next one starts right
+    // after them.
+    if (limit < kMaxTextLength) return false;
+    *length = limit;
+    *next = at + limit;
+    return true;
+  }
+  if (cr > 0 && at[cr - 1] == kLf) return false;
+  const char* after = at + cr + 1;
+  while (after < end && *after == kLf) ++after;
+  if (after == end && !toDataEnd) return false;
+  *length = cr;
+  *next = after;
+  return true;
+}
+
+template <typename Ops>
+BlockPass writeBlock(const OutputPlan& plan, int linesPerRecord, const BlockBytes& bytes, char* out,
+                     std::size_t room, RecordBuffer& buffer) {
+  BlockLines<Ops> lines;
+  for (int j = 0; j <= kMaxRecordLines; ++j) {
+    lines.at[j] = kEmptyLine;
+    lines.size[j] = 0;
+  }
+  const FieldStep* steps = plan.fields.data();
+  const FieldStep* stepsEnd = steps + plan.fields.size();
+  const char* const end = bytes.at + bytes.size;
+  char* const start = out;
+  BlockPass pass;
+  const char* record = bytes.at;
+  const char* last = nullptr;  // the last record written
+  for (;;) {
+    if (room - static_cast<std::size_t>(out - start) < plan.mostBytes) {
+      pass.atRecordOutsideBytes = false;
+      break;
+    }
+    const char* at = record;
+    int j = 1;
+    for (; j <= linesPerRecord; ++j) {
+      std::size_t length = 0;
+      const char* next = end;
+      if (!findLine<Ops>(at, end, bytes.toDataEnd, &length, &next)) break;
+      if (j <= kMaxRecordLines) {
+        lines.at[j] = at;
+        lines.size[j] = static_cast<std::uint16_t>(length);
+      }
+      at = next;
+    }
+    if (j <= linesPerRecord) break;
+    out = writeFields(steps, stepsEnd, lines, out);
+    ++pass.records;
+    last = record;
+    record = at;
+  }
+  if (last != nullptr) {
+    // The buffer as readRecord would leave it: the last record's lines,
+    // found again (they lie whole in the bytes).
+    const int stored = linesPerRecord < kMaxRecordLines ? linesPerRecord : kMaxRecordLines;
+    const char* at = last;
+    for (int j = 1; j <= stored; ++j) {
+      std::size_t length = 0;
+      const char* next = end;
+      if (!findLine<Ops>(at, end, bytes.toDataEnd, &length, &next)) break;
+      storeCleanLine(std::string_view(at, length), buffer.line[j]);
+      at = next;
+    }
+  }
+  pass.bytesTaken = static_cast<std::size_t>(record - bytes.at);
+  pass.bytesWritten = static_cast<std::size_t>(out - start);
+  return pass;
+}
+
+[[gnu::flatten]] BlockPass writeBlockPortable(const OutputPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+                                              char* out, std::size_t room, RecordBuffer& buffer) {
+  return writeBlock<PortableOps>(plan, linesPerRecord, bytes, out, room, buffer);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2"), gnu::flatten]] BlockPass writeBlockVector(const OutputPlan& plan, int linesPerRecord,
+                                                                const BlockBytes& bytes, char* out,
+                                                                std::size_t room, RecordBuffer& buffer) {
+  return writeBlock<VectorOps>(plan, linesPerRecord, bytes, out, room, buffer);
+}
+#endif
+
+}  // namespace
+
+bool runsKernelPath(KernelPath path) {
+  if (path == KernelPath::kPortable) return true;
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+KernelPath fastestKernelPath() {
+  return runsKernelPath(KernelPath::kVector) ? KernelPath::kVector : KernelPath::kPortable;
+}
+
+BlockPass writeRecordsInBlock(KernelPath path, const OutputPlan& plan, int linesPerRecord,
+                              const BlockBytes& bytes, char* out, std::size_t room, RecordBuffer& buffer) {
+#if defined(__x86_64__)
+  if (path == KernelPath::kVector && runsKernelPath(path)) {
+    return writeBlockVector(plan, linesPerRecord, bytes, out, room, buffer);
+  }
+#endif
+  return writeBlockPortable(plan, linesPerRecord, bytes, out, room, buffer);
+}
+
+}  // namespace harvel
