@@ -1,6 +1,7 @@
 #include "job/job_names.h"
 
 #include "textio/console/console.h"
+#include "textio/files/path.h"
 
 namespace harvel {
 
@@ -11,9 +12,12 @@ void setDefaultExtensions(JobNames& names) {
 }
 
 void splitDataExtension(JobNames& names) {
-  // Only a "." after the first byte splits: ".X" is a name, not an extension.
-  const std::size_t dot = names.baseName.find('.');
-  if (dot == std::string::npos || dot == 0) return;
+  // Only the last component of a path is looked at, so a folder with a dot
+  // ("reports.2026/staff", "./staff") splits nothing; and only a "." after
+  // its first byte splits: ".X" is a name, not an extension.
+  const std::size_t start = names.baseName.size() - lastComponentOf(names.baseName).size();
+  const std::size_t dot = names.baseName.find('.', start);
+  if (dot == std::string::npos || dot == start) return;
   names.dataExt = names.baseName.substr(dot);
   names.baseName.resize(dot);
 }

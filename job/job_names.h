@@ -17,8 +17,8 @@ struct JobNames {
 // ".dat", ".xtr", ".fld".
 void setDefaultExtensions(JobNames& names);
 
-// A "." after the first byte of baseName moves itself and the rest of
-// baseName into dataExt.
+// A "." after the first byte of baseName's last path component moves itself
+// and the rest of baseName into dataExt.
 void splitDataExtension(JobNames& names);
 
 // True when baseName is empty or exactly one blank: no job was named.

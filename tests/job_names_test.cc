@@ -21,6 +21,13 @@ TEST(JobNamesTest, SplitDataExtension) {
       {"JOB", "JOB", ".dat"},
       {"JOB.", "JOB", "."},
       {"", "", ".dat"},
+      // Only the last component of a path splits.
+      {"reports.2026/staff", "reports.2026/staff", ".dat"},
+      {"./staff.dat", "./staff", ".dat"},
+      {"../old.jobs/staff.TXT", "../old.jobs/staff", ".TXT"},
+      {"a.b/.X", "a.b/.X", ".dat"},
+      {"/srv/JOB.A.B", "/srv/JOB", ".A.B"},
+      {"dir/", "dir/", ".dat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.baseName);

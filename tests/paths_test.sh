@@ -1,0 +1,58 @@
+# Job names that hold folders, through the launcher and through the
+# extractor asking for the name, without a terminal: the data extension is
+# split off the last component of the path only, and a name is used whole
+# or refused, never cut.
+# Usage: paths_test.sh <build-dir> <source-dir>
+set -u
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+. "$source/tests/support/checks.sh"
+
+# A job of one field in FOLDER/BASE with the data file BASE.EXT.
+job() {  # <folder> <base> <data extension>
+  mkdir -p "$work/$1"
+  printf '1,%s,.xtr\r\n1,1,3,0,1,0,0\r\n' "$3" >"$work/$1/$2.fld"
+  printf 'abcdef\r\n' >"$work/$1/$2$3"
+}
+
+# launch <what> <program> <stdin> <args...>: in $work, no terminal; sets
+# $out and $status.
+launch() {
+  local program=$1 input=$2
+  shift 2
+  out=$(cd "$work" && printf '%s' "$input" | setsid -w "$program" "$@" 2>&1)
+  status=$?
+}
+
+for edition in FlagQuoted AutoQuoted; do
+  launcher=$build/$edition/launcher
+  harvel=$build/$edition/harvel
+
+  # A dot in a folder splits nothing; a dot in the last component does,
+  # after its first byte.
+  #   name typed | folder | base | data extension
+  for row in 'reports.2026/staff|reports.2026|staff|.dat' \
+             './staff.dat|.|staff|.dat' \
+             'old.jobs/staff.TXT|old.jobs|staff|.TXT' \
+             'a.b/.hidden|a.b|.hidden|.dat'; do
+    IFS='|' read -r name folder base ext <<<"$row"
+    job "$folder" "$base" "$ext"
+    for how in tail typed; do
+      rm -f "$work/$folder/$base.xtr"
+      if [ $how = tail ]; then
+        launch "$launcher" "" "$name"
+        expect_eq "$edition launcher $name: console" "   FINISHED..." "$out"
+      else
+        launch "$harvel" "$name"$'\n'
+        expect_eq "$edition harvel asked $name: console" $'Enter filename ? \n   FINISHED...' "$out"
+      fi
+      expect_eq "$edition $how $name: status" 0 "$status"
+      expect_eq "$edition $how $name: output" "abc" "$(tr -d '\r"' <"$work/$folder/$base.xtr" 2>/dev/null)"
+    done
+    rm -rf "${work:?}/$folder/$base".*
+  done
+done
+
+summary
