@@ -143,8 +143,9 @@ TEST(LineEditorTest, EndOfInputEndsTheLine) {
   EXPECT_EQ(calls, 3);
 }
 
-// Bytes as a terminal sends them; kNoMoreBytes in the list is a pause longer
-// than the escape wait.
+// Bytes as a terminal sends them; kNoMoreBytes in the list is a pause that
+// ends one wait with a timeout (a byte after it did not come together with
+// the one before).
 struct DecodeCase {
   const char* name;
   std::vector<int> bytes;
@@ -158,8 +159,9 @@ TEST(KeyDecoderTest, TerminalBytesBecomeKeys) {
       {"ordinary bytes and ctrl keys", {'a', 3, 0, 200}, {'a', 3, 0, 200}},
       {"left arrow, both forms", {27, '[', 'D', 27, 'O', 'D'}, {kKeyLeft, kKeyLeft}},
       {"esc alone", {27, pause, 'a'}, {kKeyEsc, 'a'}},
+      {"a sequence a little after its esc", {27, pause, '[', 'D'}, {kKeyLeft}},
       {"esc twice", {27, 27, pause}, {kKeyEsc, kKeyEsc}},
-      {"esc then a key at once", {27, 'x'}, {kKeyEsc, 'x'}},
+      {"alt and a key: one key without a code", {27, 'x', 27, '[', 'D'}, {0, kKeyLeft}},
       {"other arrows", {27, '[', 'A', 27, 'O', 'B'}, {0, 0}},
       {"function key with parameters", {27, '[', '1', '5', '~', 'z'}, {0, 'z'}},
       {"ctrl+left is no plain left", {27, '[', '1', ';', '5', 'D'}, {0}},

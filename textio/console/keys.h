@@ -4,6 +4,7 @@
 #define HARVEL_TEXTIO_CONSOLE_KEYS_H_
 
 #include <functional>
+#include <string_view>
 
 namespace harvel {
 
@@ -25,16 +26,27 @@ inline constexpr int kEscapeWaitMs = 50;
 using ByteSource = std::function<int(int timeoutMs)>;
 
 // What the decoder keeps between keys: a byte read ahead that belongs to the
-// next key (ESC followed by a byte that starts no sequence is the Esc key,
-// then that byte's key).
+// next key (ESC followed by another ESC is the Esc key, then the next key).
 struct KeyDecoder {
   int readAhead = kNoMoreBytes;
+  int cursorReportsSkipped = 0;  // late answers to the position query
 };
 
-// Reads one key. Returns kNoMoreBytes only when the input has ended. A cursor
-// position report (ESC [ row ; column R) that arrives late is no key and is
-// skipped.
+// Reads one key. Returns kNoMoreBytes only when the input has ended. ESC
+// with another byte at once (Alt and a letter) is one key without a code. A
+// cursor position report (ESC [ row ; column R) that arrives late is no key
+// and is skipped.
 int decodeKey(KeyDecoder& decoder, const ByteSource& nextByte);
+
+// How far bytes read from the terminal match its answer to the cursor
+// position query, ESC [ row ; column R. The one reading of that answer, for
+// the query and for the key decoder alike.
+enum class CursorReport {
+  kNo,       // these bytes are not (the start of) an answer
+  kSoFar,    // a start of an answer; more bytes may complete it
+  kWhole,    // a whole answer, its row and column set
+};
+CursorReport matchCursorReport(std::string_view bytes, int* row, int* column);
 
 }  // namespace harvel
 
