@@ -1,19 +1,18 @@
 #include "textio/console/line_editor.h"
 
 #include "textio/console/keys.h"
+#include "textio/console/screen_model.h"
 
 namespace harvel {
 namespace {
-
-constexpr unsigned char kCursorLeft = 29;
 
 // Erasing goes back one column per character, whatever the character did to
 // the cursor when it was shown.
 void eraseLast(std::string& line, const ByteWriter& write) {
   line.pop_back();
-  write(kCursorLeft);
+  write(control::kCursorLeft);
   write(' ');
-  write(kCursorLeft);
+  write(control::kCursorLeft);
 }
 
 }  // namespace

@@ -29,46 +29,46 @@ void showCell(ScreenModel& model, unsigned char byte, const RenderSink& sink) {
 
 void writeScreenByte(ScreenModel& model, unsigned char byte, const RenderSink& sink) {
   switch (byte) {
-    case 7:
+    case control::kBell:
       sink({RenderKind::kBell, byte, model.row, model.column});
       return;
-    case 9:
+    case control::kTab:
       // At least one blank, then on to the next stop (columns 1, 9, 17, ...);
       // a wrap to column 1 of the next line also reaches a stop.
       do {
         showCell(model, ' ', sink);
       } while ((model.column - 1) % kTabWidth != 0);
       return;
-    case 10:
-    case 13:
+    case control::kLineFeed:
+    case control::kCarriageReturn:
       lineDown(model, byte, sink);
       return;
-    case 11:
+    case control::kHome:
       moveTo(model, byte, 1, 1, sink);
       return;
-    case 12:
+    case control::kClearScreen:
       model.row = 1;
       model.column = 1;
       sink({RenderKind::kClear, byte, 1, 1});
       return;
-    case 28:
+    case control::kCursorRight:
       if (model.column < model.lineWidth) {
         moveTo(model, byte, model.row, model.column + 1, sink);
       } else if (model.row < model.windowLines) {
         moveTo(model, byte, model.row + 1, 1, sink);
       }
       return;
-    case 29:
+    case control::kCursorLeft:
       if (model.column > 1) {
         moveTo(model, byte, model.row, model.column - 1, sink);
       } else if (model.row > 1) {
         moveTo(model, byte, model.row - 1, model.lineWidth, sink);
       }
       return;
-    case 30:
+    case control::kCursorUp:
       if (model.row > 1) moveTo(model, byte, model.row - 1, model.column, sink);
       return;
-    case 31:
+    case control::kCursorDown:
       if (model.row < model.windowLines) moveTo(model, byte, model.row + 1, model.column, sink);
       return;
     default:
@@ -87,7 +87,7 @@ bool needsLineEndFirst(const ScreenModel& model, std::size_t length) {
 }
 
 void writeWrappedText(ScreenModel& model, std::string_view text, const RenderSink& sink) {
-  if (needsLineEndFirst(model, text.size())) writeScreenByte(model, '\r', sink);
+  if (needsLineEndFirst(model, text.size())) writeScreenByte(model, control::kCarriageReturn, sink);
   writeScreenBytes(model, text, sink);
 }
 

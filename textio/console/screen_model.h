@@ -12,11 +12,26 @@ namespace harvel {
 
 inline constexpr int kWindowLines = 24;
 
+// The control codes that have an effect when written; every other code
+// below 32 is shown as a symbol.
+namespace control {
+inline constexpr unsigned char kBell = 7;
+inline constexpr unsigned char kTab = 9;
+inline constexpr unsigned char kLineFeed = 10;
+inline constexpr unsigned char kHome = 11;           // line 1, column 1
+inline constexpr unsigned char kClearScreen = 12;
+inline constexpr unsigned char kCarriageReturn = 13; // a line end, as 10
+inline constexpr unsigned char kCursorRight = 28;
+inline constexpr unsigned char kCursorLeft = 29;
+inline constexpr unsigned char kCursorUp = 30;
+inline constexpr unsigned char kCursorDown = 31;
+}  // namespace control
+
 struct ScreenModel {
   int row = 1;          // 1..windowLines
   int column = 1;       // 1..lineWidth: where the next byte goes
   int lineWidth = 80;   // fixed at the start: 80, or 40 on a narrow terminal
-  int windowLines = kWindowLines;
+  int windowLines = kWindowLines;  // the terminal's own number of lines
 };
 
 enum class RenderKind {
