@@ -12,15 +12,6 @@
 namespace harvel {
 namespace {
 
-// The same report for each of the three files: only the base name is shown.
-[[noreturn]] void reportCannotOpen(const JobNames& names) {
-  printText("File ");
-  printText(names.baseName);
-  printText(" cannot be opened");
-  printLineEnd();
-  endProgram(ExitStatus::kCannotOpen);
-}
-
 void settleNames(JobNames& names) {
   if (isUnnamed(names)) {
     setDefaultExtensions(names);
@@ -30,10 +21,11 @@ void settleNames(JobNames& names) {
 }
 
 void openJobFiles(const JobNames& names) {
-  // The data file first, so a missing data file leaves no output file behind.
+  // The same report for each of the three files: only the base name is
+  // shown. The data file first, so a missing data file leaves no output file behind.
   if (!openTextFile(kDataFileNumber, names.baseName + names.dataExt, FileMode::kInput).ok() ||
       !openTextFile(kOutputFileNumber, names.baseName + names.outputExt, FileMode::kOutput).ok()) {
-    reportCannotOpen(names);
+    reportCannotOpen(names.baseName);
   }
 }
 
@@ -56,7 +48,7 @@ void runExtraction(JobNames names, Edition edition) {
 
   auto definitions = std::make_unique<FieldDefinitions>();
   Status loaded = loadFieldDefinitions(names, definitions.get());
-  if (loaded.place() == place::kDefinitionOpen) reportCannotOpen(names);
+  if (loaded.place() == place::kDefinitionOpen) reportCannotOpen(names.baseName);
   if (!loaded.ok()) reportFailure(loaded);
 
   openJobFiles(names);

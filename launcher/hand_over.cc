@@ -17,11 +17,10 @@ extern char** environ;
 namespace harvel {
 namespace {
 
-constexpr int kHandOverPlace = placeNumber(place::kHandOver);
-
 // A byte 0 cannot travel in a process argument: the extractor would get the
-// name cut short and could open another file than the one named. Such a name
-// is no possible file name (64), so the launcher refuses it itself.
+// name cut short and could open another file than the one named. No file
+// has such a name, so the launcher reports it as the extractor reports a job
+// it cannot open.
 bool canTravel(const JobNames& names) {
   for (const std::string* name :
        {&names.dataExt, &names.outputExt, &names.definitionExt, &names.baseName}) {
@@ -51,12 +50,12 @@ int failureCodeOfStart(int error) {
 
 void handOver(const JobNames& names) {
   std::string path;
+  if (!canTravel(names)) reportCannotOpen(names.baseName);
   Status located = locateExtractor(&path);
-  if (!located.ok()) reportFailure(located.code(), kHandOverPlace);
+  if (!located.ok()) reportFailure(located.at(place::kHandOver));
   int extractor = -1;
   Status recognised = openExtractor(path, &extractor);
-  if (!recognised.ok()) reportFailure(recognised.code(), kHandOverPlace);
-  if (!canTravel(names)) reportFailure(code::kEmptyName, kHandOverPlace);
+  if (!recognised.ok()) reportFailure(recognised.at(place::kHandOver));
 
   char* arguments[] = {const_cast<char*>(kExtractorFileName),
                        const_cast<char*>(names.dataExt.c_str()),
@@ -71,9 +70,7 @@ void handOver(const JobNames& names) {
   const int error = errno;
   resumeConsole();
   close(extractor);
-  const int failure = failureCodeOfStart(error);
-  // Codes from 256 on carry no location.
-  reportFailure(failure, failure >= 256 ? placeNumber(Place::kNone) : kHandOverPlace);
+  reportFailure(Status::failure(failureCodeOfStart(error)).at(place::kHandOver));
 }
 
 }  // namespace harvel

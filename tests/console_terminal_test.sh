@@ -36,6 +36,7 @@ waitScreen '^Enter filename \?$' && {
   waitScreen '^Enter filename \?$'
   expectCursor 17,0
   keys BSpace Escape  # on an empty line: nothing
+  sleep 0.2           # a key right with the Esc would be Alt and that key
   text "  JOB, rest"
   keys Up Enter
   waitScreen '^item='
@@ -137,17 +138,19 @@ waitScreen 'abcdefEnter filename \?$' && {
 }
 
 # --- The failure report, ends and their statuses.
+# The report ends without a line end; the end of the program then starts
+# a fresh line for the shell.
 start failure 80x24 "" "" print:abc fail:53:218
 expectEnd 2
 expectLine 1 "abc"
 expectLine 2 "Error 53  at pgm-ctr: 218"
-expectCursor 26,1
+expectCursor 0,2
 
 start failureAtColumn1 80x24 "" "" print:abc line-end fail:258:0
 expectEnd 2
 expectLine 2 ""
 expectLine 3 "Error 258"
-expectCursor 10,2
+expectCursor 0,3
 
 start cannotOpen 80x24 "" "" print:x cannot-open
 expectEnd 1
@@ -170,27 +173,33 @@ expectEnd 0
 expectLine 1 "$(printf 'x%.0s' $(seq 30))"
 expectLine 2 "$(printf 'y%.0s' $(seq 15))z"
 
-# --- A taller terminal: the window is its top 24 lines; a start below it
-# scrolls up first; the scroll region is lifted at the end.
-start tall 80x30 "$(seq -f 'L%g' 27 | tr '\n' '#' | sed 's/#/\\n/g')" '\n\n\n\n\n\nZ' print:X line-end print:Y line-end
+# --- A taller terminal: the window is the whole terminal; a start below line
+# 24 goes on where it is, and nothing is scrolled away.
+start tall 80x30 "$(seq -f 'L%g' 27 | tr '\n' '#' | sed 's/#/\\n/g')" 'Z' print:X line-end print:Y line-end
 expectEnd 0
-expectLine 1 "L7"
-expectLine 21 "L27"
-expectLine 22 "X"
-expectLine 23 "Y"
-expectLine 24 ""
+expectLine 1 "L1"
+expectLine 27 "L27"
+expectLine 28 "X"
+expectLine 29 "Y"
 expectLine 30 "Z"
 
-# --- Without a controlling terminal: standard input and output.
+# --- Without a controlling terminal: standard input, output and error. The
+# prompt goes to standard error, other messages to standard output, each a
+# whole line ending in LF and never wrapped.
 case=noTerminal
-out=$(printf '  JOB  \r\nNEXT' | setsid -w "$PROBE" ask show ask show print:end | od -An -c | tr -s ' \n' ' ')
-expected=$(printf 'Enter filename ? \nitem=[JOB  ]\nEnter filename ? \nitem=[NEXT]\nend' | od -An -c | tr -s ' \n' ' ')
+showBytes() { od -An -c | tr -s ' \n' ' '; }
+out=$(printf '  JOB  \r\nNEXT' | setsid -w "$PROBE" ask show ask show print:end 2>"$work/noTerminal.err" | showBytes)
+expected=$(printf 'item=[JOB  ]\nitem=[NEXT]\nend\n' | showBytes)
 [ "$out" = "$expected" ] || fail "stream output [$out], expected [$expected]"
+err=$(showBytes < "$work/noTerminal.err")
+expected=$(printf 'Enter filename ? \nEnter filename ? \n' | showBytes)
+[ "$err" = "$expected" ] || fail "standard error [$err], expected [$expected]"
 
-out=$(setsid -w "$PROBE" repeat:75:x print:0123456789 fail:53:218 </dev/null | od -An -c | tr -s ' \n' ' ')
-expected=$( (printf 'x%.0s' $(seq 75); printf '\n0123456789\nError 53  at pgm-ctr: 218 ') | od -An -c | tr -s ' \n' ' ')
+out=$(setsid -w "$PROBE" repeat:75:x print:0123456789 fail:53:218 </dev/null 2>"$work/noTerminal.err" | showBytes)
+expected=$( (printf 'x%.0s' $(seq 75); printf '0123456789\n') | showBytes)
 [ "$out" = "$expected" ] || fail "stream output [$out], expected [$expected]"
-setsid -w "$PROBE" fail:53:218 </dev/null >/dev/null
+[ "$(cat "$work/noTerminal.err")" = "Error 53  at pgm-ctr: 218 " ] || fail "report [$(cat "$work/noTerminal.err")]"
+setsid -w "$PROBE" fail:53:218 </dev/null >/dev/null 2>&1
 [ $? = 2 ] || fail "failure status in the fallback"
 
 out=$(setsid -w "$PROBE" ask show <&- 2>&1)

@@ -73,7 +73,7 @@ for edition in FlagQuoted AutoQuoted; do
   # A start column of 0: the failure report, everything before it kept.
   job BAD "2,.dat,.xtr|1,1,2,0,3,0,0|1,0,2,0,1,0,0" "abc|def"
   run $edition "" .dat .xtr .fld BAD
-  expect_eq "$edition start column 0: console" $'\nError 5  at pgm-ctr: 124 ' "$out"
+  expect_eq "$edition start column 0: console" 'Error 5  at pgm-ctr: 124 ' "$out"
   expect_eq "$edition start column 0: status" 2 "$status"
   # The opening quote of the failing field is written before its text is taken.
   if [ $edition = FlagQuoted ]; then want="ab,"; else want='"ab","'; fi

@@ -47,7 +47,7 @@ expect_clean_output() {  # <what> <file>
   [ "$lines" -eq "$crlfs" ] || fail "$1: an LF without its CR ($lines LF, $crlfs CR LF)"
 }
 
-report_61='^'$'\n''Error 61  at pgm-ctr: [0-9]+ $'
+report_61='^Error 61  at pgm-ctr: [0-9]+ $'
 
 # --- A full disk: the output is a symbolic link to /dev/full. -------------
 for edition in FlagQuoted AutoQuoted; do
@@ -214,7 +214,7 @@ for edition in FlagQuoted AutoQuoted; do
     rm -f "$work/G.xtr"
     job $edition G
     expect_match "$edition garbage definitions $seed: outcome" \
-      '^(   FINISHED\.\.\.|File G cannot be opened|'$'\n''Error [56]  at pgm-ctr: [0-9]+ )$' "$out"
+      '^(   FINISHED\.\.\.|File G cannot be opened|Error [56]  at pgm-ctr: [0-9]+ )$' "$out"
     expect_match "$edition garbage definitions $seed: status" '^[012]$' "$status"
     [ ! -e "$work/G.xtr" ] || expect_clean_output "$edition garbage definitions $seed" "$work/G.xtr"
     # Garbage rows of number bytes under a sound header: the job runs with
@@ -222,7 +222,7 @@ for edition in FlagQuoted AutoQuoted; do
     { crlf "400,.dat,.xtr"; "$garbage" $seed 3000 | LC_ALL=C tr '\000-\377' "$number_bytes"; } >"$work/G.fld"
     job $edition G
     expect_match "$edition garbage rows $seed: outcome" \
-      '^(   FINISHED\.\.\.|'$'\n''Error [56]  at pgm-ctr: [0-9]+ )$' "$out"
+      '^(   FINISHED\.\.\.|Error [56]  at pgm-ctr: [0-9]+ )$' "$out"
     expect_match "$edition garbage rows $seed: status" '^[02]$' "$status"
     expect_clean_output "$edition garbage rows $seed" "$work/G.xtr"
 

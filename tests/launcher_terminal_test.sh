@@ -78,15 +78,16 @@ status=$(endStatus)
   fail "FINISHED not on the line after the prompt"
 
 # A typed name holding a byte 0 (an arrow key) cannot travel whole as an
-# argument: the launcher refuses it rather than hand over a shorter name.
+# argument: the launcher reports it as the extractor reports a job it cannot
+# open, rather than hand over a shorter name.
 dir=$work/zero
 newJob "$dir"
 start zero "$dir" '' "$launcher"
 waitScreen 'Enter filename \?'
 keys 'JOB' Up Enter
 status=$(endStatus)
-[ "$status" = 2 ] || fail "exit status $status, expected 2"
-screenHas 'Error 64  at pgm-ctr: 201' || fail "no report of 64"
+[ "$status" = 1 ] || fail "exit status $status, expected 1"
+screenHas 'File JOB  cannot be opened' || fail "no cannot-be-opened report"
 [ -f "$dir/JOB.xtr" ] && fail "the job JOB ran"
 
 # --- The console across the hand-over -------------------------------------

@@ -52,7 +52,7 @@ std::string shown(const std::string& text) {
   harvel::prepareHandOver();
   ::execv("/proc/self/exe", argv.data());
   harvel::resumeConsole();
-  harvel::reportFailure(harvel::code::kNoMemoryToStart, 0);
+  harvel::reportFailure(harvel::Status::failure(harvel::code::kNoMemoryToStart));
 }
 
 }  // namespace
@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
       }
     } else if (name == "fail") {
       const auto second = value.find(':');
-      harvel::reportFailure(std::stoi(value.substr(0, second)), std::stoi(value.substr(second + 1)));
+      harvel::reportFailure(harvel::Status::failure(std::stoi(value.substr(0, second)))
+                                .at(harvel::Place{std::stoi(value.substr(second + 1))}));
     } else if (name == "cannot-open") {
       harvel::endProgram(harvel::ExitStatus::kCannotOpen);
     } else if (name == "handover" || name == "fresh-handover") {

@@ -1,152 +1,69 @@
-// The console of both programs. With a controlling terminal the screen model
-// is rendered on /dev/tty and keys are read there with the line editor.
-// Without one (a job run from a script) text goes to standard output as
-// bytes: the wrap rule still makes its line ends, a line end is one LF, a tab
-// becomes blanks, the bell is the byte 7, cursor moves and clearing are not
-// shown; a typed line is read from standard input up to LF (a CR before it
-// dropped, the end of the input ending the line), without echo.
+// The console of both programs: the device is chosen once at the start (the
+// terminal when a person is at it, else the streams); every operation here
+// goes through it, with the break request looked at where the console's
+// rules say.
 #include "textio/console/console.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
 #include "textio/console/break_request.h"
+#include "textio/console/console_device.h"
 #include "textio/console/console_output.h"
-#include "textio/console/keys.h"
-#include "textio/console/line_editor.h"
-#include "textio/console/screen_model.h"
 #include "textio/console/terminal.h"
-#include "textio/files/full_io.h"
 #include "textio/files/string_item.h"
 
 namespace harvel {
 namespace {
 
-struct Console {
-  ScreenModel screen;
-  bool onTerminal = false;
-  std::string streamOutput;  // the fallback's bytes, not yet written
-  std::string inputLine;
-  std::size_t readPosition = 0;
-};
-
-Console console;
-
-void renderOnStream(const RenderOp& op) {
-  switch (op.kind) {
-    case RenderKind::kShow:
-      console.streamOutput.push_back(static_cast<char>(op.byte));
-      return;
-    case RenderKind::kLineDown:
-      console.streamOutput.push_back('\n');
-      return;
-    case RenderKind::kBell:
-      console.streamOutput.push_back('\a');
-      return;
-    case RenderKind::kMoveCursor:
-    case RenderKind::kClear:
-      return;
-  }
-}
-
-void render(const RenderOp& op) {
-  if (console.onTerminal) {
-    renderOnTerminal(op);
-  } else {
-    renderOnStream(op);
-  }
-}
-
-void writeByte(unsigned char byte) { writeScreenByte(console.screen, byte, render); }
-
-bool writeStream() {
-  const bool written =
-      writeAll(STDOUT_FILENO, console.streamOutput.data(), console.streamOutput.size()) == 0;
-  console.streamOutput.clear();
-  return written;
-}
+ConsoleDevice* device = &streamConsole();
+std::string inputLine;
+std::size_t readPosition = 0;
 
 // A console that cannot be written ends the program: nothing could be
 // reported any more.
 void flushOrEnd() {
-  if (!flushConsoleOutput()) endProgram(ExitStatus::kFailure);
+  if (!device->flush()) endProgram(ExitStatus::kFailure);
 }
 
 void actOnBreakRequest() {
   clearBreakRequest();
-  discardConsoleKeys();
+  device->discardKeys();
   endProgram(ExitStatus::kBreak);
 }
 
-// One line of standard input up to LF, at most 255 bytes kept.
-std::string readStreamLine() {
-  std::string line;
-  for (;;) {
-    unsigned char byte;
-    // Byte by byte, so that nothing after the line is taken from the input.
-    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got != 1 || byte == '\n') break;
-    if (line.size() < kMaxTextLength + 1) line.push_back(static_cast<char>(byte));
+// A standard stream closed at the start is opened on /dev/null, so that no
+// file the program opens later takes its number and receives the console's
+// text.
+void keepStandardStreamsTaken() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int opened = ::open("/dev/null", O_RDWR);
+      if (opened >= 0 && opened != fd) ::close(opened);
+    }
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > kMaxTextLength) line.resize(kMaxTextLength);
-  return line;
-}
-
-std::string editTerminalLine() {
-  return editLine(
-      [] {
-        flushOrEnd();
-        return readTerminalKey();
-      },
-      writeByte);
 }
 
 }  // namespace
 
-void writeConsoleBytes(std::string_view bytes) {
-  for (char c : bytes) writeByte(static_cast<unsigned char>(c));
-}
-
-bool flushConsoleOutput() {
-  return console.onTerminal ? flushTerminal() : writeStream();
-}
-
-void waitForConsoleOutput() {
-  if (console.onTerminal) {
-    drainTerminal();
-  } else {
-    writeStream();
-  }
-}
-
-void discardConsoleKeys() {
-  if (console.onTerminal) discardTerminalKeys();
-}
-
-void closeConsole() {
-  if (console.onTerminal) leaveProgramMode();
-}
-
-void closeConsoleFromSignal() {
-  if (console.onTerminal) leaveProgramModeFromSignal();
-}
+ConsoleDevice& activeConsole() { return *device; }
 
 void startConsole(bool handedOver) {
+  keepStandardStreamsTaken();
   installEndSignalHandlers();
   startBreakHandling(handedOver);
-  console = Console{};
-  if (openTerminal()) {
-    // A break handed over ends the program before the terminal is touched.
+  device = &streamConsole();
+  if (terminalIsConsole()) {
+    // A break handed over ends the program before the terminal's settings
+    // are touched; the keys typed ahead go with it.
     if (breakIsRequested()) {
-      console.onTerminal = true;
+      discardTerminalKeys();
       actOnBreakRequest();
     }
-    console.screen = enterProgramMode();
-    console.onTerminal = true;
+    device = &openTerminalConsole();
     flushOrEnd();
   }
   if (breakIsRequested()) actOnBreakRequest();
@@ -154,39 +71,42 @@ void startConsole(bool handedOver) {
 
 void printText(std::string_view text) {
   if (breakIsRequested()) actOnBreakRequest();
-  writeWrappedText(console.screen, text, render);
+  device->printText(text);
   flushOrEnd();
 }
 
 void printLineEnd() {
-  writeByte('\r');
+  device->printLineEnd();
   flushOrEnd();
 }
 
 void promptLine(std::string_view prompt) {
-  writeConsoleBytes(prompt);
-  writeConsoleBytes("? ");
+  inputLine = device->promptLine(prompt);
+  readPosition = 0;
   flushOrEnd();
-  console.inputLine = console.onTerminal ? editTerminalLine() : readStreamLine();
-  console.readPosition = 0;
-  printLineEnd();
 }
 
-std::string takeStringItem() {
-  return takeStringItemFrom(console.inputLine, console.readPosition);
+std::string takeStringItem() { return takeStringItemFrom(inputLine, readPosition); }
+
+void reportCannotOpen(std::string_view baseName) {
+  if (breakIsRequested()) actOnBreakRequest();
+  device->beginReport();
+  printText("File ");
+  printText(baseName);
+  printText(" cannot be opened");
+  printLineEnd();
+  endProgram(ExitStatus::kCannotOpen);
 }
 
 void prepareHandOver() {
-  flushConsoleOutput();
+  device->flush();
   keepBreakForNextProgram();
-  closeConsole();
+  device->close(false);
 }
 
 void resumeConsole() {
-  if (console.onTerminal) {
-    reenterProgramMode(console.screen);
-    flushOrEnd();
-  }
+  device->resume();
+  flushOrEnd();
   resumeBreakHandling();
 }
 

@@ -1,5 +1,5 @@
-// The console both programs talk through: the controlling terminal when there
-// is one, else standard input and output. Text goes through one screen model
+// The console both programs talk through: the terminal when a person is at
+// it, else standard input, output and error. Text goes through one screen model
 // (row, column, lineWidth) with the system's own wrap rule; lines are typed
 // with a small line editor; the break request (SIGINT) only sets a flag that
 // is acted on at fixed points.
@@ -17,15 +17,17 @@ namespace harvel {
 enum class ExitStatus : int {
   kFinished = 0,     // the run reached its finish message
   kCannotOpen = 1,   // after the "cannot be opened" report
-  kFailure = 2,      // after the standard failure report
-  kBreak = 130,      // a break request ended the program
+  kFailure = 2,      // after the standard failure report, or the console cannot be written
+  kBreak = 130,      // a break request, or Ctrl+C during a run, ended the program
 };
 
-// Sets the console up: terminal mode, break key, signal handlers, the
-// starting cursor position. `handedOver` tells whether the program continues
-// another's console (the extractor started by the launcher), in which case a
-// pending break request is kept; otherwise it is cleared. Acts on a pending
-// break request as the program's very first step.
+// Sets the console up: chooses its device (the terminal, when standard input
+// and output are both the terminal and the program runs in its foreground;
+// else the streams), the break key, the signal handlers, the starting cursor
+// position. `handedOver` tells whether the program continues another's
+// console (the extractor started by the launcher), in which case a pending
+// break request is kept; otherwise it is cleared. Acts on a pending break
+// request as the program's very first step.
 void startConsole(bool handedOver);
 
 void printText(std::string_view text);
@@ -41,8 +43,11 @@ std::string commandTail(int argc, char** argv);
 
 // Writes out and closes every file, restores the terminal, ends the process.
 [[noreturn]] void endProgram(ExitStatus status);
-// The standard failure report, then endProgram(kFailure).
-[[noreturn]] void reportFailure(int code, int location);
+// "File ", the base name, " cannot be opened" and a line end, as one
+// report; then endProgram(kCannotOpen).
+[[noreturn]] void reportCannotOpen(std::string_view baseName);
+// The standard failure report of the failure's code and place, then
+// endProgram(kFailure).
 [[noreturn]] void reportFailure(Status failure);
 
 // Before the program is replaced by another on the same console: the

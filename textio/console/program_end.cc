@@ -1,8 +1,9 @@
 // Every end of a program: normal, after a report, after a break request, or
-// by an end signal (end_signals.h). Output files are written out and the
-// terminal gets its settings back on each of them. Exit status: 0 finished,
-// 1 a file could not be opened, 2 the failure report, 130 a break request,
-// 128 + the signal number for an end signal.
+// by an end signal (end_signals.h). Output files are written out, and the
+// console gets its settings back and leaves the next output a fresh line, on
+// each of them. Exit status: 0 finished, 1 a file could not be opened, 2 the
+// failure report (or a console that cannot be written), 130 a break request
+// or Ctrl+C during a run, 128 + the signal number for the other signals.
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,10 +18,17 @@
 namespace harvel {
 namespace {
 
-extern "C" void onEndSignal(int signalNumber) {
+// Ctrl+C at the terminal while a job runs comes as SIGQUIT from the terminal
+// itself (terminal.h); a SIGQUIT sent with kill ends like any other signal.
+bool isStopKey(int signalNumber, const siginfo_t* info) {
+  return signalNumber == SIGQUIT && info != nullptr && info->si_code == SI_KERNEL;
+}
+
+extern "C" void onEndSignal(int signalNumber, siginfo_t* info, void*) {
   writeOutAllFilesFromSignal();
-  closeConsoleFromSignal();
-  _exit(128 + signalNumber);
+  activeConsole().closeFromSignal();
+  _exit(isStopKey(signalNumber, info) ? static_cast<int>(ExitStatus::kBreak)
+                                      : 128 + signalNumber);
 }
 
 void blockEndSignals() {
@@ -37,42 +45,53 @@ std::string printedNumber(int value) {
   return text;
 }
 
+void ignore(int signalNumber) {
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  sigemptyset(&ignored.sa_mask);
+  sigaction(signalNumber, &ignored, nullptr);
+}
+
 }  // namespace
 
 void installEndSignalHandlers() {
   struct sigaction action {};
-  action.sa_handler = onEndSignal;
+  action.sa_sigaction = onEndSignal;
+  action.sa_flags = SA_SIGINFO;
   // One handler at a time, and no break request in the middle of it.
   action.sa_mask = endAndBreakSignals();
-  for (int signalNumber : kEndSignals) sigaction(signalNumber, &action, nullptr);
-  // A reader that went away shows as a failed write, which ends the
-  // program the ordinary way, files written out.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  for (int signalNumber : kEndSignals) {
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    struct sigaction found {};
+    if (sigaction(signalNumber, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
+    sigaction(signalNumber, &action, nullptr);
+  }
+  // A reader that went away, or a file grown past the size limit, shows as
+  // a failed write, which ends the program the ordinary way, files written
+  // out.
+  ignore(SIGPIPE);
+  ignore(SIGXFSZ);
 }
 
 void endProgram(ExitStatus status) {
   // From here on the end runs once: a signal must not start a second end
   // while the files are being closed.
   blockEndSignals();
-  waitForConsoleOutput();
+  ConsoleDevice& console = activeConsole();
+  console.waitUntilShown();
   closeAllFiles();
-  closeConsole();
+  if (!console.close(true) && status != ExitStatus::kBreak) status = ExitStatus::kFailure;
   std::exit(static_cast<int>(status));
 }
 
-void reportFailure(int code, int location) {
-  waitForConsoleOutput();
-  std::string report = "\rError" + printedNumber(code);
-  if (code < 256) report += " at pgm-ctr:" + printedNumber(location);
-  writeConsoleBytes(report);
-  endProgram(ExitStatus::kFailure);
-}
-
 void reportFailure(Status failure) {
-  reportFailure(failure.code(), placeNumber(failure.place()));
+  ConsoleDevice& console = activeConsole();
+  console.waitUntilShown();
+  std::string report = "Error" + printedNumber(failure.code());
+  // Codes from 256 on are reported at once, without a place.
+  if (failure.code() < 256) report += " at pgm-ctr:" + printedNumber(placeNumber(failure.place()));
+  console.showFailureReport(report);
+  endProgram(ExitStatus::kFailure);
 }
 
 }  // namespace harvel

@@ -1,25 +1,28 @@
-// The escape sequences the console sends, all of them:
+// The terminal contract. What the console sends, all of it:
 //
-//   ESC [ 6 n          ask where the cursor is; the terminal answers
-//                      ESC [ row ; column R
-//   ESC [ row ; col H  put the cursor at a line and column (1-based)
-//   ESC [ H ESC [ 2 J  cursor home, clear the screen
-//   ESC [ 1 ; 24 r     scroll region of the window's 24 lines (only on a
-//                      terminal taller than the window)
-//   ESC [ r            scroll region back to the whole screen
-//   ESC [ n S          scroll the screen up n lines (a start below the window)
-//   CR LF              column 1 of the next line; at the window's last line
-//                      the window scrolls up
-//   BEL                the bell
+//   kCursorQuery   ESC [ 6 n      where is the cursor? The terminal answers
+//                                 ESC [ row ; column R (keys.h reads it)
+//   kLineDown      CR LF          column 1 of the next line; at the bottom
+//                                 line the terminal scrolls
+//   kLineStart     CR             column 1 of the line
+//   kClearScreen   ESC [ H ESC [ 2 J   cursor home, clear the screen
+//   kCursorHome    ESC [ H        line 1, column 1
+//                  ESC [ n A      cursor up n lines
+//                  ESC [ n B      cursor down n lines
+//                  ESC [ n G      cursor to column n of its line
+//   kBell          BEL            the bell
 //
 // Everything else written is the UTF-8 text of one-cell glyphs. The
 // terminal's own line wrap is never used: the model moves to the next line
-// itself when a line is full.
+// itself when a line is full. Cursor moves go up and down by a count of lines
+// and to a column by its number, so the display stays right even when the
+// terminal never said on which line the cursor stood.
 #include "textio/console/terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@
 #include <csignal>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "textio/console/glyphs.h"
 #include "textio/console/keys.h"
@@ -36,85 +40,126 @@
 namespace harvel {
 namespace {
 
-constexpr unsigned char kBreakCharacter = 0x1c;  // Ctrl+backslash
-constexpr int kCursorQueryTimeoutMs = 500;
+constexpr std::string_view kCursorQuery = "\x1b[6n";
+constexpr std::string_view kLineDown = "\r\n";
+constexpr std::string_view kLineStart = "\r";
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+constexpr std::string_view kCursorHome = "\x1b[H";
+constexpr char kCursorUp = 'A';      // ESC [ n A
+constexpr char kCursorDown = 'B';    // ESC [ n B
+constexpr char kCursorColumn = 'G';  // ESC [ n G
+constexpr char kBell = '\a';
 
-int terminalFd = -1;
+constexpr unsigned char kBreakCharacter = 0x1c;  // Ctrl+backslash
+constexpr unsigned char kStopCharacter = 0x03;   // Ctrl+C
+// How long the start waits for the answer to the position query.
+constexpr int kCursorQueryTimeoutMs = 500;
+// How long after the query an answer may still come; the end of the
+// program waits for it until then, so the shell never reads it.
+constexpr int kLateAnswerMs = 1500;
+
+constexpr int kInput = STDIN_FILENO;
+constexpr int kOutput = STDOUT_FILENO;
+
 termios savedSettings{};
+termios programSettings{};
 bool settingsSaved = false;
 volatile std::sig_atomic_t inProgramMode = 0;
-volatile std::sig_atomic_t scrollRegionSet = 0;
-// The cursor as rendered, for putting it back after the scroll region is
-// lifted (also from a signal handler).
-volatile std::sig_atomic_t cursorRow = 1;
+// The column of the cursor as rendered, for the fresh line at the end (also
+// from a signal handler).
 volatile std::sig_atomic_t cursorColumn = 1;
+// The line of the cursor as rendered (as the model has it).
+int cursorRow = 1;
 int renderedLineWidth = 80;
+
+bool queryUnanswered = false;
+std::chrono::steady_clock::time_point queryTime;
 
 std::string output;
 std::deque<unsigned char> typedAhead;  // read from the terminal, not yet used
 KeyDecoder keyDecoder;
 
 // Writes all of `bytes`; async-signal-safe.
-bool writeToTerminal(const char* bytes, std::size_t length) {
-  return writeAll(terminalFd, bytes, length) == 0;
+bool writeToTerminal(std::string_view bytes) { return writeAll(kOutput, bytes.data(), bytes.size()) == 0; }
+
+void appendSequence(int count, char final) {
+  output += "\x1b[";
+  output += std::to_string(count);
+  output.push_back(final);
 }
 
-// Formats ESC [ row ; column H into `buffer` (at least 16 bytes) without
-// the library; async-signal-safe.
-std::size_t formatCursorMove(char* buffer, int row, int column) {
-  std::size_t length = 0;
-  auto putNumber = [&](int value) {
-    char digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0 && count < 11);
-    while (count > 0) buffer[length++] = digits[--count];
-  };
-  buffer[length++] = '\x1b';
-  buffer[length++] = '[';
-  putNumber(row);
-  buffer[length++] = ';';
-  putNumber(column);
-  buffer[length++] = 'H';
-  return length;
-}
-
+// Puts the cursor at the model's (row, column): up or down by lines from
+// where it stands, then to the column.
 void appendCursorMove(int row, int column) {
-  char buffer[32];
-  output.append(buffer, formatCursorMove(buffer, row, column));
+  if (row < cursorRow) appendSequence(cursorRow - row, kCursorUp);
+  if (row > cursorRow) appendSequence(row - cursorRow, kCursorDown);
+  appendSequence(column, kCursorColumn);
   cursorRow = row;
   cursorColumn = column;
 }
 
-void liftScrollRegion() {
-  if (!scrollRegionSet) return;
-  // Lifting the region sends the cursor home; it goes back where it was.
-  char buffer[48] = "\x1b[r";
-  const std::size_t length = 3 + formatCursorMove(buffer + 3, cursorRow, cursorColumn);
-  writeToTerminal(buffer, length);
-  scrollRegionSet = 0;
+bool isForeground() {
+  const pid_t foreground = ::tcgetpgrp(kInput);
+  return foreground != -1 && foreground == ::getpgrp();
 }
 
-bool applyProgramSettings() {
+// From the main flow or a handler: the program's settings, when the
+// process has the terminal.
+void applyProgramSettings() {
+  if (isForeground()) ::tcsetattr(kInput, TCSANOW, &programSettings);
+}
+
+// A stop from outside (SIGTSTP): the settings go back to the shell, the
+// process stops, and on the continue takes its mode again.
+extern "C" void onStop(int) {
+  const int savedErrno = errno;
+  if (inProgramMode) ::tcsetattr(kInput, TCSANOW, &savedSettings);
+  ::raise(SIGSTOP);
+  if (inProgramMode) applyProgramSettings();
+  errno = savedErrno;
+}
+
+// A continue after SIGSTOP, which no handler sees: the shell has meanwhile
+// put its own settings on the terminal.
+extern "C" void onContinue(int) {
+  const int savedErrno = errno;
+  if (inProgramMode) applyProgramSettings();
+  errno = savedErrno;
+}
+
+void installSuspendHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = onStop;
+  ::sigaction(SIGTSTP, &action, nullptr);
+  action.sa_handler = onContinue;
+  ::sigaction(SIGCONT, &action, nullptr);
+}
+
+bool startProgramMode() {
   if (!settingsSaved) {
-    if (::tcgetattr(terminalFd, &savedSettings) != 0) return false;
+    if (::tcgetattr(kInput, &savedSettings) != 0) return false;
     settingsSaved = true;
+    termios settings = savedSettings;
+    settings.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
+    settings.c_oflag &= ~OPOST;
+    settings.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+    // The break character sends SIGINT; NOFLSH keeps the keys typed so far.
+    settings.c_lflag |= ISIG | NOFLSH;
+    settings.c_cc[VINTR] = kBreakCharacter;
+    settings.c_cc[VQUIT] = kStopCharacter;
+    settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    programSettings = settings;
   }
-  termios settings = savedSettings;
-  settings.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
-  settings.c_oflag &= ~OPOST;
-  settings.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
-  // The break character sends SIGINT; NOFLSH keeps the keys typed so far.
-  settings.c_lflag |= ISIG | NOFLSH;
-  settings.c_cc[VINTR] = kBreakCharacter;
-  settings.c_cc[VQUIT] = _POSIX_VDISABLE;
-  settings.c_cc[VSUSP] = _POSIX_VDISABLE;
-  settings.c_cc[VMIN] = 1;
-  settings.c_cc[VTIME] = 0;
+  installSuspendHandlers();
   // TCSANOW: keys typed ahead must not be thrown away.
-  if (::tcsetattr(terminalFd, TCSANOW, &settings) != 0) return false;
+  if (::tcsetattr(kInput, TCSANOW, &programSettings) != 0) return false;
   inProgramMode = 1;
   return true;
 }
@@ -122,7 +167,7 @@ bool applyProgramSettings() {
 // One byte from the terminal itself, waiting at most timeoutMs (-1: no limit).
 int readDeviceByte(int timeoutMs) {
   for (;;) {
-    pollfd poller{terminalFd, POLLIN, 0};
+    pollfd poller{kInput, POLLIN, 0};
     const int ready = ::poll(&poller, 1, timeoutMs);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -130,7 +175,7 @@ int readDeviceByte(int timeoutMs) {
     }
     if (ready == 0) return kNoMoreBytes;
     unsigned char byte;
-    const ssize_t got = ::read(terminalFd, &byte, 1);
+    const ssize_t got = ::read(kInput, &byte, 1);
     if (got == 1) return byte;
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return kNoMoreBytes;  // hung up
@@ -146,57 +191,40 @@ int nextByte(int timeoutMs) {
   return readDeviceByte(timeoutMs);
 }
 
-// No screen has a line or column number of more digits; a longer run of
-// digits is keys typed ahead, and is never taken as a number.
-constexpr std::size_t kMaxReportDigits = 5;
-
-// True while `bytes` can still grow into ESC [ digits ; digits R.
-bool couldBeCursorReport(const std::string& bytes, bool* complete) {
-  *complete = false;
-  if (bytes.empty()) return true;
-  if (bytes[0] != '\x1b') return false;
-  if (bytes.size() >= 2 && bytes[1] != '[') return false;
-  int part = 0;  // 0: row digits, 1: column digits
-  std::size_t digits = 0;
-  for (std::size_t i = 2; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c >= '0' && c <= '9') {
-      if (++digits > kMaxReportDigits) return false;
-    } else if (c == ';' && part == 0 && digits > 0) {
-      part = 1;
-      digits = 0;
-    } else if (c == 'R' && part == 1 && digits > 0 && i + 1 == bytes.size()) {
-      *complete = true;
-    } else {
-      return false;
-    }
+// Keys that came in before the program's mode was on went through the
+// terminal's ordinary settings, which made Enter a line feed.
+void takeKeysTypedBefore() {
+  for (int byte; (byte = readDeviceByte(0)) != kNoMoreBytes;) {
+    typedAhead.push_back(byte == '\n' ? '\r' : static_cast<unsigned char>(byte));
   }
-  return true;
 }
 
-// Asks the terminal where the cursor is. Every other byte that comes in
-// meanwhile is a key typed ahead and is kept in order.
-bool queryCursor(int* row, int* column) {
-  if (!writeToTerminal("\x1b[6n", 4)) return false;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kCursorQueryTimeoutMs);
+int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return left.count() <= 0 ? 0 : static_cast<int>(left.count());
+}
+
+// Reads until the answer to the position query or the deadline. Every other
+// byte that comes in meanwhile is a key typed ahead and is kept in order.
+bool awaitCursorAnswer(std::chrono::steady_clock::time_point deadline, int* row, int* column) {
   std::string candidate;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    const int byte = left.count() <= 0 ? kNoMoreBytes : readDeviceByte(int(left.count()));
+    const int left = millisecondsLeft(deadline);
+    const int byte = left == 0 ? kNoMoreBytes : readDeviceByte(left);
     if (byte == kNoMoreBytes) {
       typedAhead.insert(typedAhead.end(), candidate.begin(), candidate.end());
       return false;
     }
     candidate.push_back(static_cast<char>(byte));
-    bool complete = false;
-    if (couldBeCursorReport(candidate, &complete)) {
-      if (!complete) continue;
-      const std::size_t semicolon = candidate.find(';');
-      *row = std::stoi(candidate.substr(2, semicolon - 2));
-      *column = std::stoi(candidate.substr(semicolon + 1));
-      return true;
+    switch (matchCursorReport(candidate, row, column)) {
+      case CursorReport::kWhole:
+        queryUnanswered = false;
+        return true;
+      case CursorReport::kSoFar:
+        continue;
+      case CursorReport::kNo:
+        break;
     }
     // Not the answer: all but the last byte are keys; the last byte may
     // start the answer.
@@ -212,9 +240,17 @@ bool queryCursor(int* row, int* column) {
   }
 }
 
+bool queryCursor(int* row, int* column) {
+  if (!writeToTerminal(kCursorQuery)) return false;
+  queryUnanswered = true;
+  queryTime = std::chrono::steady_clock::now();
+  return awaitCursorAnswer(queryTime + std::chrono::milliseconds(kCursorQueryTimeoutMs), row,
+                           column);
+}
+
 void screenSize(int* lines, int* columns) {
   winsize size{};
-  if (::ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  if (::ioctl(kInput, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     *lines = size.ws_row;
     *columns = size.ws_col;
   } else {
@@ -223,79 +259,77 @@ void screenSize(int* lines, int* columns) {
   }
 }
 
-// Sets the window up on a terminal of `lines` lines with the cursor at
-// (row, column) of the model.
-void setUpWindow(int lines, int row, int column) {
-  if (lines > kWindowLines) {
-    output.append("\x1b[1;" + std::to_string(kWindowLines) + "r");
-    scrollRegionSet = 1;
-  }
-  appendCursorMove(row, column);
-}
-
 }  // namespace
 
-bool openTerminal() {
-  if (terminalFd >= 0) return true;
-  terminalFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  return terminalFd >= 0;
+bool terminalIsConsole() {
+  if (!::isatty(kInput) || !::isatty(kOutput)) return false;
+  struct stat input;
+  struct stat shown;
+  if (::fstat(kInput, &input) != 0 || ::fstat(kOutput, &shown) != 0) return false;
+  return input.st_rdev == shown.st_rdev && isForeground();
 }
 
 ScreenModel enterProgramMode() {
   ScreenModel model;
-  applyProgramSettings();
+  startProgramMode();
+  takeKeysTypedBefore();
   int lines = 0;
   int columns = 0;
   screenSize(&lines, &columns);
   model.lineWidth = columns < 80 ? 40 : 80;
-  model.windowLines = lines < kWindowLines ? lines : kWindowLines;
+  model.windowLines = lines;
   renderedLineWidth = model.lineWidth;
 
   int row = 0;
   int column = 0;
   if (!queryCursor(&row, &column)) {
-    // No answer: start at column 1 of the window's last line.
-    output.append("\r");
+    // No answer: column 1 of the last line is taken; the moves are relative,
+    // so the display stays right whichever line it really is.
+    output.append(kLineStart);
     model.row = model.windowLines;
     model.column = 1;
     cursorRow = model.row;
     cursorColumn = 1;
     return model;
   }
-  if (row > model.windowLines) {
-    output.append("\x1b[" + std::to_string(row - model.windowLines) + "S");
-    row = model.windowLines;
-  }
+  if (row < 1) row = 1;
+  if (row > model.windowLines) row = model.windowLines;
+  if (column < 1) column = 1;
+  model.row = cursorRow = row;
   // A cursor beyond the model's last column goes on at the start of the
   // next line.
   const bool lineDownFirst = column > model.lineWidth;
-  if (lineDownFirst) column = 1;
-  model.row = row;
-  model.column = column;
-  setUpWindow(lines, row, column);
-  if (lineDownFirst) {
-    writeScreenByte(model, '\r', renderOnTerminal);
-  }
+  model.column = lineDownFirst ? model.lineWidth : column;
+  cursorColumn = model.column;
+  if (lineDownFirst) writeScreenByte(model, control::kCarriageReturn, renderOnTerminal);
   return model;
 }
 
-void reenterProgramMode(const ScreenModel& model) {
-  applyProgramSettings();
-  int lines = 0;
-  int columns = 0;
-  screenSize(&lines, &columns);
-  setUpWindow(lines, model.row, model.column);
+void reenterProgramMode() { startProgramMode(); }
+
+void useStopKey(bool on) {
+  if (!settingsSaved) return;
+  programSettings.c_cc[VQUIT] = on ? kStopCharacter : _POSIX_VDISABLE;
+  if (inProgramMode) applyProgramSettings();
 }
 
-void leaveProgramMode() {
+void leaveProgramMode(bool freshLine) {
+  if (!inProgramMode) return;
+  if (freshLine && cursorColumn != 1) output.append(kLineDown);
   flushTerminal();
-  leaveProgramModeFromSignal();
+  if (queryUnanswered && keyDecoder.cursorReportsSkipped == 0) {
+    int row = 0;
+    int column = 0;
+    awaitCursorAnswer(queryTime + std::chrono::milliseconds(kLateAnswerMs), &row, &column);
+  }
+  ::tcsetattr(kInput, TCSANOW, &savedSettings);
+  inProgramMode = 0;
 }
 
 void leaveProgramModeFromSignal() {
   if (!inProgramMode) return;
-  liftScrollRegion();
-  ::tcsetattr(terminalFd, TCSANOW, &savedSettings);
+  if (cursorColumn != 1) writeToTerminal(kLineDown);
+  ::tcsetattr(kInput, TCSANOW, &savedSettings);
   inProgramMode = 0;
 }
 
@@ -308,38 +342,46 @@ void renderOnTerminal(const RenderOp& op) {
       cursorColumn = op.column + 1;
       // A terminal may give a symbol another width than one cell; the
       // cursor is put where the model has it, whatever the terminal did.
-      if (glyph.size() > 1 && op.column < renderedLineWidth) appendCursorMove(op.row, op.column + 1);
+      if (glyph.size() > 1 && op.column < renderedLineWidth) {
+        appendSequence(op.column + 1, kCursorColumn);
+      }
       return;
     }
     case RenderKind::kLineDown:
-      output.append("\r\n");
+      output.append(kLineDown);
       cursorRow = op.row;
       cursorColumn = op.column;
       return;
     case RenderKind::kMoveCursor:
-      appendCursorMove(op.row, op.column);
+      if (op.row == 1 && op.column == 1 && op.byte == control::kHome) {
+        output.append(kCursorHome);
+        cursorRow = 1;
+        cursorColumn = 1;
+      } else {
+        appendCursorMove(op.row, op.column);
+      }
       return;
     case RenderKind::kClear:
-      output.append("\x1b[H\x1b[2J");
+      output.append(kClearScreen);
       cursorRow = 1;
       cursorColumn = 1;
       return;
     case RenderKind::kBell:
-      output.push_back('\a');
+      output.push_back(kBell);
       return;
   }
 }
 
 bool flushTerminal() {
   if (output.empty()) return true;
-  const bool written = writeToTerminal(output.data(), output.size());
+  const bool written = writeToTerminal(output);
   output.clear();
   return written;
 }
 
 void drainTerminal() {
   flushTerminal();
-  if (terminalFd >= 0) ::tcdrain(terminalFd);
+  ::tcdrain(kOutput);
 }
 
 int readTerminalKey() {
@@ -348,8 +390,10 @@ int readTerminalKey() {
 
 void discardTerminalKeys() {
   typedAhead.clear();
+  const int skipped = keyDecoder.cursorReportsSkipped;
   keyDecoder = KeyDecoder{};
-  if (terminalFd >= 0) ::tcflush(terminalFd, TCIFLUSH);
+  keyDecoder.cursorReportsSkipped = skipped;
+  ::tcflush(kInput, TCIFLUSH);
 }
 
 }  // namespace harvel

@@ -1,45 +1,54 @@
-// The controlling terminal as the console's screen and keyboard: its mode
-// while a program runs, the window of the screen model on it, the rendering
-// of the model's operations and the keys typed at it.
+// The terminal as the console's screen and keyboard: whether it is the
+// console at all, its mode while a program runs, the rendering of the screen
+// model's operations on it and the keys typed at it.
+//
+// The terminal is the console only when standard input and standard output
+// are both the terminal and the process is in its foreground; nothing here
+// is done otherwise (console.cc then uses the streams).
 //
 // While a program runs the terminal echoes nothing and delivers every byte at
 // once, so keys typed ahead wait unechoed, in order, for the line editor.
-// Ctrl+C is an ordinary key then; the break key is Ctrl+\ (the terminal's
-// interrupt character while the program runs, which sends SIGINT). The quit
-// and suspend characters are switched off, so the terminal is never left in
-// this mode behind a stopped or dumped program. Every end of the program
-// gives the terminal its settings back.
+// Keys typed before that mode was on were read the terminal's ordinary way:
+// their line feed is taken as the Enter it was. The break key is Ctrl+\ (it
+// sends SIGINT). While a line is typed Ctrl+C is an ordinary key; at every
+// other time it ends the program (it sends SIGQUIT, which the program end
+// tells apart from a SIGQUIT sent from outside). A stop from outside gives
+// the terminal its settings back for the shell, and a continue takes the
+// program's mode again. Every end of the program gives the terminal its
+// settings back and leaves the cursor at the start of a line.
 //
-// The window of 24 lines is the terminal's top 24 lines. On a taller terminal
-// the lines below the window are left alone: scrolling is kept to the window
-// by a scroll region, and a program that starts below the window first
-// scrolls the screen up so that its line becomes the window's last. On a
-// shorter terminal the window is as tall as the terminal.
+// The window is the terminal's own height: text goes on where the shell left
+// the cursor and scrolls at the real bottom.
 #ifndef HARVEL_TEXTIO_CONSOLE_TERMINAL_H_
 #define HARVEL_TEXTIO_CONSOLE_TERMINAL_H_
-
-#include <string_view>
 
 #include "textio/console/screen_model.h"
 
 namespace harvel {
 
-// Opens /dev/tty. False when the process has no controlling terminal.
-bool openTerminal();
+// Whether the terminal is this process's console (see above). Looks at the
+// standard descriptors only: opens nothing, changes nothing, asks nothing.
+bool terminalIsConsole();
 
 // Puts the terminal into the program's mode (saving its settings the first
-// time) and sets up the window. Returns the screen model that starts at the
-// real cursor: asked of the terminal, with a short timeout after which
-// column 1 of the window's last line is taken. Keys typed before the answer
-// are kept for the line editor.
+// time). Returns the screen model that starts at the real cursor: asked of
+// the terminal, with a short timeout after which column 1 of the last line
+// is taken. Keys typed before the answer are kept for the line editor.
 ScreenModel enterProgramMode();
 // The same after a failed hand-over: the model carries on where it was.
-void reenterProgramMode(const ScreenModel& model);
+void reenterProgramMode();
 
-// Settings as they were found; the scroll region is lifted and the cursor
-// stays where the model has it.
-void leaveProgramMode();
-// The same for a handler of a terminating signal: async-signal-safe.
+// Ctrl+C as the stop key (on) or as an ordinary key (off, while a line is
+// typed).
+void useStopKey(bool on);
+
+// Settings as they were found. `freshLine`: the cursor goes to the start of
+// the next line first when it is not at column 1 (every end of a program;
+// not the hand-over, where the next program goes on at the cursor). An
+// answer to the position query that is still on its way is waited for and
+// taken, so that it never reaches the shell.
+void leaveProgramMode(bool freshLine);
+// The same for a handler of a terminating signal: async-signal-safe, no wait.
 void leaveProgramModeFromSignal();
 
 // Renders one operation of the screen model (collected until flushTerminal).

@@ -14,7 +14,11 @@
 
 namespace harvel {
 
-inline constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that can come from
+// outside at any time; the program's own faults (SIGSEGV and the like) are
+// left to their default.
+inline constexpr int kEndSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                      SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 inline constexpr int kBreakSignal = SIGINT;
 
 // The end signals and the break signal.

@@ -165,7 +165,8 @@ class SystemFileSystem final : public FileSystem {
   // The file is cut to length 0 only once it is known not to be one this
   // program reads: an output name that comes out equal to the data's or the
   // definitions' (the same extension twice in a header, a name cut to 255
-  // bytes) would otherwise destroy the input before it is read.
+  // bytes) would otherwise destroy the input before it is read. Nor is a
+  // file cut that the console writes to.
   Status createForWriting(const std::string& name, int* handle) override {
     int fd = openRetrying(name.c_str(), O_WRONLY | O_CREAT, 0666);
     if (fd < 0) {
@@ -181,7 +182,7 @@ class SystemFileSystem final : public FileSystem {
       return failureFromErrno(error);
     }
     if (S_ISREG(info.st_mode)) {
-      if (isFileRead(info)) {
+      if (isFileRead(info) || isStandardStream(info)) {
         ::close(fd);
         return Status::failure(code::kAccessDenied);
       }
@@ -223,6 +224,19 @@ class SystemFileSystem final : public FileSystem {
     dev_t device;
     ino_t inode;
   };
+
+  // Whether `file` is the one standard output or error writes to (a name
+  // such as /dev/stdout while they go to a file): the console's messages
+  // would land in the middle of the output.
+  static bool isStandardStream(const struct stat& file) {
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+      struct stat stream;
+      if (::fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   // Whether `file` is one this process has opened for reading and that its
   // name still names: a file removed since then may have left its number to

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Which console a program uses, and where its messages go. The terminal is
+# the console only when standard input and output are both the terminal and
+# the program is in the terminal's foreground; every other run (scripts,
+# xargs, background jobs, redirections) uses the streams, never touches the
+# terminal's settings and never asks it anything. At a real terminal (tmux,
+# an interactive shell per case) and on a pseudo-terminal that never answers.
+# Usage: console_streams_test.sh BUILD SOURCE
+set -u
+BUILD=$(cd "$1" && pwd)
+SOURCE=$(cd "$2" && pwd)
+HARVEL=$BUILD/FlagQuoted/harvel
+LAUNCHER=$BUILD/FlagQuoted/launcher
+[ -x "$HARVEL" ] && [ -x "$LAUNCHER" ] || { echo "not built: $HARVEL"; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is needed"; exit 1; }
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+. "$SOURCE/tests/support/terminal_session.sh"
+
+cp "$SOURCE/examples/staff.fld" "$SOURCE/examples/staff.dat" "$WORK/job/"
+for i in $(seq 50); do
+  cp "$WORK/job/staff.fld" "$WORK/job/j$i.fld"
+  cp "$WORK/job/staff.dat" "$WORK/job/j$i.dat"
+done
+long=$(printf 'n%.0s' $(seq 100))
+
+# --- xargs -P 8 at a terminal: the settings stay as they were, and the jobs
+# take about as long as the same jobs with no terminal at all.
+shell xargs
+type "stty -g > ../xargs.before; s=\$(date +%s%N); seq 50 | xargs -P 8 -I{} $HARVEL .dat .xtr .fld j{}; echo \$(( (\$(date +%s%N) - s) / 1000000 )) > ../xargs.ms; stty -g > ../xargs.after"
+if waitFile "$WORK/xargs.after" 600; then
+  cmp -s "$WORK/xargs.before" "$WORK/xargs.after" || fail "settings changed: $(cat "$WORK/xargs.before") / $(cat "$WORK/xargs.after")"
+  finished=$(screen | grep -c '^   FINISHED\.\.\.$')
+  [ "$finished" -ge 20 ] || fail "only $finished finish messages on the screen"
+  s=$(date +%s%N)
+  (cd "$WORK/job" && seq 50 | setsid -w xargs -P 8 -I{} "$HARVEL" .dat .xtr .fld j{} >/dev/null 2>&1)
+  alone=$((($(date +%s%N) - s) / 1000000))
+  atTerminal=$(cat "$WORK/xargs.ms")
+  # Generous: the machine is shared; before, a run took seconds at least.
+  [ "$atTerminal" -le $((3 * alone + 1500)) ] ||
+    fail "50 jobs took $atTerminal ms at the terminal, $alone ms without one"
+fi
+
+# --- A job in the background of an interactive shell is not stopped.
+shell background
+type "$HARVEL .dat .xtr .fld j1 & wait \$!; echo status=\$?"
+waitScreen '^status=[0-9]+$' && {
+  screen | grep -q '^status=0$' || fail "background job: $(screen | grep -E 'status=|Stopped')"
+  screen | grep -q '^   FINISHED\.\.\.$' || fail "no finish message"
+  type "fg"  # a stopped job would otherwise keep the session busy
+}
+
+# --- Redirected at a terminal: the messages are in the file, one line each
+# ending in LF, never wrapped at column 80.
+shell redirected
+type "$HARVEL .dat .xtr .fld j2 > ../log 2>&1; $HARVEL .dat .xtr .fld $long > ../long 2>&1; echo status=\$?"
+waitScreen '^status=[0-9]+$' && {
+  [ "$(od -c < "$WORK/log")" = "$(printf '   FINISHED...\n' | od -c)" ] || fail "log holds [$(cat -A "$WORK/log")]"
+  [ "$(cat "$WORK/long")" = "File $long cannot be opened" ] && [ "$(wc -l < "$WORK/long")" = 1 ] ||
+    fail "the report of a 100-byte name is [$(cat -A "$WORK/long")]"
+  screen | grep -q '^status=1$' || fail "status of the report"
+}
+
+# --- 2>/dev/null hides the reports and keeps the finish message; the prompt
+# goes to standard error, and a prompt at the end of its input takes an
+# empty line at once.
+shell streams
+type "clear; $HARVEL .dat .xtr .fld j3 </dev/null 2>/dev/null; $HARVEL .dat .xtr .fld NOJOB </dev/null 2>/dev/null; $HARVEL </dev/null 2>../prompt >../prompt.out; echo status=\$?"
+waitScreen '^status=[0-9]+$' && {
+  [ "$(screen | grep -v '^$' | sed -n 1p)" = "   FINISHED..." ] || fail "finish message not kept"
+  screen | grep -q 'cannot be opened' && fail "a report got through 2>/dev/null"
+  [ "$(cat "$WORK/prompt")" = "$(printf 'Enter filename ? \nFile  cannot be opened')" ] ||
+    fail "standard error held [$(cat -A "$WORK/prompt")]"
+  [ -s "$WORK/prompt.out" ] && fail "standard output held [$(cat -A "$WORK/prompt.out")]"
+  screen | grep -q '^status=1$' || fail "status after the prompt at the end of input"
+}
+
+# --- The failure report goes to standard error as one line.
+case=failureStream
+printf '1,.dat,.xtr\r\n1,0,2,0,1,0,0\r\n' > "$WORK/job/BAD.fld"
+printf 'abc\r\n' > "$WORK/job/BAD.dat"
+out=$(cd "$WORK/job" && "$HARVEL" .dat .xtr .fld BAD </dev/null 2>/dev/null)
+status=$?
+[ -z "$out" ] && [ $status = 2 ] || fail "standard output [$out], status $status"
+err=$(cd "$WORK/job" && "$HARVEL" .dat .xtr .fld BAD </dev/null 2>&1 >/dev/null)
+[ "$err" = "Error 5  at pgm-ctr: 124 " ] || fail "standard error [$err]"
+
+# --- A pseudo-terminal that nobody answers: with the output redirected the
+# job never asks it anything, never changes it and starts at once.
+case=silentTerminal
+result=$(python3 "$SOURCE/tests/support/pseudo_terminal.py" -- \
+  "cd $WORK/job && for i in 1 2 3 4 5 6 7 8 9 10; do $HARVEL .dat .xtr .fld j\$i > ../silent.log; done")
+python3 - "$result" <<'PY' || fail "on a silent terminal: $result"
+import json, sys
+r = json.loads(sys.argv[1])
+ok = r["status"] == 0 and not r["queried"] and r["same_settings"] and r["output"] == ""
+ok = ok and r["seconds"] < 4  # ten runs; before, each waited half a second
+sys.exit(0 if ok else 1)
+PY
+[ "$(cat "$WORK/silent.log")" = "   FINISHED..." ] || fail "log [$(cat "$WORK/silent.log")]"
+
+summary
