@@ -66,8 +66,12 @@ for end in fail:53:218 finish signal; do
   waitScreen '^next$' || continue
   report=""
   [ $end = finish ] || [ $end = signal ] || report="Error 53  at pgm-ctr: 218 |"
-  got=$(screen | grep -v '^$' | sed 's/ *$//' | tr '\n' '|')
   want="abc|${report% |}${report:+|}next|\$|"
+  for _ in $(seq 50); do  # until the shell's prompt is back
+    got=$(screen | grep -v '^$' | sed 's/ *$//' | tr '\n' '|')
+    [ "$got" = "$want" ] && break
+    sleep 0.1
+  done
   [ "$got" = "$want" ] || fail "$end: screen [$got], expected [$want]"
 done
 
