@@ -24,6 +24,7 @@ struct BatchSettings {
   const CsvPlan* csvPlan = nullptr;
   bool header = true;
   std::vector<std::string> columnNames;
+  bool sync = false;  // each output on the disk before it takes its final name
 };
 
 struct Job {

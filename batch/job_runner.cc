@@ -77,7 +77,7 @@ void runJob(const BatchSettings& settings, const Job& job, JobSlot* slot) {
   }
 
   int output;
-  int keep = -1;  // a second descriptor of the temporary output, for fsync
+  int keep = -1;  // a second descriptor of the temporary output, for its mode and fsync
   if (job.standardStreams) {
     output = ::dup(STDOUT_FILENO);
     if (output < 0) cannotOpen(slot, "output", errno, 0);
@@ -106,9 +106,9 @@ void runJob(const BatchSettings& settings, const Job& job, JobSlot* slot) {
   if (done.ok()) done = closed;
 
   if (done.ok() && !job.standardStreams) {
-    // On the disk before it takes the final name, so not even a crash of
-    // the machine leaves a short file there.
-    if (::fsync(keep) != 0 || ::fchmod(keep, ordinaryFileMode()) != 0) {
+    // With --sync on the disk before it takes the final name, so not even a
+    // crash of the machine leaves a short file there.
+    if ((settings.sync && ::fsync(keep) != 0) || ::fchmod(keep, ordinaryFileMode()) != 0) {
       done = Status::failure(failureCodeFromErrno(errno)).at(place::kOutputWriteOut);
       slot->osError = errno;
     } else if (::rename(slot->tempName, job.output.c_str()) != 0) {

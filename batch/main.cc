@@ -137,6 +137,7 @@ int run(int argc, char** argv) {
   settings.csv = options.csv;
   settings.trim = options.trim;
   settings.header = options.header;
+  settings.sync = options.sync;
   CsvPlan csvPlan;
   if (options.csv) {
     csvPlan = planCsv(kEdition, *definitions);

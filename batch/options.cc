@@ -8,7 +8,7 @@
 namespace harvel::batch {
 
 const char kUsageText[] =
-    "Usage: harvel-batch -f LAYOUT.fld [-o DIR] [-j N]\n"
+    "Usage: harvel-batch -f LAYOUT.fld [-o DIR] [-j N] [--sync]\n"
     "                    [--csv [--trim] [--header-from LAYOUT.csv | --no-header]] DATA...\n"
     "Cuts the fields that LAYOUT.fld defines out of every DATA file, each one a\n"
     "job of its own. The output of DATA is DIR/BASE plus the output extension\n"
@@ -21,6 +21,7 @@ const char kUsageText[] =
     "  -f LAYOUT.fld        the field-definition file for every data file\n"
     "  -o DIR               write the outputs into DIR (default: beside each data file)\n"
     "  -j N                 run N jobs at once (default: the CPUs this process may use)\n"
+    "      --sync           put each output on the disk before it takes its final name\n"
     "      --csv            write standard CSV: one value per joined group, quotes only\n"
     "                       where needed, CR LF rows, a header line\n"
     "      --trim           with --csv: remove blanks at both ends of every value\n"
@@ -35,7 +36,7 @@ const char kUsageText[] =
 
 namespace {
 
-enum LongOnly { kCsv = 256, kTrim, kHeaderFrom, kNoHeader, kHelp };
+enum LongOnly { kCsv = 256, kTrim, kHeaderFrom, kNoHeader, kSync, kHelp };
 
 bool parseCount(const char* text, int* count) {
   char* end = nullptr;
@@ -61,6 +62,7 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
       {"trim", no_argument, nullptr, kTrim},
       {"header-from", required_argument, nullptr, kHeaderFrom},
       {"no-header", no_argument, nullptr, kNoHeader},
+      {"sync", no_argument, nullptr, kSync},
       {"help", no_argument, nullptr, kHelp},
       {nullptr, 0, nullptr, 0},
   };
@@ -95,6 +97,9 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         break;
       case kNoHeader:
         noHeader = true;
+        break;
+      case kSync:
+        options->sync = true;
         break;
       case kHelp:
         options->help = true;

@@ -11,6 +11,7 @@ struct Options {
   std::string layout;         // -f: the field-definition file of every job
   std::string outputFolder;   // -o: empty means each data file's own folder
   int jobsAtOnce = 0;         // -j: 0 means the CPUs the process may use
+  bool sync = false;          // --sync
   bool csv = false;           // --csv
   bool trim = false;          // --trim
   bool header = true;         // off with --no-header

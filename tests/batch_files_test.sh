@@ -84,9 +84,10 @@ for edition in FlagQuoted AutoQuoted; do
   done
 done
 
-# Without -o the outputs go beside the data; -j 1 and -j 4 give the same.
+# Without -o the outputs go beside the data (here with --sync, which only
+# adds the flush to the disk).
 batch="$build/FlagQuoted/harvel-batch"
-"$batch" -f "$work/layout.fld" -j 4 "$work"/in/d00*.dat 2>/dev/null || fail "beside the data: status $?"
+"$batch" -f "$work/layout.fld" -j 4 --sync "$work"/in/d00*.dat 2>/dev/null || fail "beside the data: status $?"
 for f in "$work"/in/d00*.dat; do
   cmp -s "${f%.dat}.xtr" "$work/alone/FlagQuoted/$(basename "${f%.dat}").xtr" || fail "beside the data: $f"
 done
