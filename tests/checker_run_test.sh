@@ -106,6 +106,14 @@ check FlagQuoted short
 grep -qF "1 record; then 1 line is left over, too few to reach line 2, and not written" <<<"$out" ||
   fail "short record not written: $out"
 
+# A CR LF split between two blocks of the scan (1 MiB) is one line end:
+# 61681 lines of 17 bytes put a CR in the block's last byte.
+fld big "1,.dat,.xtr|1,1,3,0,1,0,0"
+awk 'BEGIN { for (i = 0; i < 70000; i++) printf "%015d\r\n", i }' >"$work/big.dat"
+check FlagQuoted --records 0 big
+grep -qF "line ends: 70000 CR LF; 70000 lines in all" <<<"$out" && [ $status -eq 0 ] ||
+  fail "line ends across blocks: status $status: $(grep 'line ends' <<<"$out")"
+
 # Files the run cannot open, each with the reason and the file.
 rm -rf "$work"/*
 check FlagQuoted nosuch
