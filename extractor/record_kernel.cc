@@ -27,6 +27,7 @@ struct PortableOps {
     for (std::size_t i = 0; i < kTextChunk; ++i) to[i] = cleanedByte(from[i]);
   }
   static std::size_t findCr(const char* at, std::size_t limit) {
+    if (limit == 0) return 0;  // an empty block may have no bytes at all
     const void* cr = std::memchr(at, kCr, limit);
     return cr == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(cr) - at);
   }

@@ -113,7 +113,9 @@ expect_eq "missing data file: no output file created" no "$([ -e "$work/J.xtr" ]
   crlf "1,1,8,0,1,0,0"
 } >"$work/slow.fld"
 slow_lines=600000
-[ $sanitized = yes ] && slow_lines=30000
+# Output goes out in pieces of a mebibyte: the smaller job still writes
+# two of them, so a signal finds it inside its record loop.
+[ $sanitized = yes ] && slow_lines=200000
 seq -f '%08.0f' 1 $slow_lines | sed 's/$/\r/' >"$work/slow.dat"
 full_size=$(stat -c %s "$work/slow.dat")
 
