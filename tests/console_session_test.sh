@@ -14,9 +14,13 @@ LAUNCHER=$BUILD/FlagQuoted/launcher
 command -v tmux >/dev/null || { echo "tmux is needed"; exit 1; }
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-. "$SOURCE/tests/support/terminal_session.sh"
+work=$(mktemp -d)
+. "$SOURCE/tests/support/checks.sh"
+. "$SOURCE/tests/support/tmux.sh"
+trap 'term_stop; rm -rf "$work"' EXIT
+mkdir -p "$work/job"
 
-cp "$SOURCE/examples/staff.fld" "$SOURCE/examples/staff.dat" "$WORK/job/"
+cp "$SOURCE/examples/staff.fld" "$SOURCE/examples/staff.dat" "$work/job/"
 expected=$SOURCE/examples/expected/staff.FlagQuoted.xtr
 
 # probe NAME STEPS...: runs the console probe as a job of the case's shell,
@@ -26,26 +30,26 @@ expected=$SOURCE/examples/expected/staff.FlagQuoted.xtr
 probe() {
   local name=$1
   shift
-  type "clear; stty -g > ../$name.before; $PROBE pid:../$name.pid $*; echo status=\$?; stty -g > ../$name.after"
+  typeLine "clear; stty -g > ../$name.before; $PROBE pid:../$name.pid $*; echo status=\$?; stty -g > ../$name.after"
 }
 probeInScript() {
   local name=$1
   shift
-  type "clear; bash -c 'stty -g > ../$name.before; $PROBE pid:../$name.pid $*; echo status=\$?; stty -g > ../$name.after'"
+  typeLine "clear; bash -c 'stty -g > ../$name.before; $PROBE pid:../$name.pid $*; echo status=\$?; stty -g > ../$name.after'"
 }
 # expectEnd NAME STATUS: the run ended with STATUS, settings restored.
 expectEnd() {
-  waitFile "$WORK/$1.after" || return
+  waitFile "$work/$1.after" || return
   screen | grep -q "^status=$2\$" || fail "ended with $(screen | grep '^status='), expected $2"
-  cmp -s "$WORK/$1.before" "$WORK/$1.after" || fail "terminal settings not restored"
+  cmp -s "$work/$1.before" "$work/$1.after" || fail "terminal settings not restored"
 }
-pidOf() { waitFile "$WORK/$1.pid" && cat "$WORK/$1.pid"; }
+pidOf() { waitFile "$work/$1.pid" && cat "$work/$1.pid"; }
 item() { screen | grep '^item=' ; }
 
 # --- A terminal taller than 24 lines: the program goes on where the shell
 # left the cursor, and text scrolls at the real bottom.
-shell tall 80x50
-type "clear; seq 39; $PROBE print:X line-end print:Y line-end; seq 15; echo done"
+term_shell tall 80x50 "$work/job"
+typeLine "clear; seq 39; $PROBE print:X line-end print:Y line-end; seq 15; echo done"
 waitScreen '^done$' && {
   want=$( (seq 9 39; echo X; echo Y; seq 15; echo done; echo '$') )
   got=$(screen | sed 's/ *$//')
@@ -53,15 +57,15 @@ waitScreen '^done$' && {
 }
 
 # --- Every end leaves the shell a fresh line.
-shell ends
+term_shell ends 80x24 "$work/job"
 for end in fail:53:218 finish signal; do
   steps="print:abc"
   case $end in
     fail:*) steps="$steps $end" ;;
     signal) steps="pid:../ends.pid print:abc wait:20000" ;;
   esac
-  rm -f "$WORK/ends.pid"
-  type "clear; $PROBE $steps; echo next"
+  rm -f "$work/ends.pid"
+  typeLine "clear; $PROBE $steps; echo next"
   [ $end = signal ] && kill -TERM "$(pidOf ends)"
   waitScreen '^next$' || continue
   report=""
@@ -77,10 +81,9 @@ done
 
 # --- Ctrl+C ends a run within a fraction of a second, status 130; while the
 # line is typed it stays a key.
-shell ctrlC
+term_shell ctrlC 80x24 "$work/job"
 probe ctrlC ask show wait:20000 print:after
 waitScreen '^Enter filename \?' && {
-  text() { T send-keys -t "$case" -l "$1"; }
   text "a"
   keys C-c
   text "b"
@@ -95,20 +98,20 @@ waitScreen '^Enter filename \?' && {
 
 # --- Keys typed before the program took the terminal: their Enter ends the
 # line.
-shell typedAhead
-type "clear; sleep 1; $PROBE ask show; echo status=\$?"
-type "staff"
-waitScreen '^status=' 60 && {
+term_shell typedAhead 80x24 "$work/job"
+typeLine "clear; sleep 1; $PROBE ask show; echo status=\$?"
+typeLine "staff"
+waitScreen '^status=' && {
   [ "$(item)" = 'item=[staff]' ] || fail "typed ahead: [$(item)]"
 }
 
 # --- Alt+x is one key without a character code, not Esc and x.
-shell alt
+term_shell alt 80x24 "$work/job"
 probe alt ask show
 waitScreen '^Enter filename \?' && {
-  T send-keys -t "$case" -l "ab"
+  text "ab"
   keys M-x
-  T send-keys -t "$case" -l "c"
+  text "c"
   keys Enter
   expectEnd alt 0
   [ "$(item)" = 'item=[ab\x00c]' ] || fail "Alt+x gave [$(item)]"
@@ -116,16 +119,16 @@ waitScreen '^Enter filename \?' && {
 
 # --- Stopped from outside and continued with fg: the line editor works.
 for signal in TSTP STOP; do
-  shell "stop$signal"
-  type "clear; stty -g > ../stop$signal.before; $PROBE pid:../stop$signal.pid ask show"
+  term_shell "stop$signal" 80x24 "$work/job"
+  typeLine "clear; stty -g > ../stop$signal.before; $PROBE pid:../stop$signal.pid ask show"
   waitScreen '^Enter filename \?' || continue
-  T send-keys -t "$case" -l "ab"
+  text "ab"
   waitScreen '\? ab$' || continue
   kill -"$signal" "$(pidOf "stop$signal")"
   waitScreen 'Stopped' || continue
-  type "fg; echo status=\$?; stty -g > ../stop$signal.after"
+  typeLine "fg; echo status=\$?; stty -g > ../stop$signal.after"
   sleep 0.5
-  T send-keys -t "$case" -l "cd"
+  text "cd"
   keys Enter
   expectEnd "stop$signal" 0
   [ "$(item)" = 'item=[abcd]' ] || fail "after fg the line was [$(item)]"
@@ -133,9 +136,9 @@ done
 
 # --- Signals that end a program end it as SIGTERM does: settings restored,
 # status 128 + signal.
-shell signals
+term_shell signals 80x24 "$work/job"
 for signal in QUIT USR1 USR2 ALRM VTALRM PROF XCPU; do
-  rm -f "$WORK/signals.pid" "$WORK/signals.after"
+  rm -f "$work/signals.pid" "$work/signals.after"
   probeInScript signals ask
   waitScreen '^Enter filename \?' || continue
   kill -"$signal" "$(pidOf signals)"
@@ -144,33 +147,33 @@ done
 
 # A signal ignored when the program started stays ignored.
 case=ignored
-out=$( (trap '' USR1 HUP; "$PROBE" pid:"$WORK/ignored.pid" wait:1500 print:done </dev/null 2>&1) &
-  waitFile "$WORK/ignored.pid" && kill -USR1 "$(cat "$WORK/ignored.pid")" && kill -HUP "$(cat "$WORK/ignored.pid")"
+out=$( (trap '' USR1 HUP; "$PROBE" pid:"$work/ignored.pid" wait:1500 print:done </dev/null 2>&1) &
+  waitFile "$work/ignored.pid" && kill -USR1 "$(cat "$work/ignored.pid")" && kill -HUP "$(cat "$work/ignored.pid")"
   wait)
 [ "$out" = "done" ] || fail "an ignored signal ended the program: [$out]"
 
 # --- A write beyond the file size limit is the failure report of code 61.
 case=fileSize
-seq -f '%08.0f' 20000 | sed 's/$/\r/' > "$WORK/job/big.dat"
-printf '1,.dat,.xtr\r\n1,1,8,0,1,0,0\r\n' > "$WORK/job/big.fld"
-out=$(cd "$WORK/job" && ulimit -f 4 && "$HARVEL" .dat .xtr .fld big </dev/null 2>&1)
+seq -f '%08.0f' 20000 | sed 's/$/\r/' > "$work/job/big.dat"
+printf '1,.dat,.xtr\r\n1,1,8,0,1,0,0\r\n' > "$work/job/big.fld"
+out=$(cd "$work/job" && ulimit -f 4 && "$HARVEL" .dat .xtr .fld big </dev/null 2>&1)
 status=$?
 [ $status = 2 ] && [[ "$out" =~ ^Error\ 61\ \ at\ pgm-ctr:\ [0-9]+\ $ ]] ||
   fail "status $status, console [$out]"
 
 # --- Closed standard streams: no file of the job takes their place.
 case=closedStreams
-(cd "$WORK/job" && "$LAUNCHER" staff <&- >&- 2>&-)
-cmp -s "$WORK/job/staff.xtr" "$expected" || fail "output [$(tail -c 40 "$WORK/job/staff.xtr" | cat -A)]"
+(cd "$work/job" && "$LAUNCHER" staff <&- >&- 2>&-)
+cmp -s "$work/job/staff.xtr" "$expected" || fail "output [$(tail -c 40 "$work/job/staff.xtr" | cat -A)]"
 
 # An output that is the console's own stream is refused.
 case=outputIsConsole
-printf '1,.dat,.out\r\n1,1,3,0,1,0,0\r\n' > "$WORK/job/self.fld"
-printf 'abc\r\n' > "$WORK/job/self.dat"
-ln -sf /dev/stdout "$WORK/job/self.out"
-(cd "$WORK/job" && "$HARVEL" .dat .xtr .fld self </dev/null > "$WORK/self.log" 2>&1)
+printf '1,.dat,.out\r\n1,1,3,0,1,0,0\r\n' > "$work/job/self.fld"
+printf 'abc\r\n' > "$work/job/self.dat"
+ln -sf /dev/stdout "$work/job/self.out"
+(cd "$work/job" && "$HARVEL" .dat .xtr .fld self </dev/null > "$work/self.log" 2>&1)
 status=$?
-[ $status = 1 ] && [ "$(cat "$WORK/self.log")" = "File self cannot be opened" ] ||
-  fail "status $status, log [$(cat -A "$WORK/self.log")]"
+[ $status = 1 ] && [ "$(cat "$work/self.log")" = "File self cannot be opened" ] ||
+  fail "status $status, log [$(cat -A "$work/self.log")]"
 
 summary

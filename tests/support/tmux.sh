@@ -21,6 +21,14 @@
 #   expectEnd STATUS              the end with that status and the terminal's
 #                                 settings given back
 #   expectLine N TEXT; expectCursor X,Y
+#
+#   term_shell CASE SIZE DIR
+#       opens the case's session running an interactive shell (job control
+#       on, the prompt "$ ") in DIR and waits for its prompt, for what only
+#       a shell at a terminal does: background jobs, fg, typing ahead.
+#   typeLine TEXT                 types TEXT and Enter
+#   waitFile FILE [SECONDS]       waits (10 s) until FILE exists; a failure
+#                                 when it never does
 command -v tmux >/dev/null || { echo "tmux is needed"; exit 1; }
 export TERM=${TERM:-xterm}
 [ "$TERM" = dumb ] && export TERM=xterm
@@ -54,6 +62,25 @@ term_open() {
   rm -f "$work/$case".{before,after,pid,rc}
   T new-session -d -s "$case" -x "${size%x*}" -y "${size#*x}" \
     "bash $(printf '%q ' "$work/term_case.sh" "$case" "$dir" "$pre" "$post" "$work" "$@")"
+}
+
+term_shell() {
+  case=$1
+  local size=$2 dir=$3
+  T new-session -d -s "$case" -x "${size%x*}" -y "${size#*x}" \
+    "cd $(printf %q "$dir") && env PS1='$ ' bash --norc --noprofile -i"
+  waitScreen '^\$ ?$'
+}
+
+typeLine() { text "$1"; keys Enter; }
+
+waitFile() {
+  for _ in $(seq $((${2:-10} * 20))); do
+    [ -e "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "$1 never appeared"
+  return 1
 }
 
 screen() { T capture-pane -p -t "=$case:"; }
