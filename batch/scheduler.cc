@@ -95,6 +95,7 @@ class Scheduler {
   sigset_t previousMask_;
   ProgressLine progress_;
   Totals totals_;
+  std::size_t next_ = 0;  // the first job not started
   std::size_t done_ = 0;
   int exitStatus_ = 0;
 };
@@ -213,7 +214,6 @@ void Scheduler::showProgress() {
 
 void Scheduler::interrupt(int signalNumber) {
   for (const auto& [pid, entry] : running_) ::kill(pid, SIGTERM);
-  std::size_t stopped = 0;
   for (const auto& [pid, entry] : running_) {
     int waitStatus;
     while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
@@ -226,16 +226,16 @@ void Scheduler::interrupt(int signalNumber) {
       ended(entry.job, waitStatus);
       continue;
     }
-    ++stopped;
     tell(shownName(job) + ": stopped" +
          (job.standardStreams ? std::string() : ", " + job.output + " left as it was"));
     noteNotFinished(job);
   }
+  for (std::size_t job = next_; job < jobs_.size(); ++job) noteNotFinished(jobs_[job]);
+  totals_.files = static_cast<int>(jobs_.size());
   totals_.notRun = static_cast<int>(jobs_.size() - done_);
   tell("harvel-batch: ended by signal " + std::to_string(signalNumber) + " (" + strsignal(signalNumber) +
        ")");
   tell(summaryLine(totals_));
-  (void)stopped;
   _exit(128 + signalNumber);
 }
 
@@ -250,9 +250,8 @@ int Scheduler::run() {
   sigaction(SIGCHLD, &quiet, nullptr);
   sigprocmask(SIG_BLOCK, &endSignals_, &previousMask_);
 
-  std::size_t next = 0;
-  while (next < jobs_.size() || !running_.empty()) {
-    while (next < jobs_.size() && static_cast<int>(running_.size()) < jobsAtOnce_) start(next++);
+  while (next_ < jobs_.size() || !running_.empty()) {
+    while (next_ < jobs_.size() && static_cast<int>(running_.size()) < jobsAtOnce_) start(next_++);
     if (running_.empty()) continue;
     const timespec tick = {0, 200 * 1000 * 1000};
     const int signalNumber = sigtimedwait(&endSignals_, nullptr, &tick);

@@ -81,6 +81,9 @@ status=$?
 cmp -s "$work/out/done.xtr" "$source/examples/expected/staff.AutoQuoted.xtr" || fail "signal: the finished job's output is wrong"
 grep -q "^$work/slow.dat: stopped, $work/out/slow.xtr left as it was" "$work/stderr" || fail "signal: the stopped job is not named"
 grep -q "^harvel-batch: ended by signal 15" "$work/stderr" || fail "signal: no word of the signal: $(cat "$work/stderr")"
+grep -q "^harvel-batch: 2 files: 1 finished, 1 not done; 7 records, " "$work/stderr" ||
+  fail "signal: summary: $(cat "$work/stderr")"
+grep -q "^harvel-batch: not finished: $work/slow.dat$" "$work/stderr" || fail "signal: the unfinished file is not named"
 if grep -q $'[\r\x1b]' "$work/stderr"; then fail "signal: a progress line went to standard error that is no terminal"; fi
 [ ! -s "$work/stdout" ] || fail "signal: wrote to standard output"
 
