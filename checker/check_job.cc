@@ -107,10 +107,15 @@ Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDa
     job.dataOpened = canOpen(job.dataFile, files, &dataReason, &dataFound);
   }
   if (job.dataOpened) {
-    job.scanned = scanData(files, job.dataFile, &job.scan).ok();
+    // The census of the bytes takes the blocks the record reader reads as
+    // they pass, and reads only what it leaves.
+    DataScanner scanner(job.scan);
+    files.watch(job.dataFile, &scanner);
     job.counted = passRecords(*job.definitions, job.options.edition, job.dataFile, job.options.previewRecords,
                               files, &job.census)
                       .ok();
+    files.watch(std::string(), nullptr);
+    job.scanned = scanner.finish(files, job.dataFile).ok();
   }
 
   report.heading("Files");

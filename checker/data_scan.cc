@@ -35,9 +35,12 @@ const char* firstUnprintable(const char* from, const char* end) {
   return end;
 }
 
-class Scanner {
+}  // namespace
+
+// The line and byte accounting of a scan, byte by byte.
+class DataScanner::Lines {
  public:
-  explicit Scanner(DataScan& scan) : scan_(scan) { scan_.lengthCount.assign(kCountedLengths + 1, 0); }
+  explicit Lines(DataScan& scan) : scan_(scan) { scan_.lengthCount.assign(kCountedLengths + 1, 0); }
 
   // Takes the bytes [0, size) at `offset`; false once a byte 26 ended the data.
   bool take(const char* bytes, std::size_t size, std::uint64_t offset) {
@@ -162,8 +165,6 @@ class Scanner {
   int utf8Length_ = 0;  // of the sequence begun
 };
 
-}  // namespace
-
 void ByteCensus::note(std::uint64_t line) {
   ++count;
   if (line == lastLine_) return;
@@ -180,28 +181,41 @@ std::uint64_t DataScan::usualLength(std::uint64_t* howMany) const {
   return static_cast<std::uint64_t>(most - counts.begin());
 }
 
-Status scanData(FileSystem& files, const std::string& name, DataScan* scan) {
-  *scan = DataScan();
+DataScanner::DataScanner(DataScan& scan) : scan_(scan) {
+  scan_ = DataScan();
+  lines_ = std::make_unique<Lines>(scan_);
+}
+
+DataScanner::~DataScanner() = default;
+
+void DataScanner::take(const char* bytes, std::size_t size, std::uint64_t offset) {
+  if (ended_ || offset > scannedEnd_ || offset + size <= scannedEnd_) return;
+  const std::size_t skip = static_cast<std::size_t>(scannedEnd_ - offset);
+  if (scannedEnd_ == 0) scan_.head.assign(bytes, std::min(size, kHeadSize));
+  ended_ = !lines_->take(bytes + skip, size - skip, scannedEnd_);
+  scannedEnd_ = offset + size;
+}
+
+Status DataScanner::finish(FileSystem& files, const std::string& name) {
   int handle = -1;
-  HARVEL_RETURN_IF_FAILED(files.openForReading(name, &handle, &scan->length));
-  scan->dataEnd = scan->length;
-  std::unique_ptr<char[]> block(new char[kBlockSize]);
-  Scanner scanner(*scan);
+  std::uint64_t length = 0;
+  HARVEL_RETURN_IF_FAILED(files.openForReading(name, &handle, &length));
+  scan_.length = length;
+  if (!ended_) scan_.dataEnd = length;
+  std::unique_ptr<char[]> block;
   Status read;
-  for (std::uint64_t offset = 0; offset < scan->length;) {
+  while (!ended_ && scannedEnd_ < length) {
+    if (!block) block.reset(new char[kBlockSize]);
     std::size_t got = 0;
-    read = files.readAt(handle, offset, block.get(), kBlockSize, &got);
-    if (!read.ok() || got == 0) break;
-    if (offset == 0) scan->head.assign(block.get(), std::min(got, kHeadSize));
-    const bool goesOn = scanner.take(block.get(), got, offset);
-    offset += got;
-    if (!goesOn) break;
-    if (got < kBlockSize) {  // the file was cut short since it was opened
-      scan->dataEnd = offset;
+    read = files.readAt(handle, scannedEnd_, block.get(), kBlockSize, &got);
+    if (!read.ok()) break;
+    if (got == 0) {  // the file was cut short since it was opened
+      scan_.dataEnd = scannedEnd_;
       break;
     }
+    take(block.get(), got, scannedEnd_);
   }
-  scanner.finish(scan->dataEnd);
+  lines_->finish(scan_.dataEnd);
   Status closed = files.close(handle);
   return read.ok() ? closed : read;
 }

@@ -7,6 +7,7 @@
 #define HARVEL_CHECKER_DATA_SCAN_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,35 @@ struct DataScan {
   std::uint64_t usualLength(std::uint64_t* howMany) const;
 };
 
-// Reads `name` through `files` in large blocks.
-Status scanData(FileSystem& files, const std::string& name, DataScan* scan);
+// Takes the bytes of a data file in order, from its first, into a DataScan:
+// the blocks the record reader reads, as they pass, and then whatever it
+// left unread.
+class DataScanner {
+ public:
+  explicit DataScanner(DataScan& scan);
+  ~DataScanner();
+  DataScanner(const DataScanner&) = delete;
+  DataScanner& operator=(const DataScanner&) = delete;
+
+  // Takes `size` bytes found at `offset` of the file, of which only those
+  // from scannedEnd() on are new; nothing when they leave a gap before them.
+  void take(const char* bytes, std::size_t size, std::uint64_t offset);
+  // Where the bytes taken so far end.
+  std::uint64_t scannedEnd() const { return scannedEnd_; }
+  // A byte 26 has ended the data: nothing more is taken.
+  bool ended() const { return ended_; }
+
+  // Reads what has not been taken yet of `name` through `files`, in large
+  // blocks, and completes the scan.
+  Status finish(FileSystem& files, const std::string& name);
+
+ private:
+  class Lines;
+  DataScan& scan_;
+  std::unique_ptr<Lines> lines_;
+  std::uint64_t scannedEnd_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace harvel::checker
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "checker/data_scan.h"
 #include "textio/files/failure_codes.h"
 
 namespace harvel::checker {
@@ -16,6 +17,7 @@ Status ReadOnlyFileSystem::openForReading(const std::string& name, int* handle,
                                           std::uint64_t* length) {
   Status opened = reads_.openForReading(name, handle, length);
   lastReadHandle_ = opened.ok() ? *handle : -1;
+  if (opened.ok() && scanner_ != nullptr && name == watchedName_) watchedHandle_ = *handle;
   return opened;
 }
 
@@ -28,7 +30,9 @@ Status ReadOnlyFileSystem::createForWriting(const std::string&, int* handle) {
 Status ReadOnlyFileSystem::readAt(int handle, std::uint64_t offset, char* buffer,
                                   std::size_t size, std::size_t* got) {
   if (handle == kSinkHandle) return Status::failure(code::kWrongMode);
-  return reads_.readAt(handle, offset, buffer, size, got);
+  HARVEL_RETURN_IF_FAILED(reads_.readAt(handle, offset, buffer, size, got));
+  if (handle == watchedHandle_ && scanner_ != nullptr) scanner_->take(buffer, *got, offset);
+  return Status();
 }
 
 Status ReadOnlyFileSystem::write(int handle, const char* bytes, std::size_t size) {
@@ -40,7 +44,14 @@ Status ReadOnlyFileSystem::write(int handle, const char* bytes, std::size_t size
 
 Status ReadOnlyFileSystem::close(int handle) {
   if (handle == kSinkHandle) return Status();
+  if (handle == watchedHandle_) watchedHandle_ = -1;
   return reads_.close(handle);
+}
+
+void ReadOnlyFileSystem::watch(const std::string& name, DataScanner* scanner) {
+  watchedName_ = name;
+  scanner_ = scanner;
+  watchedHandle_ = -1;
 }
 
 std::string ReadOnlyFileSystem::takeWritten() { return std::exchange(written_, std::string()); }

@@ -13,6 +13,8 @@
 
 namespace harvel::checker {
 
+class DataScanner;  // checker/data_scan.h
+
 class ReadOnlyFileSystem final : public FileSystem {
  public:
   explicit ReadOnlyFileSystem(FileSystem& reads) : reads_(reads) {}
@@ -24,6 +26,10 @@ class ReadOnlyFileSystem final : public FileSystem {
   Status write(int handle, const char* bytes, std::size_t size) override;
   Status close(int handle) override;
 
+  // Shows `scanner` the blocks read from the file `name` from now on, for as
+  // long as they follow one another; null stops it.
+  void watch(const std::string& name, DataScanner* scanner);
+
   // The handle of the last file opened for reading, or -1.
   int lastReadHandle() const { return lastReadHandle_; }
   // Everything written to the sink since it was last taken.
@@ -33,6 +39,9 @@ class ReadOnlyFileSystem final : public FileSystem {
   FileSystem& reads_;
   int lastReadHandle_ = -1;
   std::string written_;
+  std::string watchedName_;
+  DataScanner* scanner_ = nullptr;
+  int watchedHandle_ = -1;
 };
 
 // Puts a ReadOnlyFileSystem in place of the file system in use for as long
