@@ -116,6 +116,20 @@ runon = write("runon.fld", b"1,.dat,.xtr\r\n1,1,2,0,3,0,0\r\n")
 status, out, err = batch("AutoQuoted", "-f", runon, "--csv", "--no-header", "-", stdin=b"ab\r\ncd\r\n")
 check("run-on row ended at the end", out == b"ab,cd,\r\n", repr(out))
 
+# Records of several rows: each line end makes a row and the header has the
+# most values of any row; a row the record leaves open runs on into the next
+# record's first row, as in the edition's output.
+shapes = [
+    ("two rows a record", [b"1,1,1,0,3,0,0", b"1,2,1,0,1,0,0", b"1,3,1,0,3,0,0", b"1,4,1,0,3,0,0", b"1,5,1,0,1,0,0"],
+     [["c1", "c2", "c3"], ["a", "b"], ["c", "d", "e"], ["f", "g"], ["h", "i", "j"]]),
+    ("a row running into the next record", [b"1,1,1,0,1,0,0", b"1,2,1,0,3,0,0", b"1,3,1,0,5,0,0"],
+     [["c1", "c2"], ["a"], ["b", "cf"], ["g", "h"]]),
+]
+for what, rows, want in shapes:
+    fld = write("shape.fld", b"\r\n".join([b"%d,.dat,.xtr" % len(rows)] + rows) + b"\r\n")
+    status, out, err = batch("AutoQuoted", "-f", fld, "--csv", "-", stdin=b"abcde\r\nfghij\r\n")
+    check(f"{what}: rows", status == 0 and rows_of(out) == want, f"{status} {err} {rows_of(out)}")
+
 # The usual readers, where the machine has them.
 csv_file = os.path.join(work, "people-table.csv")
 status, out, err = batch("AutoQuoted", "-f", layout, "--csv", "--trim", "--header-from", table, "-",

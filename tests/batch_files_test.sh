@@ -8,10 +8,10 @@
 # Usage: batch_files_test.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
 work=$(mktemp -d)
+. "$source/tests/support/checks.sh"
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Records of three lines; fields quoted and not, joined (code 2), blank
 # (code 0), slash (7), a field past the end of a short line, code 4 on the
@@ -154,5 +154,4 @@ grep -q "^standard input: failed after .*No space left on device" "$work/stderr"
   fail "worst status: the failing job is not named: $(cat "$work/stderr")"
 cmp -s "$work/out/d005.xtr" "$work/alone/FlagQuoted/d005.xtr" || fail "worst status: the good file was not done"
 
-[ $failures -eq 0 ] && echo "batch files: all passed"
-exit $((failures > 0))
+summary

@@ -9,14 +9,13 @@ set -u
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 work=$(mktemp -d)
+. "$source/tests/support/checks.sh"
 writer=
 cleanup() {
   [ -n "$writer" ] && kill "$writer" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 batch="$build/AutoQuoted/harvel-batch"
 
 # Data of several read blocks: the example's records over and over, with
@@ -87,5 +86,4 @@ grep -q "^harvel-batch: not finished: $work/slow.dat$" "$work/stderr" || fail "s
 if grep -q $'[\r\x1b]' "$work/stderr"; then fail "signal: a progress line went to standard error that is no terminal"; fi
 [ ! -s "$work/stdout" ] || fail "signal: wrote to standard output"
 
-[ $failures -eq 0 ] && echo "batch streams: all passed"
-exit $((failures > 0))
+summary
