@@ -32,6 +32,8 @@ Outcome DataLines::open(const std::string& name) {
   Status opened = openTextFile(kDataFileNumber, name, FileMode::kInput);
   if (!opened.ok()) return Outcome::failure("cannot read the data file " + name + ": " + reasonOf(opened.code()));
   open_ = true;
+  Status found = InputReader::find(kDataFileNumber, &reader_);
+  if (!found.ok()) return Outcome::failure("cannot read the data file " + name + ": failure " + std::to_string(found.code()));
   return Outcome();
 }
 
@@ -39,27 +41,33 @@ Outcome DataLines::next(PhysicalLine* line, bool* got) {
   line->text.clear();
   line->reads = 0;
   *got = false;
-  RecordLine cleaned;
   for (;;) {
-    Status read = readLine(kDataFileNumber, &piece_);
+    std::string_view piece;
+    Status read = reader_.readLine(&scratch_, &piece);
     if (read.is(code::kEndOfData)) break;  // a last line without its line end
     if (!read.ok()) {
       return Outcome::failure("cannot read the data file " + name_ + ": read failure " +
                               std::to_string(read.code()));
     }
-    for (char c : piece_) {
-      const unsigned char byte = static_cast<unsigned char>(c);
-      if (byte == 0) ++tally_.zeroBytes;
-      if (byte == '\n') ++tally_.lineFeeds;
-      else if ((byte < 32 || byte > 126) && byte != '\t') ++tally_.unprintable;
+    // Counted without a branch a byte, so the loop is vectorized.
+    unsigned zeros = 0, lineFeeds = 0, unprintable = 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      const unsigned char byte = bytes[i];
+      zeros += byte == 0;
+      lineFeeds += byte == '\n';
+      unprintable += (static_cast<unsigned char>(byte - 32) > 94) & (byte != '\t') & (byte != '\n');
     }
-    tally_.bytes += piece_.size();
-    storeCleanLine(piece_, cleaned);
-    line->text.append(cleaned.view());
+    tally_.zeroBytes += zeros;
+    tally_.lineFeeds += lineFeeds;
+    tally_.unprintable += unprintable;
+    tally_.bytes += piece.size();
+    storeCleanLine(piece, cleaned_);
+    line->text.append(cleaned_.view());
     ++line->reads;
     *got = true;
     // Only a full piece goes on: the run's reader stopped at 255 bytes.
-    if (piece_.size() < kMaxTextLength) break;
+    if (piece.size() < kMaxTextLength) break;
   }
   if (*got) line->number = ++tally_.lines;
   return Outcome();

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "extractor/record_reader.h"
 #include "layout/outcome.h"
+#include "textio/files/item_reader.h"
 
 namespace harvel::layout {
 
@@ -46,7 +48,9 @@ class DataLines {
   std::string name_;
   bool open_ = false;
   DataTally tally_;
-  std::string piece_;
+  InputReader reader_;
+  std::string scratch_;
+  RecordLine cleaned_;
 };
 
 // Says what the tally shows that makes the file unfit to draft or measure

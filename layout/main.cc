@@ -2,10 +2,16 @@
 // columns (name, start, length, and line for records of several lines), or
 // drafts one from the data itself. Messages go to standard error, the
 // definition file to standard output unless -o names a file.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "layout/from_data.h"
 #include "layout/from_layout.h"
 #include "layout/options.h"
 #include "layout/outcome.h"
@@ -43,7 +49,15 @@ int main(int argc, char** argv) {
     return wrote ? kWritten : kNothingWritten;
   }
   std::vector<std::string> notes;
-  harvel::layout::Outcome done = harvel::layout::writeFromLayout(options, &notes);
+  // With the definition file on standard output, what the draft found goes
+  // to standard error.
+  std::ostream& report = options.output.empty() ? std::cerr : std::cout;
+  const char* term = std::getenv("TERM");
+  const bool styled = ::isatty(options.output.empty() ? STDERR_FILENO : STDOUT_FILENO) == 1 && term != nullptr &&
+                      std::strcmp(term, "dumb") != 0;
+  harvel::layout::Outcome done = options.inferName.empty()
+                                     ? harvel::layout::writeFromLayout(options, &notes)
+                                     : harvel::layout::writeFromData(options, HARVEL_AUTO_QUOTED, report, styled, &notes);
   for (const std::string& note : notes) say("note: ", note);
   if (!done.ok()) {
     say("", done.message());

@@ -6,7 +6,9 @@ namespace harvel::layout {
 
 const char kUsage[] =
     "Usage: harvel-fld [OPTIONS] LAYOUT.csv\n"
-    "Writes a harvel field-definition file (.fld) from a layout table.\n"
+    "       harvel-fld --infer DATA [--lines N] [--layout-out LAYOUT.csv] [OPTIONS]\n"
+    "Writes a harvel field-definition file (.fld) from a layout table, or drafts\n"
+    "one from the data itself.\n"
     "\n"
     "The layout is a CSV table whose header row names the columns column, start\n"
     "and length (any order), and line for records of several lines. Starts count\n"
@@ -24,7 +26,10 @@ const char kUsage[] =
     "                           extension of the --data file)\n"
     "      --output-ext EXT     output extension of the header (default .csv)\n"
     "      --header FILE        write the column names to FILE as one CSV line\n"
-    "      --lines N            the record has N lines, when its last lines hold no column\n"
+    "      --infer DATA         draft the layout from the data file DATA\n"
+    "      --lines N            the record has N lines (with a layout: when its last\n"
+    "                           lines hold no column; with --infer: not found from the data)\n"
+    "      --layout-out FILE    with --infer: write the drafted layout table to FILE\n"
     "      --help               show this help and exit\n"
     "      --version            show the version and exit\n"
     "\n"
@@ -53,7 +58,9 @@ const option kLongOptions[] = {
     {"data-ext", required_argument, nullptr, kDataExt},
     {"output-ext", required_argument, nullptr, kOutputExt},
     {"header", required_argument, nullptr, kHeader},
+    {"infer", required_argument, nullptr, kInfer},
     {"lines", required_argument, nullptr, kLines},
+    {"layout-out", required_argument, nullptr, kLayoutOut},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -68,7 +75,7 @@ Outcome parseOptions(int argc, char** argv, Options* options) {
   std::string lines;
   for (;;) {
     const int previous = optind;
-    const int choice = getopt_long(argc, argv, "+o:", kLongOptions, nullptr);
+    const int choice = getopt_long(argc, argv, "+:o:", kLongOptions, nullptr);
     if (choice == -1) break;
     const std::string value = optarg != nullptr ? optarg : "";
     switch (choice) {

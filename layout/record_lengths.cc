@@ -4,18 +4,9 @@
 
 #include "layout/data_lines.h"
 #include "layout/definition_writer.h"
-#include "textio/files/item_reader.h"
 #include "textio/files/text_length.h"
 
 namespace harvel::layout {
-namespace {
-
-struct LengthSeen {
-  long shortest = -1, longest = -1;
-  long shortestAt = 0, longestAt = 0;  // the data's line numbers
-};
-
-}  // namespace
 
 Outcome parseRecordLengths(const std::string& text, int lines, std::vector<long>* lengths) {
   lengths->clear();
@@ -39,26 +30,18 @@ Outcome parseRecordLengths(const std::string& text, int lines, std::vector<long>
   return Outcome();
 }
 
-Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector<long>* lengths,
-                             std::vector<std::string>* notes) {
-  DataLines data;
-  HARVEL_LAYOUT_RETURN_IF_FAILED(data.open(dataName));
-  std::vector<LengthSeen> seen(lines);
-  PhysicalLine line;
-  for (;;) {
-    bool got = false;
-    HARVEL_LAYOUT_RETURN_IF_FAILED(data.next(&line, &got));
-    if (!got) break;
-    LengthSeen& s = seen[(line.number - 1) % lines];
-    const long length = static_cast<long>(line.text.size());
-    if (s.shortest < 0 || length < s.shortest) s.shortest = length, s.shortestAt = line.number;
-    if (length > s.longest) s.longest = length, s.longestAt = line.number;
-  }
-  HARVEL_LAYOUT_RETURN_IF_FAILED(checkLooksLikeText(dataName, data.tally()));
+void LengthsSeen::add(long number, long length) {
+  Seen& s = seen_[(number - 1) % static_cast<long>(seen_.size())];
+  if (s.shortest < 0 || length < s.shortest) s.shortest = length, s.shortestAt = number;
+  if (length > s.longest) s.longest = length, s.longestAt = number;
+}
 
+Outcome LengthsSeen::settle(const std::string& dataName, std::vector<long>* lengths,
+                            std::vector<std::string>* notes) const {
+  const int lines = static_cast<int>(seen_.size());
   lengths->clear();
   for (int j = 0; j < lines; ++j) {
-    const LengthSeen& s = seen[j];
+    const Seen& s = seen_[j];
     const std::string which = lines > 1 ? "line " + std::to_string(j + 1) + " of the records" : "the lines";
     if (s.longest < 0) {
       return Outcome::failure("the data file " + dataName + " holds no complete record of " +
@@ -77,12 +60,29 @@ Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector
     // for one-line records is a difference worth a word.
     if (s.shortest != s.longest && (lines == 1 || s.longest >= static_cast<long>(kMaxTextLength))) {
       notes->push_back(which + " of the data have from " + std::to_string(s.shortest) + " to " +
-                       std::to_string(s.longest) + " bytes (line " + std::to_string(s.shortestAt) + " is the shortest);" +
-                       " harvel reads them alike, and the record length is taken as " + std::to_string(s.longest));
+                       std::to_string(s.longest) + " bytes (line " + std::to_string(s.shortestAt) +
+                       " is the shortest); harvel reads them alike, and the record length is taken as " +
+                       std::to_string(s.longest));
     }
     lengths->push_back(s.longest);
   }
   return Outcome();
+}
+
+Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector<long>* lengths,
+                             std::vector<std::string>* notes) {
+  DataLines data;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(data.open(dataName));
+  LengthsSeen seen(lines);
+  PhysicalLine line;
+  for (;;) {
+    bool got = false;
+    HARVEL_LAYOUT_RETURN_IF_FAILED(data.next(&line, &got));
+    if (!got) break;
+    seen.add(line.number, static_cast<long>(line.text.size()));
+  }
+  HARVEL_LAYOUT_RETURN_IF_FAILED(checkLooksLikeText(dataName, data.tally()));
+  return seen.settle(dataName, lengths, notes);
 }
 
 }  // namespace harvel::layout

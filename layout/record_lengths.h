@@ -15,10 +15,26 @@ namespace harvel::layout {
 // length holds for every line.
 Outcome parseRecordLengths(const std::string& text, int lines, std::vector<long>* lengths);
 
+// The lengths seen at each line of the record. Lengths that differ in a way
+// the run reads alike (a line trimmed of its trailing blanks) settle on the
+// longest, with a note; lengths the run reads as a different number of
+// lines are an error, since no one definition fits them.
+class LengthsSeen {
+ public:
+  explicit LengthsSeen(int lines) : seen_(lines) {}
+  // The physical line `number` of the data (from 1), of `length` bytes.
+  void add(long number, long length);
+  Outcome settle(const std::string& dataName, std::vector<long>* lengths, std::vector<std::string>* notes) const;
+
+ private:
+  struct Seen {
+    long shortest = -1, longest = -1;
+    long shortestAt = 0, longestAt = 0;  // the data's line numbers
+  };
+  std::vector<Seen> seen_;
+};
+
 // Measures the data file's lines, read as records of `lines` physical lines.
-// Lengths that differ in a way the run reads alike (a line trimmed of its
-// trailing blanks) give the longest and a note; lengths the run reads as a
-// different number of lines are an error, since no one definition fits them.
 Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector<long>* lengths,
                              std::vector<std::string>* notes);
 

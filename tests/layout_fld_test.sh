@@ -23,15 +23,9 @@ import csv, io, os, random, subprocess, sys
 
 build, source, work = sys.argv[1], sys.argv[2], sys.argv[3]
 fld = f"{build}/FlagQuoted/harvel-fld"
-passed = failed = 0
-
-def check(what, ok, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-    else:
-        failed += 1
-        print(f"FAIL: {what}" + (f"\n  {detail}" if detail else ""))
+sys.dont_write_bytecode = True  # nothing left in the source tree
+sys.path.insert(0, f"{source}/tests/support")
+from checks import check, finish
 
 def harvel_fld(folder, *args):
     return subprocess.run([fld, *args], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
@@ -254,6 +248,5 @@ with open("/dev/full", "wb") as full:
 check("full disk: status 1", done.returncode == 1 and b"cannot write the definition file" in done.stderr,
       done.stderr)
 
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+finish()
 PYTHON

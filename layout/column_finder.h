@@ -1,0 +1,45 @@
+// Finding a report's columns from its records: for each line of the record,
+// the columns are the runs of positions that are not blank in some record,
+// separated by positions blank in every record. A run that holds the same
+// text in every record is a constant (a label such as "DEPT", a rule, a
+// heading), not a field; so is a rule, a run of one punctuation mark such
+// as "-----", even where some records leave a blank in it.
+#ifndef HARVEL_LAYOUT_COLUMN_FINDER_H_
+#define HARVEL_LAYOUT_COLUMN_FINDER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harvel::layout {
+
+struct Run {
+  long start = 0;  // from 0
+  long length = 0;
+  bool constant = false;
+  std::string text;  // the constant's text
+};
+
+// What the records show at each position of one line of the record.
+class LineColumns {
+ public:
+  // One record's text of this line, cleaned.
+  void add(std::string_view text);
+  long records() const { return records_; }
+  // The runs, in order. With fewer than two records nothing can be told
+  // constant, so every run is a field.
+  std::vector<Run> runs() const;
+
+ private:
+  long records_ = 0;
+  std::vector<std::uint8_t> filled_;   // 1 once a record is not blank at the position
+  std::string first_;                  // the first record's byte, blank past its end
+  std::vector<std::uint8_t> same_;     // 1 while every record has first_'s byte there
+  std::string mark_;                   // the first byte not blank seen, blank until one is
+  std::vector<std::uint8_t> markSame_; // 1 while every byte not blank there is mark_'s
+};
+
+}  // namespace harvel::layout
+
+#endif  // HARVEL_LAYOUT_COLUMN_FINDER_H_

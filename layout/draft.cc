@@ -1,0 +1,175 @@
+#include "layout/draft.h"
+
+#include <algorithm>
+#include <set>
+
+#include "layout/data_lines.h"
+#include "layout/record_lengths.h"
+
+namespace harvel::layout {
+namespace {
+
+// The sample the record's period is found from: enough records of any
+// report, little time on a big file.
+constexpr std::size_t kSampleLines = 20000;
+constexpr std::size_t kSampleBytes = 8 << 20;
+
+// A label as a column name: without the punctuation that ends it.
+std::string nameOfLabel(std::string text) {
+  while (!text.empty() && std::string(":.=#-").find(text.back()) != std::string::npos) text.pop_back();
+  return text;
+}
+
+std::string unique(const std::string& name, std::set<std::string>& taken) {
+  std::string chosen = name;
+  for (int n = 2; taken.count(chosen) != 0; ++n) chosen = name + "_" + std::to_string(n);
+  taken.insert(chosen);
+  return chosen;
+}
+
+void buildLayout(Draft& draft) {
+  Layout& layout = draft.layout;
+  layout = Layout();
+  layout.lines = draft.period.lines;
+  layout.hasLineColumn = layout.lines > 1;
+  std::set<std::string> taken;
+  for (int j = 0; j < layout.lines; ++j) {
+    const std::vector<Run>& runs = draft.lines[j];
+    int field = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (runs[r].constant) continue;
+      ++field;
+      std::string name;
+      if (r > 0 && runs[r - 1].constant) name = nameOfLabel(runs[r - 1].text);
+      if (name.empty()) name = std::string("l").append(std::to_string(j + 1)).append("c").append(std::to_string(field));
+      Column column;
+      column.name = unique(name, taken);
+      column.line = j + 1;
+      column.start = runs[r].start;
+      column.length = runs[r].length;
+      layout.columns.push_back(std::move(column));
+    }
+  }
+}
+
+}  // namespace
+
+Outcome draftLayout(const std::string& dataName, int linesGiven, Draft* draft, std::vector<std::string>* notes) {
+  *draft = Draft();
+  // The sample from the start of the data.
+  std::vector<std::string> sample;
+  bool whole = false;
+  {
+    DataLines data;
+    HARVEL_LAYOUT_RETURN_IF_FAILED(data.open(dataName));
+    PhysicalLine line;
+    std::size_t bytes = 0;
+    for (;;) {
+      bool got = false;
+      HARVEL_LAYOUT_RETURN_IF_FAILED(data.next(&line, &got));
+      if (!got) {
+        whole = true;
+        break;
+      }
+      bytes += line.text.size();
+      sample.push_back(line.text);
+      if (sample.size() >= kSampleLines || bytes >= kSampleBytes) break;
+    }
+    HARVEL_LAYOUT_RETURN_IF_FAILED(checkLooksLikeText(dataName, data.tally()));
+  }
+
+  if (linesGiven > 0) {
+    draft->period.lines = linesGiven;
+    draft->periodGiven = true;
+  } else {
+    draft->period = findRecordPeriod(sample);
+  }
+  const int lines = draft->period.lines;
+
+  // Every record, from the sample when it is the whole file.
+  std::vector<LineColumns> columns(lines);
+  LengthsSeen lengths(lines);
+  long count = 0;
+  auto take = [&](const std::string& text) {
+    ++count;
+    columns[(count - 1) % lines].add(text);
+    lengths.add(count, static_cast<long>(text.size()));
+  };
+  if (whole) {
+    for (const std::string& text : sample) take(text);
+  } else {
+    sample.clear();
+    DataLines data;
+    HARVEL_LAYOUT_RETURN_IF_FAILED(data.open(dataName));
+    PhysicalLine line;
+    for (;;) {
+      bool got = false;
+      HARVEL_LAYOUT_RETURN_IF_FAILED(data.next(&line, &got));
+      if (!got) break;
+      take(line.text);
+    }
+  }
+  draft->records = (count + lines - 1) / lines;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(lengths.settle(dataName, &draft->lineLengths, notes));
+  if (draft->records < 2) {
+    notes->push_back("the data holds a single record, so no text can be told constant: every run of text is a field");
+  }
+
+  for (const LineColumns& line : columns) draft->lines.push_back(line.runs());
+  buildLayout(*draft);
+  if (draft->layout.columns.empty()) {
+    return Outcome::failure("the data file " + dataName +
+                            " gives nothing to go on: every line holds the same text in every record");
+  }
+  // A table whose first start is 1 reads back as counting from 1; the first
+  // column takes in the byte before it, blank in every record.
+  Column& first = draft->layout.columns.front();
+  if (first.start == 1) {
+    first.start = 0;
+    first.length += 1;
+    notes->push_back("column " + first.name + " takes in the blank first byte of its line, so that the layout " +
+                     "table reads back the same");
+  }
+  return Outcome();
+}
+
+std::string describeDraft(const Draft& draft) {
+  std::string text;
+  const int lines = draft.period.lines;
+  if (draft.periodGiven) {
+    text += "The record has " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " (as given).\n";
+  } else if (draft.period.standsOut) {
+    text += "The record has " + std::to_string(lines) + " lines: the lines' shapes repeat every " +
+            std::to_string(lines) + " lines (" + std::to_string(static_cast<int>(draft.period.alike * 100 + 0.5)) +
+            "% alike, against " + std::to_string(static_cast<int>(draft.period.alikeAsOne * 100 + 0.5)) +
+            "% for one line a record).\n";
+  } else {
+    text += "No period stands out in the lines' shapes, so the record is taken as one line (" +
+            std::to_string(static_cast<int>(draft.period.alikeAsOne * 100 + 0.5)) +
+            "% alike); give --lines N when a record has N lines.\n";
+  }
+  text += std::to_string(draft.records) + (draft.records == 1 ? " record" : " records") + " read.\n";
+  std::size_t next = 0;
+  for (int j = 0; j < lines; ++j) {
+    text += lines > 1 ? "Line " + std::to_string(j + 1) + ":" : "The line:";
+    text.append(" ").append(std::to_string(draft.lineLengths[j])).append(" bytes at most");
+    const std::vector<Run>& runs = draft.lines[j];
+    const bool allConstant = std::all_of(runs.begin(), runs.end(), [](const Run& r) { return r.constant; });
+    if (runs.empty()) text += ", blank in every record";
+    else if (allConstant) text += ", the same in every record (no field)";
+    text += "\n";
+    for (const Run& run : runs) {
+      const std::string place = "bytes " + std::to_string(run.start + 1) + " to " + std::to_string(run.start + run.length);
+      if (run.constant) {
+        if (!allConstant) text += "  constant \"" + run.text + "\" at " + place + "\n";
+        continue;
+      }
+      const Column& column = draft.layout.columns[next++];
+      text += "  field " + column.name + " at bytes " + std::to_string(column.start + 1) + " to " +
+              std::to_string(column.start + column.length) + "\n";
+    }
+  }
+  return text;
+}
+
+}  // namespace harvel::layout

@@ -1,0 +1,36 @@
+// harvel-fld --infer: a layout drafted from the data file alone. The data is
+// read as the run reads it (pieces of 255 bytes put back into physical
+// lines, bytes outside 32..126 as blanks): a sample from its start tells how
+// many lines a record has, then every record tells where the columns are.
+#ifndef HARVEL_LAYOUT_DRAFT_H_
+#define HARVEL_LAYOUT_DRAFT_H_
+
+#include <string>
+#include <vector>
+
+#include "layout/column_finder.h"
+#include "layout/layout_table.h"
+#include "layout/outcome.h"
+#include "layout/record_period.h"
+
+namespace harvel::layout {
+
+struct Draft {
+  Layout layout;
+  std::vector<long> lineLengths;  // of each line of the record, the longest seen
+  PeriodFinding period;
+  bool periodGiven = false;
+  long records = 0;                     // whole or short
+  std::vector<std::vector<Run>> lines;  // the runs found on each line of the record
+};
+
+// `linesGiven` 0: found from the data.
+Outcome draftLayout(const std::string& dataName, int linesGiven, Draft* draft, std::vector<std::string>* notes);
+
+// What the draft found, in words: the record's lines, and per line its
+// fields and constants.
+std::string describeDraft(const Draft& draft);
+
+}  // namespace harvel::layout
+
+#endif  // HARVEL_LAYOUT_DRAFT_H_

@@ -1,0 +1,280 @@
+#!/usr/bin/env bash
+# harvel-fld --infer from end to end: generated reports of known layouts
+# (one line and several a record, rule lines, constant labels, a short last
+# record, columns empty in some records, a line longer than 255 bytes) are
+# drafted from their data alone and compared with the layout that made them;
+# the record's line count is found for 1 to 12 lines; the example job's
+# draft cuts the same values as its own definition file; data that gives
+# nothing to go on is refused in words; a large file is drafted in about the
+# time of one run over it.
+#
+# Usage: layout_infer_test.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+for program in harvel harvel-fld; do
+  [ -x "$build/FlagQuoted/$program" ] || { echo "FAIL: no $build/FlagQuoted/$program"; exit 1; }
+done
+python=$(command -v python3) || { echo "FAIL: python3 is needed"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+exec "$python" - "$build" "$source" "$work" <<'PYTHON'
+import csv, io, os, random, subprocess, sys, time
+
+build, source, work = sys.argv[1], sys.argv[2], sys.argv[3]
+fld = f"{build}/FlagQuoted/harvel-fld"
+sys.dont_write_bytecode = True  # nothing left in the source tree
+sys.path.insert(0, f"{source}/tests/support")
+from checks import check, finish
+
+def infer(folder, data, *args):
+    return subprocess.run([fld, "--infer", data, *args], cwd=folder, stdin=subprocess.DEVNULL,
+                          capture_output=True)
+
+def run_job(folder, job, edition="FlagQuoted"):
+    done = subprocess.run(["setsid", "-w", f"{build}/{edition}/harvel", ".dat", ".xtr", ".fld", job],
+                          cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+    check(f"{job}: harvel finishes", done.returncode == 0, repr(done.stdout))
+    with open(f"{folder}/{job}.xtr", "rb") as f:
+        return f.read()
+
+def read_table(path):
+    with open(path, newline="") as f:
+        rows = list(csv.DictReader(f))
+    one_based = rows and int(rows[0]["start"]) == 1
+    return [(r["column"], int(r.get("line") or 1), int(r["start"]) - one_based, int(r["length"])) for r in rows]
+
+def lines_per_record(fld_text):
+    """As the run derives it: the last line marked by code 4, else the last line used."""
+    rows = [list(map(int, l.split(","))) for l in fld_text.strip().split("\r\n")[1:]]
+    marked = [r[0] for r in rows if r[4] == 4]
+    return max(marked) if marked else max(r[0] for r in rows)
+
+# --- Generated reports ----------------------------------------------------------
+# A template is a list of lines, each a list of items:
+#   ("label", start, text)            the same text in every record
+#   ("field", start, width, kind)     text: words left-aligned; num: digits
+#                                     right-aligned; code: full width;
+#                                     sparse: empty in about half the records
+#   ("rule", char, length)            the whole line
+# Every field is filled to its full width in at least one record, so its
+# columns are there to be found.
+WORDS = ["ELM", "OAK", "NORTH", "A", "SMITH", "JONES", "LEE", "MARY", "ST", "AVE", "RD", "12", "7B"]
+
+def value(rng, width, kind, full):
+    if kind == "code" or full:
+        return "".join(rng.choice("ABCDEFGHJKLMNPQRSTUVWXYZ0123456789") for _ in range(width))
+    if kind == "num":
+        digits = str(rng.randrange(1, 10 ** rng.randint(1, width)))[:width]
+        return digits.rjust(width)
+    if kind == "sparse" and rng.random() < 0.5:
+        return ""
+    words, text = [], ""
+    while True:
+        w = rng.choice(WORDS)
+        if len(text) + len(w) + (1 if text else 0) > width:
+            break
+        text = f"{text} {w}" if text else w
+    return text or rng.choice("XYZ")
+
+def render(template, count, seed, pad=None):
+    rng = random.Random(seed)
+    fields = [(j, i) for j, line in enumerate(template) for i, item in enumerate(line) if item[0] == "field"]
+    full_at = {f: rng.randrange(count) for f in fields}
+    records = []
+    for n in range(count):
+        rec = []
+        for j, line in enumerate(template):
+            buf = [" "] * 1000
+            for i, item in enumerate(line):
+                if item[0] == "label":
+                    buf[item[1]:item[1] + len(item[2])] = item[2]
+                elif item[0] == "rule":
+                    buf[:item[2]] = item[1] * item[2]
+                else:
+                    _, start, width, kind = item
+                    text = value(rng, width, kind, full_at[(j, i)] == n)
+                    buf[start:start + len(text)] = text
+            text = "".join(buf).rstrip()
+            rec.append(text.ljust(pad[j]) if pad else text)
+        records.append(rec)
+    return records
+
+def expected_fields(template):
+    return sorted((j + 1, item[1], item[2]) for j, line in enumerate(template) for item in line
+                  if item[0] == "field")
+
+def write(path, lines, end=b"\r\n"):
+    with open(path, "wb") as f:
+        f.write(b"".join(l.encode() + end for l in lines))
+
+def draft_case(name, template, count=30, short_last=False, pad=None, args=(), label_names=(), reads=None):
+    folder = f"{work}/{name}"
+    os.makedirs(folder)
+    records = render(template, count, name, pad)
+    lines = [l for rec in records for l in rec]
+    if short_last:
+        lines = lines[:-1]
+    write(f"{folder}/{name}.dat", lines)
+    done = infer(folder, f"{name}.dat", *args, "-o", f"{name}.fld", "--layout-out", "layout.csv",
+                 "--output-ext", ".xtr")
+    check(f"{name}: exit 0", done.returncode == 0, done.stderr.decode(errors="replace"))
+    if done.returncode != 0:
+        return None
+    table = read_table(f"{folder}/layout.csv")
+    found = sorted((line, start, length) for _, line, start, length in table)
+    check(f"{name}: every column with its line, start and length", found == expected_fields(template),
+          f"\n  want {expected_fields(template)}\n  got  {found}")
+    with open(f"{folder}/{name}.fld", newline="") as f:
+        # A line of 255 bytes or more is read as several.
+        reads = reads or len(template)
+        check(f"{name}: {reads} lines read a record", lines_per_record(f.read()) == reads)
+    names = {(line, start): col for col, line, start, _ in table}
+    for line, start, label in label_names:
+        check(f"{name}: the field after {label} is named for it", names.get((line, start)) == label,
+              repr(names))
+    return folder, records, table
+
+# One line a record, fields only, trimmed lines of many lengths.
+draft_case("oneline", [[("field", 0, 6, "code"), ("field", 8, 20, "text"), ("field", 30, 8, "num"),
+                        ("field", 40, 3, "sparse")]], count=60)
+# Four lines with labels, a rule line and a short last record.
+staffish = [
+    [("label", 0, "EMP"), ("field", 4, 5, "code"), ("field", 11, 24, "text"), ("label", 36, "DEPT"),
+     ("field", 41, 3, "code")],
+    [("label", 4, "ADDR"), ("field", 9, 28, "text"), ("field", 40, 2, "sparse")],
+    [("label", 4, "PHONE"), ("field", 10, 12, "code"), ("label", 24, "SALARY"), ("field", 31, 10, "num")],
+    [("rule", "-", 64)],
+]
+draft_case("labels", staffish, short_last=True,
+           label_names=[(1, 4, "EMP"), (1, 41, "DEPT"), (2, 9, "ADDR"), (3, 10, "PHONE"), (3, 31, "SALARY")])
+# Three lines, the middle one a heading that is the same in every record.
+draft_case("heading", [[("field", 0, 10, "text"), ("field", 12, 4, "num")],
+                       [("label", 2, "TOTALS FOR THE WEEK")],
+                       [("field", 5, 7, "num"), ("field", 14, 9, "sparse")]])
+# A line of 300 bytes, padded, with a field crossing byte 255: the draft's
+# job must cut what a slicing by the generating layout cuts.
+long_template = [[("field", 0, 8, "code"), ("field", 100, 30, "text"), ("field", 250, 10, "code"),
+                  ("field", 280, 20, "text")], [("label", 0, "END"), ("field", 4, 6, "num")]]
+result = draft_case("long", long_template, pad=[300, 10], reads=3)
+if result is not None:
+    folder, records, table = result
+    got = run_job(folder, "long").decode().split("\r\n")[:-1]
+    want = [",".join(rec[line - 1][start:start + length] for _, line, start, length in table) for rec in records]
+    check("long: the run cuts the drafted columns, the crossing one whole", got == want,
+          f"\n  want {want[:1]}\n  got  {got[:1]}")
+
+# --- The record's line count, 1 to 12 lines -------------------------------------
+for period in range(1, 13):
+    rng = random.Random(period)
+    template = []
+    for j in range(period):
+        if j == period - 1 and period > 2:
+            template.append([("rule", "=", 40)])
+            continue
+        line, at = [], rng.randrange(0, 4) * 2
+        if rng.random() < 0.6:
+            label = rng.choice(["NAME", "ID", "TEL", "CITY", "NOTE", "REF"]) + str(j)
+            line.append(("label", at, label))
+            at += len(label) + 1
+        for _ in range(rng.randint(1, 3)):
+            width = rng.randint(3, 12)
+            line.append(("field", at, width, rng.choice(["text", "num", "code"])))
+            at += width + rng.randint(2, 6)
+        template.append(line)
+    folder = f"{work}/period{period}"
+    os.makedirs(folder)
+    lines = [l for rec in render(template, 25, f"p{period}") for l in rec]
+    write(f"{folder}/p.dat", lines)
+    done = infer(folder, "p.dat", "-o", "p.fld")
+    ok = done.returncode == 0
+    if ok:
+        with open(f"{folder}/p.fld", newline="") as f:
+            ok = lines_per_record(f.read()) == period
+    check(f"period {period}: found", ok, done.stderr.decode(errors="replace")[:400])
+
+# --- The example job -------------------------------------------------------------
+# The draft finds four lines a record and every column of the example's own
+# definition file; each cuts the same values, but for blanks at their edges.
+folder = f"{work}/staff"
+os.makedirs(folder)
+with open(f"{source}/examples/staff.dat", "rb") as f:
+    data = f.read()
+with open(f"{folder}/staff.dat", "wb") as f:
+    f.write(data)
+done = infer(folder, "staff.dat", "--quote", "all", "-o", "staff.fld", "--layout-out", "staff.csv",
+             "--output-ext", ".xtr")
+report = done.stdout.decode(errors="replace")
+check("staff: exit 0", done.returncode == 0, done.stderr.decode(errors="replace"))
+check("staff: four lines a record, and how sure", "The record has 4 lines: the lines' shapes repeat every 4" in report,
+      report)
+check("staff: the rule line has no field", "Line 4: 64 bytes at most, the same in every record (no field)" in report,
+      report)
+own = [(1, 4, 5), (1, 11, 24), (1, 41, 3), (1, 51, 10), (2, 9, 28), (2, 37, 16), (2, 53, 2), (3, 10, 12),
+       (3, 30, 11), (3, 49, 1)]
+drafted = read_table(f"{folder}/staff.csv") if done.returncode == 0 else []
+pairs = []
+for line, start, length in own:
+    match = [i for i, (_, l, s, n) in enumerate(drafted) if l == line and s < start + length and start < s + n]
+    check(f"staff: a drafted column where the example has line {line} byte {start + 1}", len(match) == 1,
+          repr(drafted))
+    pairs.append(match[0] if len(match) == 1 else None)
+if done.returncode == 0:
+    got = run_job(folder, "staff").decode().split("\r\n")[:-1]
+    with open(f"{source}/examples/expected/staff.FlagQuoted.xtr", "rb") as f:
+        theirs = list(csv.reader(io.StringIO(f.read().decode(), newline="")))
+    check("staff: one output line per record", len(got) == len(theirs) == 7, repr(got))
+    # Then the checker's summary of the job, whose preview is what the run wrote.
+    check("staff: the check's preview shows the run's first output line",
+          "Preview (FlagQuoted edition, 3 of 7 records)" in report and f"  output  |{got[0]}\n" in report, report)
+    # Without -o the definition file alone goes to standard output, the rest
+    # to standard error.
+    alone = infer(folder, "staff.dat", "--quote", "all", "--output-ext", ".xtr")
+    with open(f"{folder}/staff.fld", "rb") as f:
+        check("staff: standard output holds only the definition file", alone.stdout == f.read(), alone.stdout)
+    check("staff: the summary goes to standard error", b"Preview (FlagQuoted edition" in alone.stderr, alone.stderr)
+    mine = list(csv.reader(io.StringIO("\r\n".join(got) + "\r\n", newline="")))
+    for n, (values, their) in enumerate(zip(mine, theirs), 1):
+        same = len(values) == len(drafted) and all(
+            pairs[c] is not None and values[pairs[c]].strip() == their[c].strip() for c in range(len(own)))
+        check(f"staff record {n}: the same values as the example's own", same, f"\n  {values}\n  {their}")
+
+# --- Nothing to go on ------------------------------------------------------------
+refusals = [
+    ("empty", b"", "is empty: there is nothing to go on"),
+    ("binary", bytes(range(256)) * 40, "looks binary or compressed"),
+    ("LF line ends", b"".join(b"NAME %05d CITY\n" % i for i in range(50)), "convert it to CR LF first"),
+    ("all the same", b"----------\r\n" * 20, "gives nothing to go on"),
+]
+for what, data, message in refusals:
+    folder = f"{work}/refused-{len(os.listdir(work))}"
+    os.makedirs(folder)
+    with open(f"{folder}/d.dat", "wb") as f:
+        f.write(data)
+    done = infer(folder, "d.dat", "-o", "d.fld", "--layout-out", "d.csv")
+    err = done.stderr.decode(errors="replace")
+    check(f"{what}: status 1 and says so", done.returncode == 1 and message in err, err)
+    check(f"{what}: creates nothing", sorted(os.listdir(folder)) == ["d.dat"], os.listdir(folder))
+
+# --- A large file: about the time of one run over it ------------------------------
+folder = f"{work}/large"
+os.makedirs(folder)
+template = staffish
+records = render(template, 2000, "large")
+block = "".join(l + "\r\n" for rec in records for l in rec).encode()
+with open(f"{folder}/big.dat", "wb") as f:
+    for _ in range(40):  # about 18 MB
+        f.write(block)
+start = time.monotonic()
+done = infer(folder, "big.dat", "-o", "big.fld", "--output-ext", ".xtr")
+drafting = time.monotonic() - start
+check("large: exit 0", done.returncode == 0, done.stderr.decode(errors="replace"))
+start = time.monotonic()
+run_job(folder, "big")
+running = time.monotonic() - start
+# Generous: a shared machine's noise, and a draft reads the file twice.
+check(f"large: drafted in {drafting:.2f} s, about one run's {running:.2f} s", drafting <= 6 * running + 1.0)
+
+finish()
+PYTHON
