@@ -2,6 +2,11 @@
 // told in words, with the first records shown as the run would cut and write
 // them. Nothing is written to any file and no file is created; the report
 // goes to the streams given.
+//
+// While a check runs it puts a file system of its own under the text-file
+// layer (reads pass through, "output" stays in memory) and uses the
+// extractor's file numbers 10, 11 and 12, which must be free; both are as
+// they were when it returns.
 #ifndef HARVEL_CHECKER_CHECK_JOB_H_
 #define HARVEL_CHECKER_CHECK_JOB_H_
 
