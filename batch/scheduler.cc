@@ -14,6 +14,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "batch/progress_line.h"
 #include "batch/report.h"
@@ -44,7 +45,8 @@ std::string amount(std::uint64_t bytes) {
 
 extern "C" void ignoreSignal(int) {}
 
-// The slots live in memory shared with the jobs' processes.
+// The slots live in memory shared with the jobs' processes, one for each
+// job that may run at once, used again by the next.
 class SharedSlots {
  public:
   explicit SharedSlots(std::size_t count) : count_(std::max<std::size_t>(count, 1)) {
@@ -52,12 +54,13 @@ class SharedSlots {
                           MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
     slots_ = static_cast<JobSlot*>(memory);
-    for (std::size_t i = 0; i < count_; ++i) new (&slots_[i]) JobSlot();
   }
   ~SharedSlots() { ::munmap(slots_, count_ * sizeof(JobSlot)); }
   SharedSlots(const SharedSlots&) = delete;
   SharedSlots& operator=(const SharedSlots&) = delete;
 
+  // Slot `i`, made fresh for a new job.
+  JobSlot& fresh(std::size_t i) { return *new (&slots_[i]) JobSlot(); }
   JobSlot& operator[](std::size_t i) { return slots_[i]; }
 
  private:
@@ -68,19 +71,26 @@ class SharedSlots {
 class Scheduler {
  public:
   Scheduler(const BatchSettings& settings, const std::vector<Job>& jobs, int jobsAtOnce)
-      : settings_(settings), jobs_(jobs), jobsAtOnce_(jobsAtOnce), slots_(jobs.size()) {}
+      : settings_(settings),
+        jobs_(jobs),
+        jobsAtOnce_(jobsAtOnce),
+        slots_(static_cast<std::size_t>(jobsAtOnce)) {
+    for (std::size_t i = static_cast<std::size_t>(jobsAtOnce); i > 0; --i) freeSlots_.push_back(i - 1);
+  }
 
   int run();
 
  private:
   struct Running {
     std::size_t job;
+    std::size_t slot;
     double started;
   };
 
   void start(std::size_t job);
   void reapEnded();
-  void ended(std::size_t job, int waitStatus);
+  // `waitStatus` is -1 for a job that had no process.
+  void ended(std::size_t job, JobSlot& slot, int waitStatus);
   void tell(const std::string& line);
   void noteNotFinished(const Job& job);
   void showProgress();
@@ -91,6 +101,7 @@ class Scheduler {
   int jobsAtOnce_;
   SharedSlots slots_;
   std::map<pid_t, Running> running_;
+  std::vector<std::size_t> freeSlots_;
   sigset_t endSignals_;
   sigset_t previousMask_;
   ProgressLine progress_;
@@ -113,15 +124,17 @@ void Scheduler::tell(const std::string& line) {
 void Scheduler::start(std::size_t job) {
   const Job& planned = jobs_[job];
   if (!planned.refusal.empty()) {
-    ended(job, -1);
+    JobSlot refused;
+    ended(job, refused, -1);
     return;
   }
+  const std::size_t slotIndex = freeSlots_.back();
+  JobSlot& slot = slots_.fresh(slotIndex);
   pid_t pid = ::fork();
   if (pid < 0) {
-    JobSlot& slot = slots_[job];
     slot.outcome = Outcome::kFailed;
     slot.osError = errno;
-    ended(job, -1);
+    ended(job, slot, -1);
     return;
   }
   if (pid == 0) {
@@ -131,14 +144,14 @@ void Scheduler::start(std::size_t job) {
     sigemptyset(&standard.sa_mask);
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaction(signalNumber, &standard, nullptr);
     sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
-    runJob(settings_, planned, &slots_[job]);
+    runJob(settings_, planned, &slot);
   }
-  running_[pid] = {job, secondsNow()};
+  freeSlots_.pop_back();
+  running_[pid] = {job, slotIndex, secondsNow()};
 }
 
-void Scheduler::ended(std::size_t job, int waitStatus) {
+void Scheduler::ended(std::size_t job, JobSlot& slot, int waitStatus) {
   const Job& planned = jobs_[job];
-  JobSlot& slot = slots_[job];
   int endSignal = 0;
   if (waitStatus >= 0 && WIFSIGNALED(waitStatus)) {
     endSignal = WTERMSIG(waitStatus);
@@ -182,9 +195,10 @@ void Scheduler::reapEnded() {
   while ((pid = ::waitpid(-1, &waitStatus, WNOHANG)) > 0) {
     auto found = running_.find(pid);
     if (found == running_.end()) continue;
-    const std::size_t job = found->second.job;
+    const Running entry = found->second;
     running_.erase(found);
-    ended(job, waitStatus);
+    ended(entry.job, slots_[entry.slot], waitStatus);
+    freeSlots_.push_back(entry.slot);
   }
 }
 
@@ -198,7 +212,7 @@ void Scheduler::showProgress() {
   }
   if (now - oldest->started < kQuietSeconds) return;
   const Job& job = jobs_[oldest->job];
-  const std::uint64_t read = slots_[oldest->job].counters.bytesRead.load();
+  const std::uint64_t read = slots_[oldest->slot].counters.bytesRead.load();
   std::string text = "harvel-batch: " + std::to_string(done_) + " of " + std::to_string(jobs_.size()) +
                      " done; " + shownName(job) + " ";
   if (job.inputSize > 0) {
@@ -218,12 +232,12 @@ void Scheduler::interrupt(int signalNumber) {
     int waitStatus;
     while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
     }
-    JobSlot& slot = slots_[entry.job];
+    JobSlot& slot = slots_[entry.slot];
     if (slot.tempName[0] != '\0') ::unlink(slot.tempName);
     const Job& job = jobs_[entry.job];
     if (WIFEXITED(waitStatus) && slot.outcome != Outcome::kNotRun) {
       // It ended on its own just before it was stopped.
-      ended(entry.job, waitStatus);
+      ended(entry.job, slot, waitStatus);
       continue;
     }
     tell(shownName(job) + ": stopped" +
@@ -270,7 +284,8 @@ int Scheduler::run() {
 }  // namespace
 
 int runJobs(const BatchSettings& settings, const std::vector<Job>& jobs, int jobsAtOnce) {
-  Scheduler scheduler(settings, jobs, std::max(1, jobsAtOnce));
+  const int most = static_cast<int>(std::min<std::size_t>(jobs.size(), 1024));
+  Scheduler scheduler(settings, jobs, std::max(1, std::min(jobsAtOnce, most)));
   return scheduler.run();
 }
 
