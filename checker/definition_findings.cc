@@ -265,6 +265,14 @@ class DefinitionReport {
   }
 
   void rowCount() {
+    if (!trace_.outputExt.read) return;
+    if (trace_.declaredCount <= 0) {
+      report_.finding(Severity::kProblem, at(trace_.count.line),
+                      "the header's count is " + std::to_string(trace_.declaredCount) +
+                          ": no field is read, and the output will be empty",
+                      "write the number of field rows as the header's first number");
+      return;
+    }
     const int headerLine = trace_.outputExt.line;
     const std::vector<int> rowLines = trace_.linesWithTextAfter(headerLine);
     const int present = static_cast<int>(rowLines.size());

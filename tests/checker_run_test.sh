@@ -48,6 +48,8 @@ cases=(
   "six-numbers|3,.dat,.xtr|1,1,3,0,3,0,0|1,5,3,0,3,0|1,9,3,0,1,0,0|abc def ghi\r\n|1|line 3 holds 6 numbers, not seven"
   "count-low|1,.dat,.xtr|1,1,3,0,3,0,0|1,5,3,0,1,0,0|$two|1|the header's count is 1, but 2 rows follow"
   "count-low-no-line-end|1,.dat,.xtr|1,1,3,0,3,0,0|1,5,3,0,1,0,0|$two|1|no field writes a line end"
+  "count-zero|0,.dat,.xtr|$two|1|the header's count is 0: no field is read"
+  "header-cut-short|3|$two|1|the header ends before its data and output extensions"
   "count-high|3,.dat,.xtr|1,1,3,0,3,0,0|1,5,3,0,1,0,0|$two|1|the header's count is 3, but only 2 rows follow"
   "notes|2,.dat,.xtr|1,1,3,0,3,0,0   name|1,5,3,0,1,0,0|$two|1|the text \"name\" is read as the number 0"
   "no-dots|1,dat,.xtr|1,1,3,0,1,0,0|$two|2|the data extension \"dat\" has no leading \".\""
