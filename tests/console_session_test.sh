@@ -37,8 +37,8 @@ probeInScript() {
   shift
   typeLine "clear; bash -c 'stty -g > ../$name.before; $PROBE pid:../$name.pid $*; echo status=\$?; stty -g > ../$name.after'"
 }
-# expectEnd NAME STATUS: the run ended with STATUS, settings restored.
-expectEnd() {
+# expectShellEnd NAME STATUS: the run ended with STATUS, settings restored.
+expectShellEnd() {
   waitFile "$work/$1.after" || return
   screen | grep -q "^status=$2\$" || fail "ended with $(screen | grep '^status='), expected $2"
   cmp -s "$work/$1.before" "$work/$1.after" || fail "terminal settings not restored"
@@ -91,9 +91,32 @@ waitScreen '^Enter filename \?' && {
   waitScreen '^item=' && {
     [ "$(item)" = 'item=[a\x03b]' ] || fail "typed line [$(item)]"
     keys C-c
-    expectEnd ctrlC 130
+    expectShellEnd ctrlC 130
     screen | grep -q after && fail "the run went on after Ctrl+C"
   }
+}
+
+# The same with a real job: the output is written out up to the last whole
+# record (ten bytes each), and nothing more is shown.
+slowRecords=600000
+grep -q '^HARVEL_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null && slowRecords=30000
+{
+  printf '800,.dat,.xtr\r\n'
+  for _ in $(seq 799); do printf '1,1,0,0,5,0,0\r\n'; done
+  printf '1,1,8,0,1,0,0\r\n'
+} > "$work/job/slow.fld"
+seq -f '%08.0f' $slowRecords | sed 's/$/\r/' > "$work/job/slow.dat"
+term_shell ctrlCJob 80x24 "$work/job"
+typeLine "clear; $HARVEL .dat .xtr .fld slow; echo status=\$?"
+for _ in $(seq 200); do [ -s "$work/job/slow.xtr" ] && break; sleep 0.05; done
+keys C-c
+waitScreen '^status=' && {
+  screen | grep -q '^status=130$' || fail "ended with $(screen | grep '^status=')"
+  screen | grep -q FINISHED && fail "the finish message was shown"
+  size=$(stat -c %s "$work/job/slow.xtr")
+  [ "$size" -lt "$(stat -c %s "$work/job/slow.dat")" ] || fail "the run was not stopped ($size bytes)"
+  [ $((size % 10)) = 0 ] && cmp -s -n "$size" "$work/job/slow.xtr" "$work/job/slow.dat" ||
+    fail "the output is not whole records of the full output ($size bytes)"
 }
 
 # --- Keys typed before the program took the terminal: their Enter ends the
@@ -113,7 +136,7 @@ waitScreen '^Enter filename \?' && {
   keys M-x
   text "c"
   keys Enter
-  expectEnd alt 0
+  expectShellEnd alt 0
   [ "$(item)" = 'item=[ab\x00c]' ] || fail "Alt+x gave [$(item)]"
 }
 
@@ -130,7 +153,7 @@ for signal in TSTP STOP; do
   sleep 0.5
   text "cd"
   keys Enter
-  expectEnd "stop$signal" 0
+  expectShellEnd "stop$signal" 0
   [ "$(item)" = 'item=[abcd]' ] || fail "after fg the line was [$(item)]"
 done
 
@@ -142,7 +165,7 @@ for signal in QUIT USR1 USR2 ALRM VTALRM PROF XCPU; do
   probeInScript signals ask
   waitScreen '^Enter filename \?' || continue
   kill -"$signal" "$(pidOf signals)"
-  expectEnd signals $((128 + $(kill -l "$signal")))
+  expectShellEnd signals $((128 + $(kill -l "$signal")))
 done
 
 # A signal ignored when the program started stays ignored.
@@ -151,6 +174,37 @@ out=$( (trap '' USR1 HUP; "$PROBE" pid:"$work/ignored.pid" wait:1500 print:done 
   waitFile "$work/ignored.pid" && kill -USR1 "$(cat "$work/ignored.pid")" && kill -HUP "$(cat "$work/ignored.pid")"
   wait)
 [ "$out" = "done" ] || fail "an ignored signal ended the program: [$out]"
+
+# --- A terminal that answers the position query late, or never: the late
+# answer is taken before the program ends, so the shell never reads it; with
+# no answer the display never jumps to a line the program had to guess.
+case=lateAnswer
+result=$(python3 "$SOURCE/tests/support/pseudo_terminal.py" --answer-after 1 -- \
+  "$PROBE print:abc; sleep 2; stty -icanon min 0 time 5; printf 'left=['; dd bs=64 count=1 2>/dev/null; printf ']'")
+python3 - "$result" <<'PY' || fail "the shell read [$result]"
+import json, sys
+r = json.loads(sys.argv[1])
+sys.exit(0 if r["status"] == 0 and "left=[]" in r["output"] else 1)
+PY
+case=noAnswer
+result=$(python3 "$SOURCE/tests/support/pseudo_terminal.py" --keys-at-prompt $'ab\x7f\r' -- "$PROBE ask show")
+python3 - "$result" <<'PY' || fail "erasing with no answer: $result"
+import json, re, sys
+r = json.loads(sys.argv[1])
+moves_to_a_line = re.search(r"\x1b\[[0-9]*;[0-9]*[Hf]|\x1b\[[0-9]*d", r["output"])
+sys.exit(0 if r["status"] == 0 and "item=[a]" in r["output"] and not moves_to_a_line else 1)
+PY
+
+# A job under nohup outlives the hang-up and writes its whole output.
+case=nohup
+rm -f "$work/job/slow.xtr"
+(cd "$work/job" && exec setsid nohup "$HARVEL" .dat .xtr .fld slow </dev/null >/dev/null 2>&1) &
+nohupJob=$!
+for _ in $(seq 200); do [ -s "$work/job/slow.xtr" ] && break; sleep 0.05; done
+kill -HUP "$nohupJob"
+wait "$nohupJob"
+status=$?
+[ $status = 0 ] && cmp -s "$work/job/slow.xtr" "$work/job/slow.dat" || fail "status $status, output $(stat -c %s "$work/job/slow.xtr") bytes"
 
 # --- A write beyond the file size limit is the failure report of code 61.
 case=fileSize

@@ -5,7 +5,9 @@ only after a delay. Prints, as one JSON object, what the command wrote to
 the terminal, whether the terminal's settings were the same after it as
 before, and how long it took.
 
-Usage: pseudo_terminal.py [--answer-after SECONDS] [--keys TEXT] -- COMMAND
+Usage: pseudo_terminal.py [--answer-after SECONDS] [--keys TEXT]
+                          [--keys-at-prompt TEXT] -- COMMAND
+--keys are typed at once, --keys-at-prompt once "? " has been written.
 """
 import argparse
 import json
@@ -22,6 +24,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--answer-after", type=float, default=None)
     parser.add_argument("--keys", default="")
+    parser.add_argument("--keys-at-prompt", default="")
     parser.add_argument("--timeout", type=float, default=30.0)
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
@@ -36,6 +39,7 @@ def main():
         os.write(master, args.keys.encode())
     written = b""
     answer_due = None
+    prompt_keys = args.keys_at_prompt.encode()
     answered = False
     status = None
     deadline = start + args.timeout
@@ -48,6 +52,9 @@ def main():
             except OSError:
                 chunk = b""
             written += chunk
+        if prompt_keys and b"? " in written:
+            os.write(master, prompt_keys)
+            prompt_keys = b""
         if (args.answer_after is not None and not answered and answer_due is None
                 and CURSOR_QUERY in written):
             answer_due = time.monotonic() + args.answer_after
