@@ -3,11 +3,9 @@
 // extension, base name. Started in any other way it asks for the name, except
 // that "--help" or "--version" as the one and only argument prints the usage
 // or the version instead.
-#include <cstdio>
-#include <cstring>
-
 #include "extractor/edition.h"
 #include "extractor/extraction_run.h"
+#include "job/help_option.h"
 #include "job/job_names.h"
 #include "textio/console/console.h"
 
@@ -42,24 +40,13 @@ constexpr const char* kHelp =
     "When a job goes wrong, or before its first run: harvel-check JOB.\n"
     "The manual: man harvel; the definition file: man 5 harvel-fld.\n";
 
-// "--help" and "--version" count only as the one and only argument.
-bool printsInstead(int argc, char** argv, int* status) {
-  if (argc != 2) return false;
-  if (std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kHelp, stdout);
-  } else if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("harvel %s (%s edition)\n", HARVEL_VERSION, kEditionName);
-  } else {
-    return false;
-  }
-  *status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
-  return true;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
   int status = 0;
-  if (printsInstead(argc, argv, &status)) return status;
+  if (harvel::printsHelpOrVersion(argc, argv, {"harvel", HARVEL_VERSION, kEditionName, kHelp}, &status)) {
+    return status;
+  }
   const bool handedOver = argc == 5;
   harvel::startConsole(handedOver);
   harvel::JobNames names;

@@ -3,9 +3,7 @@
 // "--help" or "--version" as the one and only argument prints the usage or
 // the version instead; in every other command tail they are part of the
 // job's name, as any text is.
-#include <cstdio>
-#include <cstring>
-
+#include "job/help_option.h"
 #include "job/job_names.h"
 #include "launcher/hand_over.h"
 #include "textio/console/console.h"
@@ -38,24 +36,13 @@ constexpr const char* kHelp =
     "When a job goes wrong, or before its first run: harvel-check JOB.\n"
     "The manual: man launcher; the definition file: man 5 harvel-fld.\n";
 
-bool printsInstead(int argc, char** argv, int* status) {
-  if (argc != 2) return false;
-  if (std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kHelp, stdout);
-  } else if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("launcher %s (%s edition)\n", HARVEL_VERSION, kEditionName);
-  } else {
-    return false;
-  }
-  *status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   int status = 0;
-  if (printsInstead(argc, argv, &status)) return status;
+  if (harvel::printsHelpOrVersion(argc, argv, {"launcher", HARVEL_VERSION, kEditionName, kHelp}, &status)) {
+    return status;
+  }
   harvel::startConsole(false);
   harvel::JobNames names;
   harvel::setDefaultExtensions(names);
