@@ -30,7 +30,8 @@ void writeToStandardError(std::string_view text) {
   }
 }
 
-ProgressLine::ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+ProgressLine::ProgressLine(bool outputOnTerminal)
+    : enabled_(::isatty(STDERR_FILENO) == 1 && !outputOnTerminal) {}
 
 void ProgressLine::show(std::string_view text) {
   if (!enabled_) return;

@@ -18,8 +18,9 @@ namespace harvel::batch {
 
 class ProgressLine {
  public:
-  // Draws only when standard error is a terminal.
-  ProgressLine();
+  // Draws only when standard error is a terminal, and not when
+  // `outputOnTerminal`: an output on the same screen would be cut by it.
+  explicit ProgressLine(bool outputOnTerminal);
 
   bool enabled() const { return enabled_; }
   // Replaces the line shown (if any) by `text`.

@@ -45,6 +45,12 @@ std::string amount(std::uint64_t bytes) {
 
 extern "C" void ignoreSignal(int) {}
 
+// Whether a job writes its output to standard output, and that is a terminal.
+bool writesToTerminal(const std::vector<Job>& jobs) {
+  if (::isatty(STDOUT_FILENO) != 1) return false;
+  return std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.standardStreams; });
+}
+
 // The slots live in memory shared with the jobs' processes, one for each
 // job that may run at once, used again by the next.
 class SharedSlots {
@@ -74,7 +80,8 @@ class Scheduler {
       : settings_(settings),
         jobs_(jobs),
         jobsAtOnce_(jobsAtOnce),
-        slots_(static_cast<std::size_t>(jobsAtOnce)) {
+        slots_(static_cast<std::size_t>(jobsAtOnce)),
+        progress_(writesToTerminal(jobs)) {
     for (std::size_t i = static_cast<std::size_t>(jobsAtOnce); i > 0; --i) freeSlots_.push_back(i - 1);
   }
 
