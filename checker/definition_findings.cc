@@ -444,6 +444,19 @@ class DefinitionReport {
                         "write 1 to quote the field, 0 not to");
       }
     }
+    // FlagQuoted joins with code 2 by writing nothing between the fields,
+    // so two quoted fields come out as "a""b".
+    for (int i = 1; i < defs_.fieldCount && job_.options.edition == Edition::kFlagQuoted; ++i) {
+      const Written w = writtenBy(job_.plan.fields[static_cast<std::size_t>(i - 1)]);
+      const Written next = writtenBy(job_.plan.fields[static_cast<std::size_t>(i)]);
+      if (defs_.table.row[i].sepCode == 2.0f && w.closing && next.opening) {
+        report_.finding(Severity::kProblem, fieldAt(i),
+                        "code 2 joins two quoted fields (" + std::to_string(i) + " and " + std::to_string(i + 1) +
+                            "): they are written as \"a\"\"b\", which CSV readers read as one value holding a "
+                            "double quote",
+                        "quote neither of them, or use the AutoQuoted edition, which quotes joined fields as one");
+      }
+    }
     if (job_.options.edition == Edition::kAutoQuoted && defs_.fieldCount > 0 &&
         defs_.table.row[defs_.fieldCount].sepCode == 2.0f) {
       report_.finding(Severity::kProblem, fieldAt(defs_.fieldCount),

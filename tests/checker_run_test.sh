@@ -60,6 +60,7 @@ cases=(
   "crosses-255|1,.dat,.xtr|1,250,10,0,1,0,0|$two|1|write it as two rows joined by code 2: line 1, columns 250-255 with code 2, then line 2, columns 1-4"
   "beyond-record|2,.dat,.xtr|1,1,3,0,4,0,0|2,1,3,0,1,0,0|$two|1|it is on line 2, beyond the record's 1 line"
   "overlap|2,.dat,.xtr|1,1,5,0,3,0,0|1,4,3,0,1,0,0|$two|1|fields 1 and 2 overlap on line 1, columns 4-5"
+  "joined-quotes|2,.dat,.xtr|1,1,3,0,2,0,1|1,5,3,0,1,0,1|$two|1|code 2 joins two quoted fields (1 and 2)"
   "silent-code|2,.dat,.xtr|1,1,3,0,5,0,0|1,5,3,0,1,0,0|$two|1|separator code 5 writes nothing"
   "early-code-4|3,.dat,.xtr|1,1,3,0,4,0,0|2,1,3,0,3,0,0|3,1,1,0,4,0,0|$two|1|code 4 marks line 1 as the record's last line, but field 3 marks line 3"
   "over-800|801,.dat,.xtr|1,1,3,0,1,0,0|$two|1|only 800 are read"
