@@ -41,6 +41,40 @@ void LineColumns::add(std::string_view text) {
   ++records_;
 }
 
+bool LineColumns::labelAt(long position) const {
+  return same_[position] != 0 && first_[position] != ' ';
+}
+
+// A run that is not constant as a whole may still hold a label that a long
+// value in some record has run into: a stretch of two or more bytes, one of
+// them a letter, that are the same in every record. Such a stretch is split
+// off as a constant, and the rest stays a field.
+void LineColumns::splitLabels(const Run& run, std::vector<Run>* runs) const {
+  long fieldStart = run.start;
+  const long end = run.start + run.length;
+  auto takeField = [&](long upTo) {
+    if (upTo > fieldStart) runs->push_back(Run{fieldStart, upTo - fieldStart, false, ""});
+  };
+  for (long i = run.start; i < end;) {
+    if (!labelAt(i)) {
+      ++i;
+      continue;
+    }
+    long stretchEnd = i;
+    bool letter = false;
+    for (; stretchEnd < end && labelAt(stretchEnd); ++stretchEnd) {
+      letter = letter || std::isalpha(static_cast<unsigned char>(first_[stretchEnd]));
+    }
+    if (stretchEnd - i >= 2 && letter && records_ >= kRecordsToSplitLabels) {
+      takeField(i);
+      runs->push_back(Run{i, stretchEnd - i, true, first_.substr(i, stretchEnd - i)});
+      fieldStart = stretchEnd;
+    }
+    i = stretchEnd;
+  }
+  takeField(end);
+}
+
 std::vector<Run> LineColumns::runs() const {
   std::vector<Run> runs;
   const long width = static_cast<long>(filled_.size());
@@ -60,8 +94,12 @@ std::vector<Run> LineColumns::runs() const {
     }
     run.length = i - run.start;
     run.constant = constant || rule;
-    if (run.constant) run.text = rule ? std::string(run.length, mark) : first_.substr(run.start, run.length);
-    runs.push_back(std::move(run));
+    if (run.constant) {
+      run.text = rule ? std::string(run.length, mark) : first_.substr(run.start, run.length);
+      runs.push_back(std::move(run));
+    } else {
+      splitLabels(run, &runs);
+    }
   }
   return runs;
 }

@@ -2,7 +2,8 @@
 // the columns are the runs of positions that are not blank in some record,
 // separated by positions blank in every record. A run that holds the same
 // text in every record is a constant (a label such as "DEPT", a rule, a
-// heading), not a field; so is a rule, a run of one punctuation mark such
+// heading), not a field, and so is such a label inside a run, where a long
+// value has run into it; so is a rule, a run of one punctuation mark such
 // as "-----", even where some records leave a blank in it.
 #ifndef HARVEL_LAYOUT_COLUMN_FINDER_H_
 #define HARVEL_LAYOUT_COLUMN_FINDER_H_
@@ -22,6 +23,10 @@ struct Run {
 };
 
 // What the records show at each position of one line of the record.
+// Fewer records than this may hold the same byte in a field by chance, so a
+// label is not looked for inside a run of text.
+inline constexpr long kRecordsToSplitLabels = 3;
+
 class LineColumns {
  public:
   // One record's text of this line, cleaned.
@@ -32,6 +37,9 @@ class LineColumns {
   std::vector<Run> runs() const;
 
  private:
+  bool labelAt(long position) const;
+  void splitLabels(const Run& run, std::vector<Run>* runs) const;
+
   long records_ = 0;
   std::vector<std::uint8_t> filled_;   // 1 once a record is not blank at the position
   std::string first_;                  // the first record's byte, blank past its end

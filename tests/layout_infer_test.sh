@@ -149,6 +149,9 @@ staffish = [
 ]
 draft_case("labels", staffish, short_last=True,
            label_names=[(1, 4, "EMP"), (1, 41, "DEPT"), (2, 9, "ADDR"), (3, 10, "PHONE"), (3, 31, "SALARY")])
+# A label that a long value runs into, with no blank between them.
+draft_case("crowded", [[("label", 0, "NAME"), ("field", 5, 25, "text"), ("label", 30, "DEPT"),
+                        ("field", 35, 3, "code")]], label_names=[(1, 5, "NAME"), (1, 35, "DEPT")])
 # Three lines, the middle one a heading that is the same in every record.
 draft_case("heading", [[("field", 0, 10, "text"), ("field", 12, 4, "num")],
                        [("label", 2, "TOTALS FOR THE WEEK")],
@@ -258,6 +261,10 @@ for what, data, message in refusals:
     check(f"{what}: creates nothing", sorted(os.listdir(folder)) == ["d.dat"], os.listdir(folder))
 
 # --- A large file: about the time of one run over it ------------------------------
+# Timed only in an optimised build: a sanitizer build slows the draft's byte
+# loops far more than the run's.
+with open(f"{build}/CMakeCache.txt") as f:
+    optimised = "CMAKE_BUILD_TYPE:STRING=Release" in f.read()
 folder = f"{work}/large"
 os.makedirs(folder)
 template = staffish
@@ -274,7 +281,10 @@ start = time.monotonic()
 run_job(folder, "big")
 running = time.monotonic() - start
 # Generous: a shared machine's noise, and a draft reads the file twice.
-check(f"large: drafted in {drafting:.2f} s, about one run's {running:.2f} s", drafting <= 6 * running + 1.0)
+if optimised:
+    check(f"large: drafted in {drafting:.2f} s, about one run's {running:.2f} s", drafting <= 6 * running + 1.0)
+else:
+    print(f"large: not timed in this build (drafted in {drafting:.2f} s, one run {running:.2f} s)")
 
 finish()
 PYTHON
