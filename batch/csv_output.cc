@@ -9,6 +9,20 @@
 namespace harvel::batch {
 namespace {
 
+// A value is written as it grows once it holds this many bytes.
+constexpr std::size_t kLongValue = 64 * 1024;
+
+std::string_view trimmedAtEnd(std::string_view value) {
+  return value.substr(0, value.find_last_not_of(' ') + 1);
+}
+
+void appendQuoted(std::string_view value, std::string& out) {
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+}
+
 std::string_view trimmed(std::string_view value) {
   const std::size_t first = value.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -71,14 +85,38 @@ void appendCsvValue(std::string_view value, std::string& out) {
     return;
   }
   out += '"';
-  for (char c : value) {
-    if (c == '"') out += '"';
-    out += c;
-  }
+  appendQuoted(value, out);
   out += '"';
 }
 
+void CsvWriter::spillLongValue() {
+  if (value_.size() < kLongValue) return;
+  if (!valueSpilled_) {
+    // Blanks at the start go with --trim whatever follows them.
+    if (trim_) {
+      const std::size_t first = value_.find_first_not_of(' ');
+      value_.erase(0, first == std::string::npos ? value_.size() : first);
+    }
+    if (value_.empty()) return;
+    if (rowHasValues_) text_ += ',';
+    text_ += '"';
+    valueSpilled_ = true;
+  }
+  // Blanks at the end are kept back: --trim drops them if the value ends there.
+  const std::size_t written = trim_ ? trimmedAtEnd(value_).size() : value_.size();
+  appendQuoted(std::string_view(value_).substr(0, written), text_);
+  value_.erase(0, written);
+}
+
 void CsvWriter::endValue() {
+  if (valueSpilled_) {
+    appendQuoted(trim_ ? trimmedAtEnd(value_) : std::string_view(value_), text_);
+    text_ += '"';
+    value_.clear();
+    valueSpilled_ = false;
+    rowHasValues_ = true;
+    return;
+  }
   if (rowHasValues_) text_ += ',';
   appendCsvValue(trim_ ? trimmed(value_) : std::string_view(value_), text_);
   value_.clear();
@@ -86,7 +124,8 @@ void CsvWriter::endValue() {
 }
 
 void CsvWriter::endRow() {
-  const bool onlyValueEmpty = !rowHasValues_ && (trim_ ? trimmed(value_).empty() : value_.empty());
+  const bool onlyValueEmpty =
+      !rowHasValues_ && !valueSpilled_ && (trim_ ? trimmed(value_).empty() : value_.empty());
   endValue();
   // A row of one empty value would be a blank line, which readers skip.
   if (onlyValueEmpty) text_ += "\"\"";
@@ -138,6 +177,7 @@ Status CsvWriter::writeRecord(const RecordBuffer& buffer) {
         break;
     }
   }
+  spillLongValue();
   return handOver();
 }
 

@@ -62,11 +62,15 @@ class CsvWriter {
  private:
   void endValue();
   void endRow();
+  void spillLongValue();
   Status handOver();
 
   const CsvPlan& plan_;
   bool trim_;
   std::string value_;      // the value being put together
+  // A value longer than a record or two (a layout that never ends its
+  // values) is written as it grows, in quotes, rather than kept whole.
+  bool valueSpilled_ = false;
   std::string text_;       // finished values and rows not yet written
   bool rowOpen_ = false;   // a field has been written since the last row end
   bool rowHasValues_ = false;

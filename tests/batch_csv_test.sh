@@ -130,6 +130,18 @@ for what, rows, want in shapes:
     status, out, err = batch("AutoQuoted", "-f", fld, "--csv", "-", stdin=b"abcde\r\nfghij\r\n")
     check(f"{what}: rows", status == 0 and rows_of(out) == want, f"{status} {err} {rows_of(out)}")
 
+# A layout that never ends a value (code 5 writes nothing): the one value
+# of the whole data is written as it grows, still read back whole.
+endless = write("endless.fld", b"1,.dat,.xtr\r\n1,1,6,0,5,0,0\r\n")
+lines = [b'   "%d, ' % n for n in range(15000)] + [b"end   "]  # 90 kB, under the csv module's field limit
+text = "".join(line[:6].decode() for line in lines)
+for trim in (False, True):
+    status, out, err = batch("AutoQuoted", "-f", endless, "--csv", "--no-header", *(["--trim"] if trim else []),
+                             "-", stdin=b"".join(line + b"\r\n" for line in lines))
+    want = [[text.strip(" ") if trim else text]]
+    check(f"a value of the whole data{' trimmed' if trim else ''}", status == 0 and rows_of(out) == want,
+          f"{status} {err} {out[:80]!r}...{out[-80:]!r}")
+
 # The usual readers, where the machine has them.
 csv_file = os.path.join(work, "people-table.csv")
 status, out, err = batch("AutoQuoted", "-f", layout, "--csv", "--trim", "--header-from", table, "-",
