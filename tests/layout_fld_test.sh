@@ -10,7 +10,7 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 for edition in FlagQuoted AutoQuoted; do
-  for program in harvel harvel-fld; do
+  for program in harvel harvel-fld harvel-check; do
     [ -x "$build/$edition/$program" ] || { echo "FAIL: no $build/$edition/$program"; exit 1; }
   done
 done
@@ -60,9 +60,9 @@ def layout_csv(columns, one_based, with_line):
             for name, line, start, length in columns]
     return ("\r\n".join([head] + rows) + "\r\n").encode()
 
-def make_data(rng, line_lengths, count, columns, commas):
+def make_data(rng, line_lengths, count, columns, commas, dirty):
     """`count` records of physical lines of the given lengths: blanks, with
-    every column filled with letters, digits, blanks, a tab now and then, a
+    every column filled with letters, digits, blanks, when `dirty` a tab or a
     byte 200 now and then, and commas only where `commas` allows."""
     alphabet = b"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -./"
     records = []
@@ -71,7 +71,7 @@ def make_data(rng, line_lengths, count, columns, commas):
         for name, line, start, length in columns:
             for i in range(start, start + length):
                 lines[line - 1][i] = rng.choice(alphabet)
-            if rng.random() < 0.2:
+            if dirty and rng.random() < 0.2:
                 lines[line - 1][start + rng.randrange(length)] = rng.choice([9, 200])
             if name in commas and rng.random() < 0.5:
                 lines[line - 1][start + rng.randrange(length)] = ord(",")
@@ -82,11 +82,11 @@ def write_data(path, records):
     with open(path, "wb") as f:
         f.write(b"".join(line + b"\r\n" for rec in records for line in rec))
 
-def end_to_end(job, columns, line_lengths, args, one_based=0, with_line=False, commas=(), count=40):
+def end_to_end(job, columns, line_lengths, args, one_based=0, with_line=False, commas=(), count=40, dirty=True):
     folder = f"{work}/{job}"
     os.makedirs(folder)
     rng = random.Random(job)
-    records = make_data(rng, line_lengths, count, columns, set(commas))
+    records = make_data(rng, line_lengths, count, columns, set(commas), dirty)
     write_data(f"{folder}/{job}.dat", records)
     with open(f"{folder}/{job}.csv", "wb") as f:
         f.write(layout_csv(columns, one_based, with_line))
@@ -102,6 +102,13 @@ def end_to_end(job, columns, line_lengths, args, one_based=0, with_line=False, c
         bad = [(i, a, b) for i, (a, b) in enumerate(zip(want, got)) if a != b]
         check(f"{job} {edition}: every value as the layout cuts it", not bad,
               f"record {bad[0][0] + 1}:\n  want {bad[0][1]!r}\n  got  {bad[0][2]!r}" if bad else "")
+        if not dirty:
+            # Clean data and the definition file written for it: the checker
+            # finds nothing to warn about.
+            checked = subprocess.run([f"{build}/{edition}/harvel-check", job], cwd=folder,
+                                     stdin=subprocess.DEVNULL, capture_output=True)
+            check(f"{job} {edition}: harvel-check finds nothing", checked.returncode == 0 and
+                  b"Nothing found" in checked.stdout, checked.stdout.decode(errors="replace")[-2000:])
     with open(f"{folder}/{job}.fld", "rb") as f:
         return f.read()
 
@@ -135,7 +142,7 @@ for i, w in enumerate(widths):
     census.append((f"c{i + 1}", 1, at, w))
     at += w
 assert len(census) == 83 and census[50][2] == 250 and at == 400
-text = end_to_end("census", census, [400], ["--data", "census.dat"], one_based=1)
+text = end_to_end("census", census, [400], ["--data", "census.dat"], one_based=1, dirty=False)
 if text is not None:
     rows = text.split(b"\r\n")
     check("census: 84 rows for 83 columns", rows[0] == b"84,.dat,.xtr", rows[0])
@@ -146,7 +153,7 @@ if text is not None:
 # Columns end at a piece's end, start at the next, cross it; the last column
 # ends before the line does, so the line end is a row of code 4 on line 3.
 five_ten = [("a", 1, 0, 250), ("b", 1, 255, 10), ("c", 1, 300, 100), ("d", 1, 500, 6), ("e", 1, 250, 5)]
-text = end_to_end("fiveten", five_ten, [510], ["--record-length", "510"])
+text = end_to_end("fiveten", five_ten, [510], ["--record-length", "510"], dirty=False)
 if text is not None:
     check("fiveten: the line end is on the empty third line", text.endswith(b"3,1,0,0,4,0,0\r\n"), text.decode())
 
@@ -170,6 +177,13 @@ with open(f"{folder}/h.head", "rb") as f:
     check("header: one line of names, quoted as CSV", f.read() == b'id:last, first:"say ""hi"""\r\n')
 check("header: the .fld on standard output with the separator asked for",
       done.stdout == b"3,.dat,.csv\r\n1,1,4,0,8,0,0\r\n1,5,10,0,8,0,0\r\n1,15,3,0,1,0,0\r\n", done.stdout)
+
+# A spreadsheet's table: a byte order mark, LF line ends, an empty line.
+with open(f"{folder}/sheet.csv", "wb") as f:
+    f.write(b"\xef\xbb\xbfColumn,Start,Length\n\nid,1,4\nname,5,2\n")
+done = harvel_fld(folder, "sheet.csv")
+check("spreadsheet table: read as written", done.stdout == b"2,.dat,.csv\r\n1,1,4,0,3,0,0\r\n1,5,2,0,1,0,0\r\n",
+      done.stdout + done.stderr)
 
 # --- Wrong inputs: the message, the status, and nothing created ---------------
 lf_data = b"".join(b"A" * 20 + b"\n" for _ in range(5))

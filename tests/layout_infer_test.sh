@@ -109,7 +109,8 @@ def write(path, lines, end=b"\r\n"):
     with open(path, "wb") as f:
         f.write(b"".join(l.encode() + end for l in lines))
 
-def draft_case(name, template, count=30, short_last=False, pad=None, args=(), label_names=(), reads=None):
+def draft_case(name, template, count=30, short_last=False, pad=None, args=(), label_names=(), reads=None,
+               expect=None):
     folder = f"{work}/{name}"
     os.makedirs(folder)
     records = render(template, count, name, pad)
@@ -124,12 +125,20 @@ def draft_case(name, template, count=30, short_last=False, pad=None, args=(), la
         return None
     table = read_table(f"{folder}/layout.csv")
     found = sorted((line, start, length) for _, line, start, length in table)
-    check(f"{name}: every column with its line, start and length", found == expected_fields(template),
-          f"\n  want {expected_fields(template)}\n  got  {found}")
+    expect = expect or expected_fields(template)
+    check(f"{name}: every column with its line, start and length", found == expect,
+          f"\n  want {expect}\n  got  {found}")
     with open(f"{folder}/{name}.fld", newline="") as f:
         # A line of 255 bytes or more is read as several.
         reads = reads or len(template)
         check(f"{name}: {reads} lines read a record", lines_per_record(f.read()) == reads)
+    # The drafted table, given back as a published layout, makes the same
+    # definition file.
+    again = subprocess.run([fld, "--data", f"{name}.dat", "--lines", str(len(template)), "--output-ext", ".xtr",
+                            "layout.csv"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+    with open(f"{folder}/{name}.fld", "rb") as f:
+        check(f"{name}: the table reads back as the same definition file", again.stdout == f.read(),
+              again.stderr.decode(errors="replace"))
     names = {(line, start): col for col, line, start, _ in table}
     for line, start, label in label_names:
         check(f"{name}: the field after {label} is named for it", names.get((line, start)) == label,
@@ -149,6 +158,9 @@ staffish = [
 ]
 draft_case("labels", staffish, short_last=True,
            label_names=[(1, 4, "EMP"), (1, 41, "DEPT"), (2, 9, "ADDR"), (3, 10, "PHONE"), (3, 31, "SALARY")])
+# A first column at the line's second byte takes in the blank first byte, or
+# its table would read back as counting from 1.
+draft_case("second", [[("field", 1, 5, "code"), ("field", 8, 4, "num")]], expect=[(1, 0, 6), (1, 8, 4)])
 # A label that a long value runs into, with no blank between them.
 draft_case("crowded", [[("label", 0, "NAME"), ("field", 5, 25, "text"), ("label", 30, "DEPT"),
                         ("field", 35, 3, "code")]], label_names=[(1, 5, "NAME"), (1, 35, "DEPT")])
