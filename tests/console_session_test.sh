@@ -98,8 +98,8 @@ waitScreen '^Enter filename \?' && {
 
 # The same with a real job: the output is written out up to the last whole
 # record (ten bytes each), and nothing more is shown.
+# Long enough for a sanitizer build too: the run is stopped early anyway.
 slowRecords=600000
-grep -q '^HARVEL_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null && slowRecords=30000
 {
   printf '800,.dat,.xtr\r\n'
   for _ in $(seq 799); do printf '1,1,0,0,5,0,0\r\n'; done
@@ -156,6 +156,33 @@ for signal in TSTP STOP; do
   expectShellEnd "stop$signal" 0
   [ "$(item)" = 'item=[abcd]' ] || fail "after fg the line was [$(item)]"
 done
+
+# --- A terminal narrower than the model's line, and one resized while a line
+# is typed: what is erased and typed lands where the line really is.
+term_open narrow 30x24 "$work/job" "" "" "$PROBE" ask show
+waitScreen '^Enter filename \?' && {
+  text "abcdefghijklmnopqrst"
+  keys BSpace BSpace BSpace BSpace BSpace
+  text "XY"
+  keys Enter
+  expectEnd 0
+  [ "$(screen | sed -n 1,3p | sed 's/ *$//')" = "$(printf '%s\n' 'Enter filename ? abcdefghijklm' noXY 'item=[abcdefghijklmnoXY]')" ] ||
+    fail "narrow screen [$(screen | sed -n 1,3p | tr '\n' '|')]"
+}
+term_open resized 80x24 "$work/job" "" "" "$PROBE" ask show
+waitScreen '^Enter filename \?' && {
+  text "$(printf '0123456789%.0s' 1 2 3 4 5 6)"
+  waitScreen '6789$'
+  T resize-window -t "=$case:" -x 50
+  sleep 0.3
+  for _ in $(seq 10); do keys BSpace; done
+  text "Z"
+  keys Enter
+  expectEnd 0
+  # The typed line's second terminal line after the rewrap: its 34th typed
+  # byte on, the erased ten gone.
+  screen | grep -qx '34567890123456789Z' || fail "resized screen [$(screen | grep -v '^$' | tr '\n' '|')]"
+}
 
 # --- Signals that end a program end it as SIGTERM does: settings restored,
 # status 128 + signal.

@@ -32,6 +32,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/console/glyphs.h"
 #include "textio/console/keys.h"
@@ -65,11 +66,44 @@ termios savedSettings{};
 termios programSettings{};
 bool settingsSaved = false;
 volatile std::sig_atomic_t inProgramMode = 0;
-// The column of the cursor as rendered, for the fresh line at the end (also
-// from a signal handler).
+// The terminal column of the cursor as rendered, for the fresh line at the
+// end (also from a signal handler).
 volatile std::sig_atomic_t cursorColumn = 1;
-// The line of the cursor as rendered (as the model has it).
-int cursorRow = 1;
+volatile std::sig_atomic_t resized = 0;
+
+// Where the model's cells are on the terminal. A line of the model is one
+// line of the terminal, or on a terminal narrower than the model's line
+// several, wrapped by the terminal itself, so that a terminal that rewraps
+// its lines on a resize keeps them in step. Moves are counted in terminal
+// lines from the cursor's own cell.
+struct Layout {
+  int columns = 80;           // the terminal's
+  int row = 1;                // the model's line of the cursor as rendered
+  int column = 1;             // the model's column of the cursor as rendered
+  bool wrapPending = false;   // written at the terminal's last column
+  std::vector<int> widest;    // per model line: the last column shown on it
+
+  int partOf(int modelColumn) const { return (modelColumn - 1) / columns; }
+  int terminalColumnOf(int modelColumn) const { return (modelColumn - 1) % columns + 1; }
+  int height(int modelRow) const {
+    const int width = modelRow < static_cast<int>(widest.size()) ? widest[modelRow] : 0;
+    return width <= 1 ? 1 : partOf(width) + 1;
+  }
+  // The terminal line and column of the cursor, as parts of its model line.
+  int cursorPart() const { return wrapPending ? partOf(column - 1) : partOf(column); }
+  int cursorTerminalColumn() const { return wrapPending ? columns : terminalColumnOf(column); }
+
+  void widen(int modelRow, int modelColumn) {
+    if (modelRow >= static_cast<int>(widest.size())) widest.resize(modelRow + 1, 0);
+    if (widest[modelRow] < modelColumn) widest[modelRow] = modelColumn;
+  }
+  // The window scrolled up one model line.
+  void scroll() {
+    if (widest.size() > 1) widest.erase(widest.begin() + 1);
+  }
+};
+
+Layout layout;
 int renderedLineWidth = 80;
 
 bool queryUnanswered = false;
@@ -88,15 +122,49 @@ void appendSequence(int count, char final) {
   output.push_back(final);
 }
 
+void setCursor(int row, int column) {
+  layout.row = row;
+  layout.column = column;
+  layout.wrapPending = false;
+  cursorColumn = layout.cursorTerminalColumn();
+}
+
+// Terminal lines from the cursor down to the model's (row, column); negative
+// when that is above.
+int linesDownTo(int row, int column) {
+  const int from = layout.row;
+  if (row == from) return layout.partOf(column) - layout.cursorPart();
+  if (row > from) {
+    int lines = layout.height(from) - layout.cursorPart() + layout.partOf(column);
+    for (int between = from + 1; between < row; ++between) lines += layout.height(between);
+    return lines;
+  }
+  int lines = layout.cursorPart() + layout.height(row) - layout.partOf(column);
+  for (int between = row + 1; between < from; ++between) lines += layout.height(between);
+  return -lines;
+}
+
 // Puts the cursor at the model's (row, column): up or down by lines from
 // where it stands, then to the column.
 void appendCursorMove(int row, int column) {
-  if (row < cursorRow) appendSequence(cursorRow - row, kCursorUp);
-  if (row > cursorRow) appendSequence(row - cursorRow, kCursorDown);
-  appendSequence(column, kCursorColumn);
-  cursorRow = row;
-  cursorColumn = column;
+  const int down = linesDownTo(row, column);
+  if (down < 0) appendSequence(-down, kCursorUp);
+  if (down > 0) appendSequence(down, kCursorDown);
+  appendSequence(layout.terminalColumnOf(column), kCursorColumn);
+  setCursor(row, column);
 }
+
+// A resize is taken at the next output: the terminal has rewrapped its
+// lines to the new width meanwhile.
+void takeResize() {
+  if (!resized) return;
+  resized = 0;
+  winsize size{};
+  if (::ioctl(kInput, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) layout.columns = size.ws_col;
+  layout.wrapPending = false;
+}
+
+extern "C" void onResize(int) { resized = 1; }
 
 bool isForeground() {
   const pid_t foreground = ::tcgetpgrp(kInput);
@@ -138,6 +206,8 @@ void installSuspendHandlers() {
   ::sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = onContinue;
   ::sigaction(SIGCONT, &action, nullptr);
+  action.sa_handler = onResize;
+  ::sigaction(SIGWINCH, &action, nullptr);
 }
 
 bool startProgramMode() {
@@ -279,6 +349,8 @@ ScreenModel enterProgramMode() {
   model.lineWidth = columns < 80 ? 40 : 80;
   model.windowLines = lines;
   renderedLineWidth = model.lineWidth;
+  layout = Layout{};
+  layout.columns = columns;
 
   int row = 0;
   int column = 0;
@@ -288,19 +360,19 @@ ScreenModel enterProgramMode() {
     output.append(kLineStart);
     model.row = model.windowLines;
     model.column = 1;
-    cursorRow = model.row;
-    cursorColumn = 1;
+    setCursor(model.row, 1);
     return model;
   }
   if (row < 1) row = 1;
   if (row > model.windowLines) row = model.windowLines;
   if (column < 1) column = 1;
-  model.row = cursorRow = row;
+  model.row = row;
   // A cursor beyond the model's last column goes on at the start of the
   // next line.
   const bool lineDownFirst = column > model.lineWidth;
   model.column = lineDownFirst ? model.lineWidth : column;
-  cursorColumn = model.column;
+  setCursor(row, model.column);
+  layout.widen(row, model.column - 1);  // what the shell left on the line
   if (lineDownFirst) writeScreenByte(model, control::kCarriageReturn, renderOnTerminal);
   return model;
 }
@@ -334,37 +406,46 @@ void leaveProgramModeFromSignal() {
 }
 
 void renderOnTerminal(const RenderOp& op) {
+  takeResize();
   switch (op.kind) {
     case RenderKind::kShow: {
       const std::string_view glyph = glyphFor(op.byte);
       output.append(glyph);
-      cursorRow = op.row;
-      cursorColumn = op.column + 1;
-      // A terminal may give a symbol another width than one cell; the
-      // cursor is put where the model has it, whatever the terminal did.
-      if (glyph.size() > 1 && op.column < renderedLineWidth) {
-        appendSequence(op.column + 1, kCursorColumn);
+      layout.widen(op.row, op.column);
+      const bool lastTerminalColumn = layout.terminalColumnOf(op.column) == layout.columns;
+      setCursor(op.row, op.column + 1);
+      if (lastTerminalColumn) {
+        // The terminal wraps at the next byte it shows.
+        layout.wrapPending = true;
+        cursorColumn = layout.columns;
+      } else if (glyph.size() > 1 && op.column < renderedLineWidth) {
+        // A terminal may give a symbol another width than one cell; the
+        // cursor is put where the model has it, whatever the terminal did.
+        appendSequence(layout.terminalColumnOf(op.column + 1), kCursorColumn);
       }
       return;
     }
-    case RenderKind::kLineDown:
-      output.append(kLineDown);
-      cursorRow = op.row;
-      cursorColumn = op.column;
+    case RenderKind::kLineDown: {
+      // Past the terminal lines that the cursor's model line still takes.
+      const int lines = layout.height(layout.row) - layout.cursorPart();
+      output.append(kLineStart);
+      for (int i = 0; i < lines; ++i) output.push_back('\n');
+      if (op.row == layout.row) layout.scroll();  // the window scrolled
+      setCursor(op.row, op.column);
       return;
+    }
     case RenderKind::kMoveCursor:
       if (op.row == 1 && op.column == 1 && op.byte == control::kHome) {
         output.append(kCursorHome);
-        cursorRow = 1;
-        cursorColumn = 1;
+        setCursor(1, 1);
       } else {
         appendCursorMove(op.row, op.column);
       }
       return;
     case RenderKind::kClear:
       output.append(kClearScreen);
-      cursorRow = 1;
-      cursorColumn = 1;
+      layout.widest.clear();
+      setCursor(1, 1);
       return;
     case RenderKind::kBell:
       output.push_back(kBell);
