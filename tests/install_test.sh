@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The installed tool set: `cmake --install` of the build folder into a
-# temporary prefix (and with DESTDIR) holds exactly the two programs of the
-# configured edition and the manual pages; the installed launcher, found on
-# the PATH or through a symbolic link, runs a job in a folder of its own with
-# no terminal (console on stdin/stdout); the installed pages render. A fresh
-# configure with the other edition installs that edition.
+# temporary prefix (and with DESTDIR) holds exactly the programs of the
+# configured edition, every manual page and the package's documentation
+# folder; the installed launcher, found on the PATH or through a symbolic
+# link, runs a job in a folder of its own with no terminal (console on
+# stdin/stdout); the installed pages render. A fresh configure with the other
+# edition installs that edition.
 #
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -16,6 +17,19 @@ trap 'rm -rf "$work"' EXIT
 . "$source/tests/support/checks.sh"
 
 editionOf() { sed -n 's/^HARVEL_EDITION:[A-Z]*=//p' "$1/CMakeCache.txt"; }
+
+# The programs of the tool set; the others are installed where the tree
+# builds them.
+required_programs="harvel launcher"
+optional_programs="harvel-check harvel-fld harvel-batch"
+# programsOf BUILD EDITION: the programs its install must hold.
+programsOf() {
+  local program
+  echo $required_programs
+  for program in $optional_programs; do
+    [ -e "$1/$2/$program" ] && echo "$program"
+  done
+}
 
 # The worked example of harvel-fld(5): records of three lines, CR LF ends.
 makeAddrJob() {
@@ -35,7 +49,20 @@ expectedAddr() {  # the output the manual page shows for EDITION
 
 # installedFiles ROOT: every file and link below ROOT, relative to it.
 installedFiles() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort); }
-expectedFiles=$'bin/harvel\nbin/launcher\nshare/man/man1/harvel.1.gz\nshare/man/man1/launcher.1.gz\nshare/man/man5/harvel-fld.5.gz'
+# expectedFiles BUILD EDITION: the programs, every page of man/ and the
+# documentation folder named for the edition's package.
+expectedFiles() {
+  local package=harvel program page
+  [ "$2" = AutoQuoted ] && package=harvel-autoquoted
+  {
+    for program in $(programsOf "$1" "$2"); do echo "bin/$program"; done
+    for page in "$source"/man/*.[1-9]; do
+      page=$(basename "$page")
+      echo "share/man/man${page##*.}/$page.gz"
+    done
+    printf "share/doc/$package/%s\n" README.md changelog.gz copyright
+  } | sort
+}
 
 # runJob EDITION BIN_DIR LABEL: runs the worked example through BIN_DIR's
 # launcher from a job folder of its own, stdin from /dev/null, and checks
@@ -65,8 +92,10 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   summary
 fi
 actual=$(installedFiles "$prefix")
-check "the prefix holds exactly the programs and pages (got: $actual)" [ "$actual" = "$expectedFiles" ]
-for program in harvel launcher; do
+expected=$(expectedFiles "$build" "$edition")
+check "the prefix holds exactly $(tr '\n' ' ' <<<"$expected")(got: $(tr '\n' ' ' <<<"$actual"))" \
+  [ "$actual" = "$expected" ]
+for program in $(programsOf "$build" "$edition"); do
   check "$program is installed executable" [ -x "$prefix/bin/$program" ]
   check "the installed $program is the $edition build" cmp -s "$prefix/bin/$program" "$build/$edition/$program"
 done
@@ -113,8 +142,8 @@ check "examples/staff gives examples/expected/staff.$edition.xtr" \
 # --- DESTDIR staging, as a package build does it ----------------------------
 if DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >"$work/stage.log" 2>&1; then
   actual=$(installedFiles "$work/stage/usr")
-  check "DESTDIR staging holds exactly the programs and pages below /usr (got: $actual)" \
-    [ "$actual" = "$expectedFiles" ]
+  check "DESTDIR staging holds exactly the files of the prefix below /usr (got: $actual)" \
+    [ "$actual" = "$expected" ]
 else
   cat "$work/stage.log"
   fail "DESTDIR=... cmake --install --prefix /usr"
@@ -122,8 +151,8 @@ fi
 
 # --- The manual pages, as installed --------------------------------------
 export LC_ALL=C.UTF-8 MANWIDTH=80
-for page in man1/harvel.1.gz man1/launcher.1.gz man5/harvel-fld.5.gz; do
-  file="$prefix/share/man/$page"
+for file in "$prefix"/share/man/man*/*.gz; do
+  page=${file#"$prefix/share/man/"}
   name=$(basename "$page" .gz)
   name=${name%.*}
   if man --warnings -l "$file" >"$work/page.txt" 2>"$work/page.err"; then :; else
@@ -155,12 +184,12 @@ if [ "$edition" = AutoQuoted ]; then other=FlagQuoted; else other=AutoQuoted; fi
 other_build="$work/build-$other"
 if cmake -S "$source" -B "$other_build" -DCMAKE_BUILD_TYPE=Release -DHARVEL_TESTS=OFF \
       -DHARVEL_EDITION="$other" >"$work/other.log" 2>&1 &&
-   cmake --build "$other_build" -j "$(nproc)" \
-      --target "harvel_$other" "launcher_$other" man_pages >>"$work/other.log" 2>&1 &&
+   cmake --build "$other_build" -j 4 \
+      --target install_contents >>"$work/other.log" 2>&1 &&
    cmake --install "$other_build" --prefix "$work/prefix-$other" >>"$work/other.log" 2>&1; then
   actual=$(installedFiles "$work/prefix-$other")
-  check "the $other install holds exactly the programs and pages (got: $actual)" \
-    [ "$actual" = "$expectedFiles" ]
+  check "the $other install holds exactly the files of its edition (got: $actual)" \
+    [ "$actual" = "$(expectedFiles "$other_build" "$other")" ]
   runJob "$other" "$work/prefix-$other/bin" "$other"
 else
   tail -30 "$work/other.log"
