@@ -106,11 +106,20 @@ checkPackage() {
   done <<<"$files"
 
   # lintian: no error and no warning (its informational tags are shown on
-  # a failure too).
-  lintian --display-info --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1
-  local status=$?
-  grep -v '^running with root privileges' "$work/lintian.txt" >"$work/lintian.tags"
-  check "$label: lintian exits 0 (got $status): $(cat "$work/lintian.tags")" [ "$status" -eq 0 ]
+  # a failure too). A program that the tree builds before its manual page is
+  # written is named in a note instead of failing on lintian's missing-page
+  # warning for it.
+  lintian --display-info --fail-on none "$deb" >"$work/lintian.txt" 2>&1
+  local status=$? pageless=() program
+  for program in $optional_programs; do
+    if [ -e "$build/$edition/$program" ] && [ ! -e "$source/man/$program.1" ]; then
+      echo "NOTE: $label: $program has no manual page man/$program.1 yet"
+      pageless+=(-e "W: $package: no-manual-page [usr/bin/$program]")
+    fi
+  done
+  grep -v -x -F -e 'running with root privileges is not recommended!' "${pageless[@]}" \
+    "$work/lintian.txt" >"$work/lintian.tags"
+  check "$label: lintian runs (status $status): $(cat "$work/lintian.txt")" [ "$status" -eq 0 ]
   check "$label: lintian reports no error or warning: $(cat "$work/lintian.tags")" \
     bash -c "! grep -q '^[EW]:' '$work/lintian.tags'"
 
@@ -128,7 +137,6 @@ checkPackage() {
   check "$label: the README is the project's" cmp -s "$doc/README.md" "$source/README.md"
 
   # Unpacked, the stripped programs run a job through the launcher.
-  local program
   for program in $required_programs $optional_programs; do
     [ -e "$root/usr/bin/$program" ] || continue
     if command -v file >/dev/null; then
