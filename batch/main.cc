@@ -26,6 +26,7 @@
 #include "extractor/places.h"
 #include "job/job_names.h"
 #include "layout/layout_table.h"
+#include "textio/files/full_io.h"
 
 #ifndef HARVEL_AUTO_QUOTED
 #error "HARVEL_AUTO_QUOTED chooses the edition: 0 FlagQuoted, 1 AutoQuoted"
@@ -112,7 +113,9 @@ int run(int argc, char** argv) {
     fail(kFailure, error + "\nTry 'harvel-batch --help' for more.");
   }
   if (options.help) {
-    ::write(STDOUT_FILENO, kUsageText, std::strlen(kUsageText));
+    // A usage that cannot be written (a full disk, a closed pipe) is a failure.
+    const int error = writeAll(STDOUT_FILENO, kUsageText, std::strlen(kUsageText));
+    if (error != 0) fail(kFailure, std::string("the usage cannot be written: ") + std::strerror(error));
     return 0;
   }
   if (!options.outputFolder.empty()) {
