@@ -4,7 +4,7 @@
 # configured edition, every manual page and the package's documentation
 # folder; the installed launcher, found on the PATH or through a symbolic
 # link, runs a job in a folder of its own with no terminal (console on
-# stdin/stdout); the installed pages render. A fresh configure with the other
+# stdin/stdout); the installed pages render. A build configured for the other
 # edition installs that edition.
 #
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
@@ -179,13 +179,9 @@ if man -M "$prefix/share/man" 5 harvel-fld >"$work/page.txt" 2>"$work/page.err" 
   fail "man 5 harvel-fld finds the installed page: $(cat "$work/page.err")"
 fi
 
-# --- A fresh configure with the other edition ------------------------------
-if [ "$edition" = AutoQuoted ]; then other=FlagQuoted; else other=AutoQuoted; fi
-other_build="$work/build-$other"
-if cmake -S "$source" -B "$other_build" -DCMAKE_BUILD_TYPE=Release -DHARVEL_TESTS=OFF \
-      -DHARVEL_EDITION="$other" >"$work/other.log" 2>&1 &&
-   cmake --build "$other_build" -j 4 \
-      --target install_contents >>"$work/other.log" 2>&1 &&
+# --- The other edition, from a build of its own -----------------------------
+. "$source/tests/support/other_edition.sh"
+if buildOtherEdition "$build" "$source" "$work/other.log" &&
    cmake --install "$other_build" --prefix "$work/prefix-$other" >>"$work/other.log" 2>&1; then
   actual=$(installedFiles "$work/prefix-$other")
   check "the $other install holds exactly the files of its edition (got: $actual)" \

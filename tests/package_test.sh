@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian packages of both editions: the configured edition's, built by
-# CPack from the build folder, and the other edition's, from a fresh
-# configure that also names a maintainer of its own. Each package is named
+# CPack from the build folder, and the other edition's, from a build of its
+# own that also names a maintainer of its own. Each package is named
 # for its edition, conflicts with the other, depends on the libraries the
 # programs link, holds exactly the programs, manual pages and documentation
 # below /usr, claims no file that an installed package owns, carries a
@@ -171,13 +171,9 @@ maintainer="$maintainer <$(sed -n 's/^HARVEL_MAINTAINER_EMAIL:[A-Z]*=//p' "$buil
 checkPackage "$build" "$maintainer"
 
 # --- The other edition, with a maintainer of its own ------------------------
-if [ "$edition" = AutoQuoted ]; then other=FlagQuoted; else other=AutoQuoted; fi
-other_build="$work/build-$other"
-if cmake -S "$source" -B "$other_build" -DCMAKE_BUILD_TYPE=Release -DHARVEL_TESTS=OFF \
-      -DHARVEL_EDITION="$other" -DHARVEL_MAINTAINER_NAME="Jo Packer" \
-      -DHARVEL_MAINTAINER_EMAIL=jo.packer@example.net >"$work/other.log" 2>&1 &&
-   cmake --build "$other_build" -j 4 --target install_contents >>"$work/other.log" 2>&1; then
-  checkPackage "$other_build" "Jo Packer <jo.packer@example.net>"
+. "$source/tests/support/other_edition.sh"
+if buildOtherEdition "$build" "$source" "$work/other.log"; then
+  checkPackage "$other_build" "$other_maintainer_name <$other_maintainer_email>"
 else
   tail -30 "$work/other.log"
   fail "configure and build of the $other edition"
