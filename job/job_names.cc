@@ -26,6 +26,14 @@ bool isUnnamed(const JobNames& names) {
   return names.baseName.empty() || names.baseName == " ";
 }
 
+void reportCannotOpen(const JobNames& names) {
+  printText("File ");
+  printText(names.baseName);
+  printText(" cannot be opened");
+  printLineEnd();
+  endProgram(ExitStatus::kCannotOpen);
+}
+
 void askBaseName(JobNames& names) {
   printText("Enter filename ");
   promptLine("");

@@ -28,6 +28,10 @@ bool isUnnamed(const JobNames& names);
 // becomes baseName.
 void askBaseName(JobNames& names);
 
+// "File NAME cannot be opened" with the base name alone, the same for any
+// file of the job, then the program's end with status 1.
+[[noreturn]] void reportCannotOpen(const JobNames& names);
+
 }  // namespace harvel
 
 #endif  // HARVEL_JOB_JOB_NAMES_H_

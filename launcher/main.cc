@@ -47,7 +47,11 @@ int main(int argc, char** argv) {
   harvel::JobNames names;
   harvel::setDefaultExtensions(names);
   names.baseName = harvel::commandTail(argc, argv);
+  // A tail too long to be handed over whole is refused like a name of no
+  // file; one of blanks alone names nothing and the name is asked for.
+  const bool refused = !harvel::commandTailFits(argc, argv) && !names.baseName.empty();
   if (harvel::isUnnamed(names)) harvel::askBaseName(names);
   harvel::splitDataExtension(names);
+  if (refused) harvel::reportCannotOpen(names);
   harvel::handOver(names);
 }

@@ -98,12 +98,31 @@ TEST(CommandTailTest, ArgumentsJoinedWithoutLeadingBlanks) {
       {{"", "JOB"}, "JOB"},
       {{"\tJOB"}, "\tJOB"},
       {{"\"My Job\""}, "\"My Job\""},
-      {{std::string(200, 'j')}, std::string(127, 'j')},
+      {{std::string(200, 'j')}, std::string(200, 'j')},  // never cut
   };
   for (const Case& c : cases) {
     std::vector<char*> argv{const_cast<char*>("launcher")};
     for (const std::string& argument : c.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     EXPECT_EQ(commandTail(static_cast<int>(argv.size()), argv.data()), c.tail);
+  }
+}
+
+TEST(CommandTailTest, AtMost127BytesFit) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool fits;
+  } cases[] = {
+      {{}, true},
+      {{std::string(127, 'j')}, true},
+      {{std::string(128, 'j')}, false},
+      {{std::string(63, 'a'), std::string(63, 'b')}, true},   // 127 with the blank between
+      {{std::string(63, 'a'), std::string(64, 'b')}, false},
+      {{"  " + std::string(126, 'j')}, false},  // leading blanks count
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("launcher")};
+    for (const std::string& argument : c.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    EXPECT_EQ(commandTailFits(static_cast<int>(argv.size()), argv.data()), c.fits);
   }
 }
 

@@ -53,6 +53,32 @@ for edition in FlagQuoted AutoQuoted; do
     done
     rm -rf "${work:?}/$folder/$base".*
   done
+
+  # A command tail of 128 bytes is refused, never cut to the 127 bytes that
+  # would name another job (whose files are there); 127 bytes run.
+  j127=$(printf 'j%.0s' $(seq 127))
+  job . "$j127" .dat
+  rm -f "$work/$j127.xtr"
+  launch "$launcher" "" "${j127}X"
+  # The report wraps at the line width: compared without its line ends.
+  expect_eq "$edition tail of 128 bytes: console" "File ${j127}X cannot be opened" "${out//$'\n'/}"
+  expect_eq "$edition tail of 128 bytes: status" 1 "$status"
+  [ -e "$work/$j127.xtr" ] && fail "$edition tail of 128 bytes: the job of its first 127 bytes ran"
+  launch "$launcher" "" "$j127"
+  expect_eq "$edition tail of 127 bytes: console" "   FINISHED..." "$out"
+  expect_eq "$edition tail of 127 bytes: output" "abc" "$(tr -d '\r"' <"$work/$j127.xtr" 2>/dev/null)"
+  rm -f "$work/$j127".*
+
+  # A file name of 256 bytes is refused, never cut to the 255 bytes that
+  # name files that are there.
+  k252=$(printf 'k%.0s' $(seq 252))
+  printf '1,.dat,.xtr\r\n1,1,3,0,1,0,0\r\n' >"$work/$k252.fl"
+  printf 'abcdef\r\n' >"$work/$k252.da"
+  launch "$harvel" "" .dat .xtr .fld "$k252"
+  expect_eq "$edition name of 256 bytes: console" "File $k252 cannot be opened" "${out//$'\n'/}"
+  expect_eq "$edition name of 256 bytes: status" 1 "$status"
+  [ -e "$work/$k252.xt" ] && fail "$edition name of 256 bytes: the names cut to 255 bytes were used"
+  rm -f "$work/$k252".*
 done
 
 summary

@@ -208,13 +208,21 @@ TEST_F(TextFileTest, AFullDiskIsRaisedWhereTheBufferIsWrittenOut) {
   EXPECT_EQ(writeText(11, std::string(2 * 1024 * 1024, 'x')).code(), code::kDiskFull);
 }
 
-TEST_F(TextFileTest, NamesAreCutTo255Bytes) {
-  std::string name = path(std::string(300, 'n'));
-  std::string used = name.substr(0, 255);
+// A name is used whole or refused, never cut: cut, it could name another file.
+TEST_F(TextFileTest, NamesOver255BytesAreRefused) {
+  const std::string longest = path("");
+  const std::string name = longest + std::string(255 - longest.size(), 'n');
+  ASSERT_EQ(name.size(), 255u);
   ASSERT_TRUE(openTextFile(2, name, FileMode::kOutput).ok());
   ASSERT_TRUE(closeTextFile(2).ok());
-  EXPECT_TRUE(fs::exists(used));
-  EXPECT_TRUE(openTextFile(2, used + "ignored", FileMode::kInput).ok());
+  EXPECT_TRUE(fs::exists(name));
+  for (FileMode mode : {FileMode::kInput, FileMode::kOutput}) {
+    EXPECT_EQ(openTextFile(2, name + "x", mode).code(), code::kEmptyName);
+  }
+  EXPECT_FALSE(fs::exists(name + "x"));
+  EXPECT_EQ(fs::file_size(name), 0u);
+  ASSERT_TRUE(openTextFile(2, name, FileMode::kInput).ok());
+  ASSERT_TRUE(closeTextFile(2).ok());
 }
 
 TEST_F(TextFileTest, InputNamesFallBackToAUniqueCaseVariant) {

@@ -6,21 +6,29 @@
 
 namespace harvel {
 namespace {
-constexpr std::size_t kMaxTailLength = 127;
-}
 
-std::string commandTail(int argc, char** argv) {
+constexpr std::size_t kMaxTailLength = 127;
+
+std::string joinedArguments(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail.push_back(' ');
     tail += argv[i];
   }
-  // The tail holds what the command line could hand over; then only the
-  // leading blanks go.
-  if (tail.size() > kMaxTailLength) tail.resize(kMaxTailLength);
+  return tail;
+}
+
+}  // namespace
+
+std::string commandTail(int argc, char** argv) {
+  std::string tail = joinedArguments(argc, argv);
   const std::size_t first = tail.find_first_not_of(' ');
   tail.erase(0, first == std::string::npos ? tail.size() : first);
   return tail;
+}
+
+bool commandTailFits(int argc, char** argv) {
+  return joinedArguments(argc, argv).size() <= kMaxTailLength;
 }
 
 }  // namespace harvel

@@ -37,9 +37,12 @@ void promptLine(std::string_view prompt);
 // The next string item of the typed line.
 std::string takeStringItem();
 
-// The program's arguments joined by single blanks, leading blanks removed,
-// at most 127 bytes.
+// The program's arguments joined by single blanks, leading blanks removed.
 std::string commandTail(int argc, char** argv);
+// Whether the arguments joined by single blanks fit in the 127 bytes that a
+// command line hands a program. A longer name is refused, never cut: cut
+// short, it could name another job.
+bool commandTailFits(int argc, char** argv);
 
 // Writes out and closes every file, restores the terminal, ends the process.
 [[noreturn]] void endProgram(ExitStatus status);

@@ -178,8 +178,9 @@ Status findInputFile(int fileNumber, InputFile** found) {
 }
 
 Status openTextFile(int fileNumber, std::string_view name, FileMode mode) {
-  std::string_view used = name.substr(0, kMaxTextLength);
-  if (used.empty() || used.find('\0') != std::string_view::npos) {
+  // A name is used whole or not at all: a longer one cut short could name
+  // another file.
+  if (name.empty() || name.size() > kMaxTextLength || name.find('\0') != std::string_view::npos) {
     return Status::failure(code::kEmptyName);
   }
   if (fileNumber <= 0) return Status::failure(code::kNotOpen);
@@ -189,7 +190,7 @@ Status openTextFile(int fileNumber, std::string_view name, FileMode mode) {
   std::string osName;
   try {
     file = std::make_unique<OpenFile>();
-    osName.assign(used);
+    osName.assign(name);
   } catch (const std::bad_alloc&) {
     return Status::failure(code::kNoMemoryForFile);
   }

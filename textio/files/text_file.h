@@ -18,7 +18,8 @@ namespace harvel {
 
 enum class FileMode { kInput, kOutput };
 
-// Fails with 64 (empty name or a name holding a byte 0), 55 (number already
+// Fails with 64 (an empty name, a name longer than 255 bytes, a name holding
+// a byte 0), 55 (number already
 // open), 53, 76, 75, ... (operating-system refusals). An input file's first
 // block is read here, so failing to read it is a failure of the open. A failed
 // open leaves nothing open.
