@@ -19,9 +19,11 @@ namespace harvel {
 namespace {
 
 // Ctrl+C at the terminal while a job runs comes as SIGQUIT from the terminal
-// itself (terminal.h); a SIGQUIT sent with kill ends like any other signal.
+// itself (terminal.h); a SIGQUIT sent with kill, or the terminal's own quit
+// key when the streams are the console, ends like any other signal.
 bool isStopKey(int signalNumber, const siginfo_t* info) {
-  return signalNumber == SIGQUIT && info != nullptr && info->si_code == SI_KERNEL;
+  return signalNumber == SIGQUIT && info != nullptr && info->si_code == SI_KERNEL &&
+         &activeConsole() != &streamConsole();
 }
 
 extern "C" void onEndSignal(int signalNumber, siginfo_t* info, void*) {
