@@ -119,6 +119,17 @@ waitScreen '^status=' && {
     fail "the output is not whole records of the full output ($size bytes)"
 }
 
+# With its output redirected the job leaves the terminal's keys as they are:
+# its quit key (Ctrl+\) is SIGQUIT, status 131.
+term_shell quitRedirected 80x24 "$work/job"
+rm -f "$work/job/slow.xtr"
+typeLine "clear; $HARVEL .dat .xtr .fld slow > ../quit.log; echo status=\$?"
+for _ in $(seq 200); do [ -s "$work/job/slow.xtr" ] && break; sleep 0.05; done
+keys 'C-\'
+waitScreen 'status=[0-9]+$' && {
+  screen | grep -q 'status=131$' || fail "ended with $(screen | grep 'status=')"
+}
+
 # --- Keys typed before the program took the terminal: their Enter ends the
 # line.
 term_shell typedAhead 80x24 "$work/job"
