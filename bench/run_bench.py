@@ -13,10 +13,15 @@ Workloads:
   2  three-line records with 12 fields over the lines, both editions;
      peers cat, mawk, gawk
   3  800 narrow fields on one-line records; peers cat, mawk, gawk
-  Each of them also times dd copying the input in 64 KiB blocks: the cost of
-  moving the bytes through a program's memory, beside cat's in-kernel copy.
+  Each of them also times dd copying the input in 64 KiB and in 1 MiB blocks:
+  the cost of moving the bytes through a program's memory (the copy floor),
+  beside cat's in-kernel copy. Workload 1 also times harvel pinned to one CPU
+  (taskset -c 0), and harvel and cat replacing an output file that already
+  holds the previous run's output.
   4  peak resident memory of harvel on a 1 MB and a 1 GB input (the 1 GB file
      is written on the fly and deleted)
+  5  instructions per record of harvel on a tenth of workloads 1 to 3
+     (valgrind --tool=callgrind), when valgrind is installed
 """
 
 import argparse
@@ -54,9 +59,9 @@ def write_records(path, rng, line_lengths, record_count, pool_size=4096):
             left -= chunk
 
 
-def write_definitions(path, fields):
+def write_definitions(path, fields, output_ext='.xtr'):
     """fields: (lineNo, startCol, width, sepCode, quoteFlag) per field."""
-    rows = ['%d,.dat,.xtr' % len(fields)]
+    rows = ['%d,.dat,%s' % (len(fields), output_ext)]
     rows += ['%d,%d,%d,0,%d,0,%d' % f for f in fields]
     with open(path, 'w') as out:
         out.write('\r\n'.join(rows) + '\r\n')
@@ -135,26 +140,32 @@ def normalised_digest(path):
 
 class Tool:
     """One command of a workload. A peer writes to standard output, which goes
-    to its output file; harvel writes the job's output file itself."""
-    def __init__(self, name, argv, output, to_stdout=True):
+    to its output file; harvel writes the job's output file itself. A tool
+    that `replaces` finds its output file from the run before (or from an
+    untimed first run) and has to replace it."""
+    def __init__(self, name, argv, output, to_stdout=True, replaces=False):
         self.name, self.argv, self.output, self.to_stdout = name, argv, output, to_stdout
+        self.replaces = replaces
         self.times = []
 
 
 def run_workload(title, folder, tools, reps, results):
+    for tool in tools:
+        if tool.replaces:
+            run(tool.argv, folder, tool.output if tool.to_stdout else None)
     for rep in range(reps):
         order = tools if rep % 2 == 0 else list(reversed(tools))  # no tool always first
         for tool in order:
-            # Every tool creates its output afresh: cutting a large file left
-            # by the last repetition to length 0 would be charged to some
-            # tools and not to others.
+            # Every other tool creates its output afresh: cutting a large
+            # file left by the last repetition to length 0 would be charged
+            # to some tools and not to others.
             output = os.path.join(folder, tool.output)
-            if os.path.exists(output):
+            if os.path.exists(output) and not tool.replaces:
                 os.remove(output)
             seconds, _ = run(tool.argv, folder, tool.output if tool.to_stdout else None)
             tool.times.append(seconds)
     digests = {t.name: normalised_digest(os.path.join(folder, t.output)) for t in tools
-               if t.name not in ('cat', 'dd')}
+               if not t.name.startswith(('cat', 'dd'))}
     wrong = [name for name, d in digests.items() if d != digests['harvel']]
     if wrong:
         sys.exit('%s: fields differ from harvel for %s' % (title, ', '.join(wrong)))
@@ -163,9 +174,11 @@ def run_workload(title, folder, tools, reps, results):
         os.remove(os.path.join(folder, t.output))
 
 
-def harvel_tool(build, edition, name, base):
-    return Tool(name, [os.path.join(build, edition, 'harvel'), '.dat', '.xtr', '.fld', base],
-                base + '.xtr', to_stdout=False)
+def harvel_tool(build, edition, name, base, prefix=(), output=None, replaces=False):
+    """harvel as the launcher hands a job over; `output` names a copy of the
+    definition file whose header names another output extension."""
+    argv = list(prefix) + [os.path.join(build, edition, 'harvel'), '.dat', '.xtr', '.fld', base]
+    return Tool(name, argv, output or base + '.xtr', to_stdout=False, replaces=replaces)
 
 
 def peer_tools(folder, data, fields, lines_per_record, auto_quoted, with_cut):
@@ -173,7 +186,9 @@ def peer_tools(folder, data, fields, lines_per_record, auto_quoted, with_cut):
     # blocks copies the same bytes through a program's memory, as every other
     # tool here must. Neither cuts fields, so their output is not compared.
     tools = [Tool('cat', ['cat', data], 'cat.out'),
-             Tool('dd', ['dd', 'if=' + data, 'of=dd.out', 'bs=64K', 'status=none'], 'dd.out',
+             Tool('dd 64K', ['dd', 'if=' + data, 'of=dd.out', 'bs=64K', 'status=none'], 'dd.out',
+                  to_stdout=False),
+             Tool('dd 1M', ['dd', 'if=' + data, 'of=dd1m.out', 'bs=1M', 'status=none'], 'dd1m.out',
                   to_stdout=False)]
     program = awk_program(fields, lines_per_record, auto_quoted)
     if with_cut:
@@ -192,10 +207,22 @@ def workload1(folder, build, reps, scale, results):
                               (72, 5), (80, 19)])
     write_definitions(os.path.join(folder, 'w1.fld'), fields)
     tools = peer_tools(folder, 'w1.dat', fields, 1, True, with_cut=True)
-    tools.insert(2, harvel_tool(build, 'AutoQuoted', 'harvel', 'w1'))
+    # The same job under other names (the data linked, the output named by
+    # the definition file's header): on one CPU, and into an output file
+    # that already exists, beside cat replacing its output through a
+    # truncating redirection.
+    for base, ext in (('w1c', '.one'), ('w1r', '.old')):
+        write_definitions(os.path.join(folder, base + '.fld'), fields, output_ext=ext)
+        os.symlink('w1.dat', os.path.join(folder, base + '.dat'))
+    tools.insert(3, harvel_tool(build, 'AutoQuoted', 'harvel', 'w1'))
+    tools.insert(4, harvel_tool(build, 'AutoQuoted', 'harvel 1cpu', 'w1c', prefix=['taskset', '-c', '0'],
+                                output='w1c.one'))
+    tools.insert(5, harvel_tool(build, 'AutoQuoted', 'harvel rep', 'w1r', output='w1r.old', replaces=True))
+    tools.insert(1, Tool('cat rep', ['cat', 'w1.dat'], 'cat.old', replaces=True))
     run_workload('1: one-line records, 8 fields, AutoQuoted (%d MB)' % (100 * scale),
                  folder, tools, reps, results)
-    os.remove(os.path.join(folder, 'w1.dat'))
+    for name in ('w1.dat', 'w1c.dat', 'w1r.dat'):
+        os.remove(os.path.join(folder, name))
 
 
 def workload2(folder, build, reps, scale, results):
@@ -212,7 +239,7 @@ def workload2(folder, build, reps, scale, results):
     write_definitions(os.path.join(folder, 'w2.fld'), fields)
     for edition, auto in (('AutoQuoted', True), ('FlagQuoted', False)):
         tools = peer_tools(folder, 'w2.dat', fields, 3, auto, with_cut=False)
-        tools.insert(2, harvel_tool(build, edition, 'harvel', 'w2'))
+        tools.insert(3, harvel_tool(build, edition, 'harvel', 'w2'))
         run_workload('2: three-line records, 12 fields, %s (%d MB)'
                      % (edition, os.path.getsize(os.path.join(folder, 'w2.dat')) // 1_000_000),
                      folder, tools, reps, results)
@@ -226,7 +253,7 @@ def workload3(folder, build, reps, scale, results):
     fields = one_line_fields(spots)
     write_definitions(os.path.join(folder, 'w3.fld'), fields)
     tools = peer_tools(folder, 'w3.dat', fields, 1, True, with_cut=False)
-    tools.insert(2, harvel_tool(build, 'AutoQuoted', 'harvel', 'w3'))
+    tools.insert(3, harvel_tool(build, 'AutoQuoted', 'harvel', 'w3'))
     run_workload('3: 800 narrow fields, AutoQuoted (%d MB in)'
                  % (os.path.getsize(os.path.join(folder, 'w3.dat')) // 1_000_000),
                  folder, tools, reps, results)
@@ -249,9 +276,37 @@ def workload4(folder, build, sizes_mb, memory):
         os.remove(os.path.join(folder, 'w4.xtr'))
 
 
+def workload5(folder, build, instructions):
+    """Instructions per record of harvel, counted by callgrind on a tenth of
+    workloads 1 to 3 (start-up and the definition file included)."""
+    if shutil.which('valgrind') is None:
+        return
+    one_line = one_line_fields([(1, 6), (9, 10), (21, 3), (26, 12), (40, 8), (50, 20), (72, 5), (80, 19)])
+    layout = {1: [(1, 8), (10, 25), (40, 12), (60, 18)], 2: [(3, 30), (35, 10), (47, 2), (52, 12)],
+              3: [(1, 14), (20, 20), (45, 9), (60, 30)]}
+    three_line = [(line_no, s, w, 3, 1) for line_no, pieces in layout.items() for s, w in pieces]
+    three_line[-1] = three_line[-1][:3] + (1, 1)
+    narrow = one_line_fields([((i * 37) % 247 + 1, 1 + i % 3) for i in range(800)])
+    jobs = [('1: one-line records, 8 fields', [98], 100_000, one_line),
+            ('2: three-line records, 12 fields', [78, 64, 90], 45_000, three_line),
+            ('3: 800 narrow fields', [250], 4_000, narrow)]
+    for number, (title, lines, records, fields) in enumerate(jobs):
+        rng = random.Random(SEED + 10 + number)
+        write_records(os.path.join(folder, 'w5.dat'), rng, lines, records)
+        write_definitions(os.path.join(folder, 'w5.fld'), fields)
+        report = os.path.join(folder, 'callgrind.out')
+        run(['valgrind', '--tool=callgrind', '--callgrind-out-file=' + report,
+             os.path.join(build, 'AutoQuoted', 'harvel'), '.dat', '.xtr', '.fld', 'w5'], folder)
+        with open(report) as f:
+            total = next(int(line.split()[1]) for line in f if line.startswith('summary:'))
+        instructions.append((title, records, total / records))
+        for name in ('w5.dat', 'w5.xtr', 'callgrind.out'):
+            os.remove(os.path.join(folder, name))
+
+
 # ---------------------------------------------------------------- report
 
-def print_table(results, memory):
+def print_table(results, memory, instructions):
     print()
     print('Median wall time of each tool over the repetitions; "x cat" and "x harvel"'
           ' are the tool\'s time divided by theirs.')
@@ -260,9 +315,9 @@ def print_table(results, memory):
         print('Workload %s' % title)
         harvel = dict(times)['harvel']
         cat = dict(times)['cat']
-        print('  %-8s %9s %9s %12s' % ('tool', 'seconds', 'x cat', 'x harvel'))
+        print('  %-12s %9s %9s %12s' % ('tool', 'seconds', 'x cat', 'x harvel'))
         for name, seconds in times:
-            print('  %-8s %9.3f %9.2f %12.2f' % (name, seconds, seconds / cat, seconds / harvel))
+            print('  %-12s %9.3f %9.2f %12.2f' % (name, seconds, seconds / cat, seconds / harvel))
     if memory:
         print()
         print('Workload 4: peak resident memory (AutoQuoted, one-line records)')
@@ -271,23 +326,33 @@ def print_table(results, memory):
             label = '%d MB' % mb if mb < 1000 else '%d GB' % (mb // 1000)
             print('  %-8s %14d %12d %10.3f %10.2f' % (label, kib, cat_kib, seconds,
                                                      seconds * 1000 / mb))
+    if instructions:
+        print()
+        print('Workload 5: instructions per record of harvel (callgrind, AutoQuoted)')
+        print('  %-36s %9s %14s' % ('workload', 'records', 'per record'))
+        for title, records, per_record in instructions:
+            print('  %-36s %9d %14.0f' % (title, records, per_record))
     print_targets(results, memory)
 
 
 def print_targets(results, memory):
-    """The issue's targets against this run's medians."""
+    """The targets against this run's medians."""
     checks = []
     for title, times in results:
         t = dict(times)
-        if title.startswith(('1:', '2:')):
-            checks.append(('harvel at most 2x cat, workload %s' % title.split(':')[0]
-                           + (' ' + title.split(', ')[-1].split(' ')[0] if title.startswith('2:') else ''),
-                           t['harvel'] / t['cat'], 'x cat', t['harvel'] <= 2 * t['cat']))
         if title.startswith('1:'):
-            checks.append(('at least 5x faster than cut, workload 1', t['cut'] / t['harvel'],
-                           'x faster', t['cut'] >= 5 * t['harvel']))
-            checks.append(('at least 10x faster than mawk, workload 1', t['mawk'] / t['harvel'],
-                           'x faster', t['mawk'] >= 10 * t['harvel']))
+            one_cpu = t['harvel 1cpu']
+            checks.append(('one CPU: harvel at most 1.5x cat, workload 1', one_cpu / t['cat'],
+                           'x cat', one_cpu <= 1.5 * t['cat']))
+            checks.append(('one CPU: at least 7x faster than cut, workload 1', t['cut'] / one_cpu,
+                           'x faster', t['cut'] >= 7 * one_cpu))
+            checks.append(('one CPU: at least 10x faster than mawk, workload 1', t['mawk'] / one_cpu,
+                           'x faster', t['mawk'] >= 10 * one_cpu))
+            checks.append(('replacing an output: at most 1.1x creating it', t['harvel rep'] / t['harvel'],
+                           'x harvel', t['harvel rep'] <= 1.1 * t['harvel']))
+        if title.startswith('3:'):
+            checks.append(('800 narrow fields: at least 20x faster than mawk', t['mawk'] / t['harvel'],
+                           'x faster', t['mawk'] >= 20 * t['harvel']))
     for mb, kib, _, _ in memory:
         checks.append(('peak resident memory under 8 MiB, %d MB input' % mb, kib / 1024, 'MiB',
                        kib < 8 * 1024))
@@ -315,7 +380,7 @@ def main():
     parser.add_argument('--reps', type=int, default=5, help='repetitions of each tool')
     parser.add_argument('--quick', action='store_true',
                         help='a tenth of the data and no 1 GB run (a smoke test)')
-    parser.add_argument('--workloads', default='1234', help='which workloads to run')
+    parser.add_argument('--workloads', default='12345', help='which workloads to run')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     for edition in ('AutoQuoted', 'FlagQuoted'):
@@ -323,7 +388,7 @@ def main():
             sys.exit('no %s/%s/harvel: build it first (make bench)' % (build, edition))
     ensure_peers()
     scale = 0.1 if args.quick else 1.0
-    results, memory = [], []
+    results, memory, instructions = [], [], []
     folder = tempfile.mkdtemp(prefix='harvel-bench-')
     try:
         if '1' in args.workloads:
@@ -334,9 +399,11 @@ def main():
             workload3(folder, build, args.reps, scale, results)
         if '4' in args.workloads:
             workload4(folder, build, [1] if args.quick else [1, 1000], memory)
+        if '5' in args.workloads:
+            workload5(folder, build, instructions)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    print_table(results, memory)
+    print_table(results, memory, instructions)
     print()
     print('All tools produced the same fields in every workload.')
 

@@ -99,9 +99,36 @@ bool findLine(const char* at, const char* end, bool toDataEnd, std::size_t* leng
   return true;
 }
 
+// The record's fields by the fixed layout; the lines hold every text whole.
+// Each piece is written in field order, so the bytes a chunk or an `after`
+// writes past its own are written over by the next field's. Every field
+// copies at least one chunk, which for an empty text comes from line 0.
 template <typename Ops>
-BlockPass writeBlock(const OutputPlan& plan, int linesPerRecord, const BlockBytes& bytes, char* out,
-                     std::size_t room, RecordBuffer& buffer) {
+char* writeFixed(const FixedLayout& fixed, const BlockLines<Ops>& lines, char* out) {
+  *out = fixed.first;
+  for (const FixedField& field : fixed.fields) {
+    const char* text = lines.at[field.textLine] + field.textStart;
+    char* to = out + field.at;
+    std::size_t done = 0;
+    do {
+      Ops::copyChunk(to + done, text + done);
+      done += kTextChunk;
+    } while (done < field.textWidth);
+    std::memcpy(to + field.textWidth, field.after, sizeof field.after);
+  }
+  return out + fixed.recordBytes;
+}
+
+template <typename Ops>
+bool holdsEveryField(const FixedLayout& fixed, const BlockLines<Ops>& lines) {
+  bool holds = fixed.usable;
+  for (const auto& [line, bytes] : fixed.needs) holds &= lines.size[line] >= bytes;
+  return holds;
+}
+
+template <typename Ops>
+BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int linesPerRecord,
+                     const BlockBytes& bytes, char* out, std::size_t room, RecordBuffer& buffer) {
   BlockLines<Ops> lines;
   for (int j = 0; j <= kMaxRecordLines; ++j) {
     lines.at[j] = kEmptyLine;
@@ -132,7 +159,8 @@ BlockPass writeBlock(const OutputPlan& plan, int linesPerRecord, const BlockByte
       at = next;
     }
     if (j <= linesPerRecord) break;
-    out = writeFields(steps, stepsEnd, lines, out);
+    out = holdsEveryField(fixed, lines) ? writeFixed(fixed, lines, out)
+                                        : writeFields(steps, stepsEnd, lines, out);
     ++pass.records;
     last = record;
     record = at;
@@ -155,16 +183,18 @@ BlockPass writeBlock(const OutputPlan& plan, int linesPerRecord, const BlockByte
   return pass;
 }
 
-[[gnu::flatten]] BlockPass writeBlockPortable(const OutputPlan& plan, int linesPerRecord, const BlockBytes& bytes,
-                                              char* out, std::size_t room, RecordBuffer& buffer) {
-  return writeBlock<PortableOps>(plan, linesPerRecord, bytes, out, room, buffer);
+[[gnu::flatten]] BlockPass writeBlockPortable(const OutputPlan& plan, const FixedLayout& fixed,
+                                              int linesPerRecord, const BlockBytes& bytes, char* out,
+                                              std::size_t room, RecordBuffer& buffer) {
+  return writeBlock<PortableOps>(plan, fixed, linesPerRecord, bytes, out, room, buffer);
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2"), gnu::flatten]] BlockPass writeBlockVector(const OutputPlan& plan, int linesPerRecord,
-                                                                const BlockBytes& bytes, char* out,
-                                                                std::size_t room, RecordBuffer& buffer) {
-  return writeBlock<VectorOps>(plan, linesPerRecord, bytes, out, room, buffer);
+[[gnu::target("avx2"), gnu::flatten]] BlockPass writeBlockVector(const OutputPlan& plan, const FixedLayout& fixed,
+                                                                int linesPerRecord, const BlockBytes& bytes,
+                                                                char* out, std::size_t room,
+                                                                RecordBuffer& buffer) {
+  return writeBlock<VectorOps>(plan, fixed, linesPerRecord, bytes, out, room, buffer);
 }
 #endif
 
@@ -183,14 +213,54 @@ KernelPath fastestKernelPath() {
   return runsKernelPath(KernelPath::kVector) ? KernelPath::kVector : KernelPath::kPortable;
 }
 
-BlockPass writeRecordsInBlock(KernelPath path, const OutputPlan& plan, int linesPerRecord,
-                              const BlockBytes& bytes, char* out, std::size_t room, RecordBuffer& buffer) {
+FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
+  FixedLayout fixed;
+  fixed.usable = true;
+  std::size_t at = 0;
+  std::uint16_t need[kMaxRecordLines + 1] = {};
+  for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+    const FieldStep& step = plan.fields[i];
+    if (i == 0) {
+      fixed.first = '"';
+      fixed.firstLength = step.openingQuote ? 1 : 0;
+      at = fixed.firstLength;
+    }
+    FixedField field;
+    // A line beyond the record is never filled: its texts are always empty.
+    if (step.textLine <= linesPerRecord && step.textWidth > 0) {
+      const std::size_t end = static_cast<std::size_t>(step.textStart) + step.textWidth;
+      if (end > kMaxTextLength) fixed.usable = false;
+      field.textLine = step.textLine;
+      field.textStart = step.textStart;
+      field.textWidth = step.textWidth;
+      if (end > need[step.textLine]) need[step.textLine] = static_cast<std::uint16_t>(end);
+    }
+    field.at = static_cast<std::uint32_t>(at);
+    // After the text: the field's own `after`, then the next field's
+    // opening quote.
+    const bool nextQuote = i + 1 < plan.fields.size() && plan.fields[i + 1].openingQuote;
+    if (step.afterLength + (nextQuote ? 1u : 0u) > sizeof field.after) fixed.usable = false;
+    std::memcpy(field.after, step.after, step.afterLength);
+    if (nextQuote && step.afterLength < sizeof field.after) field.after[step.afterLength] = '"';
+    at += field.textWidth + step.afterLength + (nextQuote ? 1 : 0);
+    fixed.fields.push_back(field);
+  }
+  for (std::int16_t j = 1; j <= kMaxRecordLines; ++j) {
+    if (need[j] > 0) fixed.needs.emplace_back(j, need[j]);
+  }
+  fixed.recordBytes = at;
+  return fixed;
+}
+
+BlockPass writeRecordsInBlock(KernelPath path, const OutputPlan& plan, const FixedLayout& fixed,
+                              int linesPerRecord, const BlockBytes& bytes, char* out, std::size_t room,
+                              RecordBuffer& buffer) {
 #if defined(__x86_64__)
   if (path == KernelPath::kVector && runsKernelPath(path)) {
-    return writeBlockVector(plan, linesPerRecord, bytes, out, room, buffer);
+    return writeBlockVector(plan, fixed, linesPerRecord, bytes, out, room, buffer);
   }
 #endif
-  return writeBlockPortable(plan, linesPerRecord, bytes, out, room, buffer);
+  return writeBlockPortable(plan, fixed, linesPerRecord, bytes, out, room, buffer);
 }
 
 }  // namespace harvel

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "extractor/field_output.h"
 #include "extractor/record_reader.h"
@@ -25,6 +26,31 @@ enum class KernelPath {
 KernelPath fastestKernelPath();
 // Whether this processor runs `path`.
 bool runsKernelPath(KernelPath path);
+
+// The plan laid out for a record whose lines hold every field's text whole:
+// each text then has a fixed place in the record's output, and what follows
+// a field (its closing quote, separator and the next field's opening quote)
+// a fixed place after it, so the fields are written without a look at the
+// lines' lengths. Worked out once per run.
+struct FixedField {
+  std::int16_t textLine = 0;     // 0 for a text that is always empty
+  std::uint16_t textStart = 0;
+  std::uint16_t textWidth = 0;
+  std::uint32_t at = 0;          // where the text goes in the record's output
+  char after[4] = {};            // copied whole after the text
+};
+
+struct FixedLayout {
+  bool usable = false;  // false when some field can never be whole
+  char first = 0;       // the first field's opening quote, if any
+  std::size_t firstLength = 0;
+  std::vector<FixedField> fields;
+  // The bytes each line needs for every field on it to be whole: (line, bytes).
+  std::vector<std::pair<std::int16_t, std::uint16_t>> needs;
+  std::size_t recordBytes = 0;
+};
+
+FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord);
 
 // The input bytes of one pass, as InputReader::peek shows them: at least
 // kInputReadRoom readable bytes follow them.
@@ -45,13 +71,14 @@ struct BlockPass {
 
 // Writes, at `out`, the records that lie whole in `bytes` and that the
 // `room` bytes there hold (the plan's most bytes each), with the plan's
-// fields, none of which may fail. A record lies whole in the bytes when
+// fields, none of which may fail; `fixed` is the plan's fixed layout. A record lies whole in the bytes when
 // every line of it and every line feed after its last CR is in them, and
 // no line holds an LF right before its ending CR (those lines are left to
 // readRecord). When a record was written, the record buffer then holds the
 // last one's lines, as readRecord would have left it.
-BlockPass writeRecordsInBlock(KernelPath path, const OutputPlan& plan, int linesPerRecord,
-                              const BlockBytes& bytes, char* out, std::size_t room, RecordBuffer& buffer);
+BlockPass writeRecordsInBlock(KernelPath path, const OutputPlan& plan, const FixedLayout& fixed,
+                              int linesPerRecord, const BlockBytes& bytes, char* out, std::size_t room,
+                              RecordBuffer& buffer);
 
 }  // namespace harvel
 

@@ -17,6 +17,7 @@ Status writeAllRecords(const FieldDefinitions& definitions, Edition edition, lon
     return forEachRecord(definitions, recordsWritten, writeOne);
   }
   *recordsWritten = 0;
+  const FixedLayout fixed = layOutFixed(plan, definitions.linesPerRecord);
   auto buffer = std::make_unique<RecordBuffer>();
   InputReader data;
   HARVEL_RETURN_IF_FAILED(InputReader::find(kDataFileNumber, &data).at(place::kDataRead));
@@ -32,7 +33,7 @@ Status writeAllRecords(const FieldDefinitions& definitions, Edition edition, lon
     OutputRoom room;
     HARVEL_RETURN_IF_FAILED(takeOutputRoom(kOutputFileNumber, &room).at(place::kRecordWrite));
     const BlockPass pass =
-        writeRecordsInBlock(path, plan, definitions.linesPerRecord, bytes, room.at, room.size, *buffer);
+        writeRecordsInBlock(path, plan, fixed, definitions.linesPerRecord, bytes, room.at, room.size, *buffer);
     data.take(pass.bytesTaken);
     *recordsWritten += pass.records;
     HARVEL_RETURN_IF_FAILED(commitOutput(kOutputFileNumber, pass.bytesWritten).at(place::kRecordWrite));
