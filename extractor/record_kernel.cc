@@ -80,6 +80,7 @@ struct BlockLines {
 template <typename Ops>
 bool findLine(const char* at, const char* end, bool toDataEnd, std::size_t* length, const char** next) {
   const std::size_t available = static_cast<std::size_t>(end - at);
+  if (available == 0) return false;
   const std::size_t limit = available < kMaxTextLength ? available : kMaxTextLength;
   const std::size_t cr = Ops::findCr(at, limit);
   if (cr == limit) {

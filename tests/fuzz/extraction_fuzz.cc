@@ -2,7 +2,8 @@
 // run itself ends the process): definition bytes and data bytes in, output
 // bytes and outcome out. Checked: the output holds only printable bytes and
 // CR LF pairs, the number of records written follows from the data's lines
-// and the geometry, a field failure arises at the first record written, and
+// and the geometry, a field failure arises at the first record written, the
+// fast paths of the record loop write what it writes record by record, and
 // no file is left open.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
+#include "extractor/field_output.h"
 #include "extractor/file_numbers.h"
 #include "extractor/places.h"
 #include "extractor/record_loop.h"
@@ -62,13 +64,39 @@ void extract(Edition edition, std::string_view definitionBytes, std::string_view
   auto definitions = std::make_unique<FieldDefinitions>();
   JobNames names{".dat", ".xtr", ".fld", "J"};
   require(loadFieldDefinitions(names, definitions.get()).ok(), "the definitions load");
-  // The header may name other extensions; the job's files keep theirs here.
-  require(openTextFile(kDataFileNumber, "J.dat", FileMode::kInput).ok(), "the data file opens");
-  require(openTextFile(kOutputFileNumber, "J.xtr", FileMode::kOutput).ok(), "the output opens");
-
   const int linesPerRecord = definitions->linesPerRecord;
+  const OutputPlan plan = planOutput(edition, *definitions);
+  // The record loop three ways, each into an output of its own: record by
+  // record through readRecord and writeRecord, and with the records that lie
+  // whole in a block on each fast path this processor runs. All three write
+  // the same bytes, stop at the same failure and count the same records.
   long records = 0;
-  Status extracted = writeAllRecords(*definitions, edition, &records);
+  Status extracted;
+  std::string output;
+  for (int way = 0; way < 3; ++way) {
+    const KernelPath path = way == 2 ? KernelPath::kVector : KernelPath::kPortable;
+    if (way == 2 && !runsKernelPath(path)) break;
+    // The header may name other extensions; the job's files keep theirs here.
+    require(openTextFile(kDataFileNumber, "J.dat", FileMode::kInput).ok(), "the data file opens");
+    require(openTextFile(kOutputFileNumber, "J.xtr", FileMode::kOutput).ok(), "the output opens");
+    long written = 0;
+    const Status status =
+        way == 0 ? forEachRecord(*definitions, &written,
+                                 [&plan](const RecordBuffer& buffer) { return writeRecord(plan, buffer); })
+                 : writeAllRecords(*definitions, edition, &written, path);
+    require(closeTextFile(kDataFileNumber).ok(), "the data file closes");
+    require(closeTextFile(kOutputFileNumber).ok(), "the output closes");
+    if (way == 0) {
+      records = written;
+      extracted = status;
+      output = fileSystem.files["J.xtr"];
+      continue;
+    }
+    require(fileSystem.files["J.xtr"] == output, "the fast path writes what the record-by-record loop writes");
+    require(status.code() == extracted.code() && status.place() == extracted.place(),
+            "the fast path stops where the record-by-record loop stops");
+    require(written == records, "the fast path counts the records the record-by-record loop counts");
+  }
   const bool failed = !extracted.ok();
   if (failed) {
     require(extracted.is(code::kArgumentOutOfRange) || extracted.is(code::kOverflow),
@@ -77,8 +105,6 @@ void extract(Edition edition, std::string_view definitionBytes, std::string_view
     // The plan is the same for every record, so is its failure.
     require(records == 1, "a field failure arises at the first record written");
   }
-  require(closeTextFile(kDataFileNumber).ok(), "the data file closes");
-  require(closeTextFile(kOutputFileNumber).ok(), "the output closes");
   require(fileSystem.openHandles() == 0, "no file is left open");
   require(fileSystem.closedTwice == 0, "no handle is closed twice");
 
