@@ -106,16 +106,18 @@ expect_eq "missing data file: no output file created" no "$([ -e "$work/J.xtr" ]
 # 800 fields a record of which only the last writes (the whole line and a
 # line end), so the job takes a while and its complete output is exactly its
 # data file. An output cut short ends after a field text or a line end: at
-# a multiple of 10 bytes, or 8 bytes after one.
+# a multiple of 10 bytes, or 8 bytes after one. The output reaches the file
+# in pieces of a mebibyte, so it must be several of them long: in a
+# sanitized build, where each field costs much more, the job has fewer
+# fields to a record and more records.
+slow_fields=800
+slow_lines=600000
+[ $sanitized = yes ] && slow_fields=80 && slow_lines=300000
 {
-  crlf "800,.dat,.xtr"
-  for _ in $(seq 1 799); do crlf "1,1,0,0,5,0,0"; done
+  crlf "$slow_fields,.dat,.xtr"
+  for _ in $(seq 2 $slow_fields); do crlf "1,1,0,0,5,0,0"; done
   crlf "1,1,8,0,1,0,0"
 } >"$work/slow.fld"
-slow_lines=600000
-# Output goes out in pieces of a mebibyte: the smaller job still writes
-# two of them, so a signal finds it inside its record loop.
-[ $sanitized = yes ] && slow_lines=200000
 seq -f '%08.0f' 1 $slow_lines | sed 's/$/\r/' >"$work/slow.dat"
 full_size=$(stat -c %s "$work/slow.dat")
 
