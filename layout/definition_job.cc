@@ -49,14 +49,9 @@ Outcome settingsFromOptions(const Options& options, const std::string& dataName,
 }
 
 Outcome headerLine(const Layout& layout, int sepCode, std::string* line) {
-  char separator = 0;
-  switch (sepCode) {
-    case 0: separator = ' '; break;
-    case 3: separator = ','; break;
-    case 6: separator = '.'; break;
-    case 7: separator = '/'; break;
-    case 8: separator = ':'; break;
-    default: return Outcome::failure("--header needs a separator between the values, and --separator none has none");
+  const char separator = separatorCharOf(sepCode);
+  if (separator == 0) {
+    return Outcome::failure("--header needs a separator between the values, and --separator none has none");
   }
   line->clear();
   for (std::size_t i = 0; i < layout.columns.size(); ++i) {
@@ -65,6 +60,20 @@ Outcome headerLine(const Layout& layout, int sepCode, std::string* line) {
   }
   *line += "\r\n";
   return Outcome();
+}
+
+void quoteColumnsHolding(const Layout& layout, const std::vector<bool>& holding, DefinitionSettings* settings,
+                         std::vector<std::string>* notes) {
+  if (settings->quote != QuoteChoice::kAuto) return;
+  settings->autoQuoted = holding;
+  std::string names;
+  for (std::size_t i = 0; i < holding.size(); ++i) {
+    if (holding[i]) names += (names.empty() ? "" : ", ") + layout.columns[i].name;
+  }
+  if (!names.empty()) {
+    notes->push_back(std::string("quoting the columns whose text holds \"") + separatorCharOf(settings->sepCode) +
+                     "\" in the data: " + names);
+  }
 }
 
 Outcome planDefinitionFiles(const Options& options, const Layout& layout, const std::vector<long>& lineLengths,

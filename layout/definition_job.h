@@ -24,6 +24,11 @@ Outcome settingsFromOptions(const Options& options, const std::string& dataName,
 // are.
 Outcome headerLine(const Layout& layout, int sepCode, std::string* line);
 
+// For --quote auto, the columns that hold the separator in the data, with a
+// note naming them.
+void quoteColumnsHolding(const Layout& layout, const std::vector<bool>& holding, DefinitionSettings* settings,
+                         std::vector<std::string>* notes);
+
 // Builds the definition from `layout` and plans the files the command line
 // asks for: the definition file and the --header file. `extra` files (a
 // drafted layout table) are written with them.

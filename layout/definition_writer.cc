@@ -61,6 +61,11 @@ Outcome checkNoOverlap(const Layout& layout) {
 
 Outcome quoteFlags(const Layout& layout, const DefinitionSettings& settings, std::vector<int>* flags) {
   flags->assign(layout.columns.size(), settings.quote == QuoteChoice::kAll ? 1 : 0);
+  if (settings.quote == QuoteChoice::kAuto) {
+    for (std::size_t i = 0; i < flags->size() && i < settings.autoQuoted.size(); ++i) {
+      (*flags)[i] = settings.autoQuoted[i] ? 1 : 0;
+    }
+  }
   if (settings.quote != QuoteChoice::kNamed) return Outcome();
   for (const std::string& name : settings.quoted) {
     bool found = false;
@@ -76,6 +81,17 @@ Outcome quoteFlags(const Layout& layout, const DefinitionSettings& settings, std
 }
 
 }  // namespace
+
+char separatorCharOf(int sepCode) {
+  switch (sepCode) {
+    case 0: return ' ';
+    case 3: return ',';
+    case 6: return '.';
+    case 7: return '/';
+    case 8: return ':';
+    default: return 0;
+  }
+}
 
 int readsOfLine(long length) { return static_cast<int>(length / kPiece) + 1; }
 

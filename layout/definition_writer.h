@@ -18,12 +18,19 @@ namespace harvel::layout {
 // that ends in a line end.
 int readsOfLine(long length);
 
-enum class QuoteChoice { kNone, kAll, kNamed };
+// kAuto: the columns that hold the separator in the data, as found by the
+// caller (`autoQuoted`); none when there is no data.
+enum class QuoteChoice { kNone, kAll, kNamed, kAuto };
+
+// The character separator code `sepCode` writes between values in the
+// FlagQuoted edition, or 0 for one that writes none.
+char separatorCharOf(int sepCode);
 
 struct DefinitionSettings {
   int sepCode = 3;  // written after every value but the record's last
   QuoteChoice quote = QuoteChoice::kNone;
   std::vector<std::string> quoted;  // the columns named, for kNamed
+  std::vector<bool> autoQuoted;     // by the layout's columns, for kAuto
   std::string dataExt = ".dat";
   std::string outputExt = ".csv";
 };

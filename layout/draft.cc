@@ -5,6 +5,7 @@
 
 #include "layout/data_lines.h"
 #include "layout/record_lengths.h"
+#include "layout/separator_use.h"
 
 namespace harvel::layout {
 namespace {
@@ -54,7 +55,8 @@ void buildLayout(Draft& draft) {
 
 }  // namespace
 
-Outcome draftLayout(const std::string& dataName, int linesGiven, Draft* draft, std::vector<std::string>* notes) {
+Outcome draftLayout(const std::string& dataName, int linesGiven, char separator, Draft* draft,
+                    std::vector<std::string>* notes) {
   *draft = Draft();
   // The sample from the start of the data.
   std::vector<std::string> sample;
@@ -89,11 +91,13 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, Draft* draft, s
   // Every record, from the sample when it is the whole file.
   std::vector<LineColumns> columns(lines);
   LengthsSeen lengths(lines);
+  SeparatorUse separators(separator, lines);
   long count = 0;
   auto take = [&](const std::string& text) {
     ++count;
     columns[(count - 1) % lines].add(text);
     lengths.add(count, static_cast<long>(text.size()));
+    separators.add(count, text);
   };
   if (whole) {
     for (const std::string& text : sample) take(text);
@@ -130,6 +134,7 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, Draft* draft, s
     notes->push_back("column " + first.name + " takes in the blank first byte of its line, so that the layout " +
                      "table reads back the same");
   }
+  draft->holdsSeparator = separators.columnsHolding(draft->layout);
   return Outcome();
 }
 

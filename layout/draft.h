@@ -22,10 +22,13 @@ struct Draft {
   bool periodGiven = false;
   long records = 0;                     // whole or short
   std::vector<std::vector<Run>> lines;  // the runs found on each line of the record
+  std::vector<bool> holdsSeparator;     // by the layout's columns
 };
 
-// `linesGiven` 0: found from the data.
-Outcome draftLayout(const std::string& dataName, int linesGiven, Draft* draft, std::vector<std::string>* notes);
+// `linesGiven` 0: found from the data. `separator` (0 for none) is the
+// character written between values: `holdsSeparator` tells which columns hold it.
+Outcome draftLayout(const std::string& dataName, int linesGiven, char separator, Draft* draft,
+                    std::vector<std::string>* notes);
 
 // What the draft found, in words: the record's lines, and per line its
 // fields and constants.

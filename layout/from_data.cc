@@ -57,10 +57,12 @@ std::string baseOf(const std::string& path, const std::string& extension) {
 
 Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& report, bool styled,
                       std::vector<std::string>* notes) {
-  Draft draft;
-  HARVEL_LAYOUT_RETURN_IF_FAILED(draftLayout(options.inferName, options.lines, &draft, notes));
   DefinitionSettings settings;
   HARVEL_LAYOUT_RETURN_IF_FAILED(settingsFromOptions(options, options.inferName, &settings));
+  Draft draft;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(
+      draftLayout(options.inferName, options.lines, separatorCharOf(settings.sepCode), &draft, notes));
+  quoteColumnsHolding(draft.layout, draft.holdsSeparator, &settings, notes);
   Definition definition;
   std::vector<PlannedFile> files;
   HARVEL_LAYOUT_RETURN_IF_FAILED(planDefinitionFiles(options, draft.layout, draft.lineLengths, true, settings,

@@ -9,6 +9,7 @@
 #include "layout/layout_table.h"
 #include "layout/output_files.h"
 #include "layout/record_lengths.h"
+#include "layout/separator_use.h"
 
 namespace harvel::layout {
 
@@ -44,7 +45,9 @@ Outcome writeFromLayout(const Options& options, std::vector<std::string>* notes)
   if (!options.recordLength.empty()) {
     HARVEL_LAYOUT_RETURN_IF_FAILED(parseRecordLengths(options.recordLength, layout.lines, &lengths));
   } else if (!options.dataName.empty()) {
-    HARVEL_LAYOUT_RETURN_IF_FAILED(measureRecordLengths(options.dataName, layout.lines, &lengths, notes));
+    SeparatorUse separators(separatorCharOf(settings.sepCode), layout.lines);
+    HARVEL_LAYOUT_RETURN_IF_FAILED(measureRecordLengths(options.dataName, layout.lines, &lengths, notes, &separators));
+    quoteColumnsHolding(layout, separators.columnsHolding(layout), &settings, notes);
   } else {
     lengths = lengthsReachedByColumns(layout);
     lengthsKnown = false;

@@ -20,8 +20,9 @@ const char kUsage[] =
     "      --data FILE          measure the record length from the data file FILE\n"
     "      --separator SEP      what is written between values: , . / : blank none\n"
     "                           (default ,; the AutoQuoted edition writes , for blank)\n"
-    "      --quote WHICH        all, none (default) or COLUMN,...: the fields the\n"
-    "                           FlagQuoted edition puts in double quotes\n"
+    "      --quote WHICH        auto (default), all, none or COLUMN,...: the fields the\n"
+    "                           FlagQuoted edition puts in double quotes; auto: those\n"
+    "                           that hold the separator in the data, if it is read\n"
     "      --data-ext EXT       data extension of the header (default .dat, or the\n"
     "                           extension of the --data file)\n"
     "      --output-ext EXT     output extension of the header (default .csv)\n"
@@ -141,7 +142,9 @@ Outcome separatorCode(const std::string& separator, int* code) {
 
 Outcome quoteChoice(const std::string& quote, DefinitionSettings* settings) {
   settings->quoted.clear();
-  if (quote == "all") {
+  if (quote == "auto") {
+    settings->quote = QuoteChoice::kAuto;
+  } else if (quote == "all") {
     settings->quote = QuoteChoice::kAll;
   } else if (quote == "none") {
     settings->quote = QuoteChoice::kNone;
@@ -151,7 +154,7 @@ Outcome quoteChoice(const std::string& quote, DefinitionSettings* settings) {
     for (;;) {
       const std::size_t comma = quote.find(',', from);
       const std::string name = quote.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-      if (name.empty()) return Outcome::failure("--quote takes all, none or column names separated by commas");
+      if (name.empty()) return Outcome::failure("--quote takes auto, all, none or column names separated by commas");
       settings->quoted.push_back(name);
       if (comma == std::string::npos) break;
       from = comma + 1;

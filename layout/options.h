@@ -22,7 +22,7 @@ struct Options {
   std::string dataName;        // --data
   bool force = false;
   std::string separator = ",";
-  std::string quote = "none";
+  std::string quote = "auto";
   std::string dataExt;         // empty: .dat, or the data file's own
   std::string outputExt = ".csv";
 };
@@ -34,7 +34,7 @@ Outcome parseOptions(int argc, char** argv, Options* options);
 // (or " ") and "none".
 Outcome separatorCode(const std::string& separator, int* code);
 
-// --quote all|none|COLUMN,...
+// --quote auto|all|none|COLUMN,...
 Outcome quoteChoice(const std::string& quote, DefinitionSettings* settings);
 
 extern const char kUsage[];

@@ -70,7 +70,7 @@ Outcome LengthsSeen::settle(const std::string& dataName, std::vector<long>* leng
 }
 
 Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector<long>* lengths,
-                             std::vector<std::string>* notes) {
+                             std::vector<std::string>* notes, SeparatorUse* separators) {
   DataLines data;
   HARVEL_LAYOUT_RETURN_IF_FAILED(data.open(dataName));
   LengthsSeen seen(lines);
@@ -80,6 +80,7 @@ Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector
     HARVEL_LAYOUT_RETURN_IF_FAILED(data.next(&line, &got));
     if (!got) break;
     seen.add(line.number, static_cast<long>(line.text.size()));
+    if (separators != nullptr) separators->add(line.number, line.text);
   }
   HARVEL_LAYOUT_RETURN_IF_FAILED(checkLooksLikeText(dataName, data.tally()));
   return seen.settle(dataName, lengths, notes);

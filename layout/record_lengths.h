@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout/outcome.h"
+#include "layout/separator_use.h"
 
 namespace harvel::layout {
 
@@ -35,8 +36,9 @@ class LengthsSeen {
 };
 
 // Measures the data file's lines, read as records of `lines` physical lines.
+// `separators`, when not null, learns where the lines hold the separator.
 Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector<long>* lengths,
-                             std::vector<std::string>* notes);
+                             std::vector<std::string>* notes, SeparatorUse* separators);
 
 }  // namespace harvel::layout
 

@@ -132,6 +132,12 @@ for edition in ("FlagQuoted", "AutoQuoted"):
     with open(f"{source}/examples/expected/staff.{edition}.xtr", "rb") as f:
         expected = f.read()
     check(f"staff {edition}: the example's own output", run_job(staff, "staff", edition, ".xtr") == expected)
+# Without --quote, the columns whose data holds the separator are quoted.
+done = harvel_fld(staff, "--lines", "4", "--data", "staff.dat", "staff.csv")
+flags = [row.split(b",")[6] for row in done.stdout.split(b"\r\n")[1:-1]]
+check("staff: quoted where the data holds a comma", flags == [b"0", b"1", b"0", b"0", b"1", b"0", b"0", b"0", b"1",
+                                                             b"0", b"0"] and
+      b"holds \",\" in the data: name, street, salary" in done.stderr, done.stdout + done.stderr)
 
 # --- Census-style records of 400 bytes ----------------------------------------
 # 83 columns, one-based, one of them (bytes 251-260) crossing the first piece

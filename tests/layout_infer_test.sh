@@ -218,8 +218,7 @@ with open(f"{source}/examples/staff.dat", "rb") as f:
     data = f.read()
 with open(f"{folder}/staff.dat", "wb") as f:
     f.write(data)
-done = infer(folder, "staff.dat", "--quote", "all", "-o", "staff.fld", "--layout-out", "staff.csv",
-             "--output-ext", ".xtr")
+done = infer(folder, "staff.dat", "-o", "staff.fld", "--layout-out", "staff.csv", "--output-ext", ".xtr")
 report = done.stdout.decode(errors="replace")
 check("staff: exit 0", done.returncode == 0, done.stderr.decode(errors="replace"))
 check("staff: four lines a record, and how sure", "The record has 4 lines: the lines' shapes repeat every 4" in report,
@@ -240,12 +239,15 @@ if done.returncode == 0:
     with open(f"{source}/examples/expected/staff.FlagQuoted.xtr", "rb") as f:
         theirs = list(csv.reader(io.StringIO(f.read().decode(), newline="")))
     check("staff: one output line per record", len(got) == len(theirs) == 7, repr(got))
+    # The columns that hold commas are quoted, so the output reads as CSV.
+    check("staff: the columns holding commas are quoted", b"holds \",\" in the data: l1c2, ADDR, SALARY" in done.stderr,
+          done.stderr)
     # Then the checker's summary of the job, whose preview is what the run wrote.
     check("staff: the check's preview shows the run's first output line",
           "Preview (FlagQuoted edition, 3 of 7 records)" in report and f"  output  |{got[0]}\n" in report, report)
     # Without -o the definition file alone goes to standard output, the rest
     # to standard error.
-    alone = infer(folder, "staff.dat", "--quote", "all", "--output-ext", ".xtr")
+    alone = infer(folder, "staff.dat", "--output-ext", ".xtr")
     with open(f"{folder}/staff.fld", "rb") as f:
         check("staff: standard output holds only the definition file", alone.stdout == f.read(), alone.stdout)
     check("staff: the summary goes to standard error", b"Preview (FlagQuoted edition" in alone.stderr, alone.stderr)

@@ -1,0 +1,25 @@
+#include "layout/separator_use.h"
+
+namespace harvel::layout {
+
+void SeparatorUse::add(long number, std::string_view text) {
+  if (separator_ == 0) return;
+  std::vector<std::uint8_t>& seen = seen_[(number - 1) % static_cast<long>(seen_.size())];
+  if (seen.size() < text.size()) seen.resize(text.size(), 0);
+  for (std::size_t i = 0; i < text.size(); ++i) seen[i] |= text[i] == separator_;
+}
+
+std::vector<bool> SeparatorUse::columnsHolding(const Layout& layout) const {
+  std::vector<bool> holding;
+  for (const Column& column : layout.columns) {
+    const std::vector<std::uint8_t>& seen = seen_[column.line - 1];
+    bool holds = false;
+    for (long i = column.start; i < column.start + column.length && i < static_cast<long>(seen.size()); ++i) {
+      holds = holds || seen[i] != 0;
+    }
+    holding.push_back(holds);
+  }
+  return holding;
+}
+
+}  // namespace harvel::layout
