@@ -163,9 +163,10 @@ void Scheduler::ended(std::size_t job, JobSlot& slot, int waitStatus) {
   if (waitStatus >= 0 && WIFSIGNALED(waitStatus)) {
     endSignal = WTERMSIG(waitStatus);
     slot.outcome = Outcome::kFailed;
-    // A process ended from outside may have left its temporary output.
-    if (slot.tempName[0] != '\0') ::unlink(slot.tempName);
   }
+  // A job puts its temporary output in place or away itself; one that did
+  // not (ended from outside, or by a file it could not open) leaves it here.
+  if (slot.tempName[0] != '\0') ::unlink(slot.tempName);
   if (!planned.refusal.empty()) slot.outcome = Outcome::kCannotOpen;
   ++done_;
   ++totals_.files;
