@@ -51,8 +51,8 @@ reference() {  # <edition>
     mkdir -p "$work/alone/$edition"
     cp "$work/layout.fld" "$work/alone/$edition/$base.fld"
     ln -sf "$f" "$work/alone/$edition/$base.dat"
-    (cd "$work/alone/$edition" && "$build/$edition/harvel" .dat .xtr .fld "$base" </dev/null >/dev/null 2>&1) ||
-      fail "$edition: the extractor failed on $base"
+    (cd "$work/alone/$edition" && "$build/$edition/harvel" .dat .xtr .fld "$base" </dev/null >"$work/said" 2>&1) ||
+      fail "$edition: the extractor failed on $base (status $?): $(head -c 300 "$work/said")"
   done
 }
 
