@@ -4,7 +4,8 @@
 //                                 ESC [ row ; column R (keys.h reads it)
 //   kLineDown      CR LF          column 1 of the next line; at the bottom
 //                                 line the terminal scrolls
-//   kLineStart     CR             column 1 of the line
+//   kLineStart     CR             column 1 of the line (then as many LF as
+//                                 the model's line takes terminal lines)
 //   kClearScreen   ESC [ H ESC [ 2 J   cursor home, clear the screen
 //   kCursorHome    ESC [ H        line 1, column 1
 //                  ESC [ n A      cursor up n lines
@@ -12,11 +13,12 @@
 //                  ESC [ n G      cursor to column n of its line
 //   kBell          BEL            the bell
 //
-// Everything else written is the UTF-8 text of one-cell glyphs. The
-// terminal's own line wrap is never used: the model moves to the next line
-// itself when a line is full. Cursor moves go up and down by a count of lines
-// and to a column by its number, so the display stays right even when the
-// terminal never said on which line the cursor stood.
+// Everything else written is the UTF-8 text of one-cell glyphs. The model
+// moves to the next line itself when its line is full; only on a terminal
+// narrower than the model's line does the terminal's own wrap carry one line
+// of the model over several of its lines. Cursor moves go up and down by a
+// count of lines and to a column by its number, so the display stays right
+// even when the terminal never said on which line the cursor stood.
 #include "textio/console/terminal.h"
 
 #include <poll.h>
