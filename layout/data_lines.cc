@@ -39,7 +39,7 @@ Outcome DataLines::open(const std::string& name) {
 
 Outcome DataLines::next(PhysicalLine* line, bool* got) {
   line->text.clear();
-  line->reads = 0;
+  line->length = 0;
   *got = false;
   for (;;) {
     std::string_view piece;
@@ -62,9 +62,11 @@ Outcome DataLines::next(PhysicalLine* line, bool* got) {
     tally_.lineFeeds += lineFeeds;
     tally_.unprintable += unprintable;
     tally_.bytes += piece.size();
-    storeCleanLine(piece, cleaned_);
-    line->text.append(cleaned_.view());
-    ++line->reads;
+    if (line->length < kMaxLineKept) {
+      storeCleanLine(piece, cleaned_);
+      line->text.append(cleaned_.view());
+    }
+    line->length += static_cast<long>(piece.size());
     *got = true;
     // Only a full piece goes on: the run's reader stopped at 255 bytes.
     if (piece.size() < kMaxTextLength) break;

@@ -18,9 +18,14 @@ namespace harvel::layout {
 
 struct PhysicalLine {
   long number = 0;   // from 1
-  std::string text;  // cleaned
-  int reads = 0;     // lines the run reads for it
+  long length = 0;   // bytes, line end left out
+  std::string text;  // cleaned; at most kMaxLineKept bytes of it
 };
+
+// More of a line than this is never needed: it is more than the lines a
+// record keeps, read in pieces of 255. (A file with LF line ends is one such
+// line, which is not all kept in memory.)
+inline constexpr long kMaxLineKept = 301 * 255;
 
 // What the bytes of the lines read so far look like.
 struct DataTally {

@@ -60,6 +60,7 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, char separator,
   *draft = Draft();
   // The sample from the start of the data.
   std::vector<std::string> sample;
+  std::vector<long> sampleLengths;
   bool whole = false;
   {
     DataLines data;
@@ -75,6 +76,7 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, char separator,
       }
       bytes += line.text.size();
       sample.push_back(line.text);
+      sampleLengths.push_back(line.length);
       if (sample.size() >= kSampleLines || bytes >= kSampleBytes) break;
     }
     HARVEL_LAYOUT_RETURN_IF_FAILED(checkLooksLikeText(dataName, data.tally()));
@@ -93,14 +95,14 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, char separator,
   LengthsSeen lengths(lines);
   SeparatorUse separators(separator, lines);
   long count = 0;
-  auto take = [&](const std::string& text) {
+  auto take = [&](const std::string& text, long length) {
     ++count;
     columns[(count - 1) % lines].add(text);
-    lengths.add(count, static_cast<long>(text.size()));
+    lengths.add(count, length);
     separators.add(count, text);
   };
   if (whole) {
-    for (const std::string& text : sample) take(text);
+    for (std::size_t i = 0; i < sample.size(); ++i) take(sample[i], sampleLengths[i]);
   } else {
     sample.clear();
     DataLines data;
@@ -110,7 +112,7 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, char separator,
       bool got = false;
       HARVEL_LAYOUT_RETURN_IF_FAILED(data.next(&line, &got));
       if (!got) break;
-      take(line.text);
+      take(line.text, line.length);
     }
   }
   draft->records = (count + lines - 1) / lines;

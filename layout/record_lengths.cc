@@ -79,7 +79,7 @@ Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector
     bool got = false;
     HARVEL_LAYOUT_RETURN_IF_FAILED(data.next(&line, &got));
     if (!got) break;
-    seen.add(line.number, static_cast<long>(line.text.size()));
+    seen.add(line.number, line.length);
     if (separators != nullptr) separators->add(line.number, line.text);
   }
   HARVEL_LAYOUT_RETURN_IF_FAILED(checkLooksLikeText(dataName, data.tally()));
