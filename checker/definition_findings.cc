@@ -182,7 +182,14 @@ class DefinitionReport {
     }
   }
 
+  // The rows the loading took: the trace reads on where the loading stops
+  // at a line number too large.
+  std::size_t rowsLoaded() const {
+    return std::min(trace_.rows.size(), static_cast<std::size_t>(std::max<int>(defs_.fieldCount, 0)));
+  }
+
   std::string describe(int i) const {
+    if (i < 1 || i > defs_.fieldCount) return "field " + std::to_string(i) + ": not read";
     const FieldRow& row = defs_.table.row[i];
     const FieldStep& step = job_.plan.fields[static_cast<std::size_t>(i - 1)];
     const Rounded r = roundedRow(row);
@@ -306,7 +313,7 @@ class DefinitionReport {
   // own: every later row is shifted with it.
   void alignment() {
     int previousLine = trace_.outputExt.line;
-    for (std::size_t r = 0; r < trace_.rows.size(); ++r) {
+    for (std::size_t r = 0; r < rowsLoaded(); ++r) {
       const auto& items = trace_.rows[r];
       const int field = static_cast<int>(r + 1);
       int read = 0;
@@ -368,7 +375,7 @@ class DefinitionReport {
                       "written after a row");
     };
     look(trace_.count, "header's field count");
-    for (std::size_t r = 0; r < trace_.rows.size(); ++r) {
+    for (std::size_t r = 0; r < rowsLoaded(); ++r) {
       for (std::size_t a = 0; a < 7; ++a) {
         look(trace_.rows[r][a], std::string(kAttributeNames[a]) + " of field " + std::to_string(r + 1));
       }

@@ -25,7 +25,9 @@ std::uint64_t readingPosition(int fileNumber, std::uint64_t dataEnd) {
   InputReader reader;
   std::string_view bytes;
   bool toDataEnd = false;
-  if (!InputReader::find(fileNumber, &reader).ok() || !reader.peek(&bytes, &toDataEnd).ok() || !toDataEnd) {
+  // A file changed since its bytes were kept has no position in them.
+  if (!InputReader::find(fileNumber, &reader).ok() || !reader.peek(&bytes, &toDataEnd).ok() || !toDataEnd ||
+      bytes.size() > dataEnd) {
     return kUnknownPosition;
   }
   return dataEnd - bytes.size();
@@ -67,8 +69,8 @@ int itemLine(const DefinitionTrace& trace, std::uint64_t from) {
 // up to the byte that ended it.
 std::string numberText(const DefinitionTrace& trace, std::uint64_t from, std::uint64_t to) {
   if (from == kUnknownPosition || to == kUnknownPosition) return "?";
-  std::size_t at = static_cast<std::size_t>(from);
   std::size_t end = std::min(static_cast<std::size_t>(to), trace.bytes.size());
+  std::size_t at = std::min(static_cast<std::size_t>(from), end);
   while (at < end && trace.bytes[at] == ' ') ++at;
   std::size_t stop = at;
   while (stop < end && trace.bytes[stop] != ',' && trace.bytes[stop] != ' ' &&

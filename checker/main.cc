@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -143,7 +144,14 @@ int main(int argc, char** argv) {
 
   options.styled = styledOutput();
   std::ostream* problems = sameAsStandardOutput() ? nullptr : &std::cerr;
-  const harvel::checker::Verdict verdict = harvel::checker::checkJob(jobName, options, std::cout, problems);
+  harvel::checker::Verdict verdict;
+  try {
+    verdict = harvel::checker::checkJob(jobName, options, std::cout, problems);
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "harvel-check: the check could not be completed: " << e.what() << "\n";
+    return kUsageStatus;
+  }
   if (!std::cout.flush()) {
     std::cerr << "harvel-check: the report could not be written: " << std::strerror(errno) << "\n";
     return kUsageStatus;
