@@ -5,9 +5,11 @@
 // or the version instead.
 #include "extractor/edition.h"
 #include "extractor/extraction_run.h"
+#include "extractor/places.h"
 #include "job/help_option.h"
 #include "job/job_names.h"
 #include "textio/console/console.h"
+#include "textio/console/out_of_memory.h"
 
 #ifndef HARVEL_AUTO_QUOTED
 #error "HARVEL_AUTO_QUOTED chooses the edition: 0 FlagQuoted, 1 AutoQuoted"
@@ -42,6 +44,9 @@ constexpr const char* kHelp =
 
 }  // namespace
 
+// Before the static objects of the libraries are made, which take memory.
+[[gnu::constructor(101)]] static void takeOverOutOfMemory() { harvel::endOnOutOfMemory(harvel::place::kMemory); }
+
 int main(int argc, char** argv) {
   int status = 0;
   if (harvel::printsHelpOrVersion(argc, argv, {"harvel", HARVEL_VERSION, kEditionName, kHelp}, &status)) {
@@ -49,6 +54,7 @@ int main(int argc, char** argv) {
   }
   const bool handedOver = argc == 5;
   harvel::startConsole(handedOver);
+  harvel::reportOutOfMemoryOnConsole();
   harvel::JobNames names;
   if (handedOver) names = {argv[1], argv[2], argv[3], argv[4]};
   harvel::runExtraction(names, kEdition);

@@ -6,7 +6,9 @@
 #include "job/help_option.h"
 #include "job/job_names.h"
 #include "launcher/hand_over.h"
+#include "launcher/places.h"
 #include "textio/console/console.h"
+#include "textio/console/out_of_memory.h"
 
 #ifndef HARVEL_VERSION
 #define HARVEL_VERSION "unknown"
@@ -38,12 +40,16 @@ constexpr const char* kHelp =
 
 }  // namespace
 
+// Before the static objects of the libraries are made, which take memory.
+[[gnu::constructor(101)]] static void takeOverOutOfMemory() { harvel::endOnOutOfMemory(harvel::place::kMemory); }
+
 int main(int argc, char** argv) {
   int status = 0;
   if (harvel::printsHelpOrVersion(argc, argv, {"launcher", HARVEL_VERSION, kEditionName, kHelp}, &status)) {
     return status;
   }
   harvel::startConsole(false);
+  harvel::reportOutOfMemoryOnConsole();
   harvel::JobNames names;
   harvel::setDefaultExtensions(names);
   names.baseName = harvel::commandTail(argc, argv);

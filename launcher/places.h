@@ -10,6 +10,7 @@
 namespace harvel::place {
 
 inline constexpr Place kHandOver{201};   // the extractor checked and started in the launcher's place
+inline constexpr Place kMemory{202};     // a request for memory that found none
 
 }  // namespace harvel::place
 

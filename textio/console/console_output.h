@@ -1,6 +1,6 @@
 // What the program end needs of the console: the device chosen at the start
-// and the handlers of the signals that end a program. Used by console.cc and
-// program_end.cc only.
+// and the handlers of the signals that end a program. Used by console.cc,
+// program_end.cc and out_of_memory.cc only.
 #ifndef HARVEL_TEXTIO_CONSOLE_CONSOLE_OUTPUT_H_
 #define HARVEL_TEXTIO_CONSOLE_CONSOLE_OUTPUT_H_
 

@@ -1,0 +1,54 @@
+# Memory that runs out, at any point of a run: the address space is limited
+# (ulimit -v) to each size from one too small to load the program to one
+# that runs the whole job, in small steps. Every run ends the program's own
+# way (finished, "cannot be opened", or the failure report of code 7),
+# never by a signal, and an output file holds the start of the job's output.
+# Usage: memory_test.sh <build-dir> <source-dir>
+set -u
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+# A sanitizer build reserves terabytes of address space for its shadow
+# memory and cannot run under a limit at all.
+if grep -q '^HARVEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "SKIPPED: $build is a sanitizer build"
+  exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+. "$source/tests/support/checks.sh"
+
+cp "$source/examples/staff.fld" "$source/examples/staff.dat" "$work/"
+expected=$source/examples/expected/staff.FlagQuoted.xtr
+
+for program in harvel launcher; do
+  if [ $program = harvel ]; then args=(.dat .xtr .fld staff); place=141; else args=(staff); place='20[12]|141'; fi
+  finished=no reported=no
+  for ((limit = 3000; limit <= 12000; limit += 8)); do
+    rm -f "$work/staff.xtr"
+    out=$(cd "$work" && ulimit -v $limit && setsid -w "$build/FlagQuoted/$program" "${args[@]}" </dev/null 2>&1)
+    status=$?
+    what="$program under $limit KiB"
+    case $status in
+      0)
+        expect_eq "$what: console" "   FINISHED..." "$out"
+        expect_same_file "$what: output" "$expected" "$work/staff.xtr"
+        finished=yes
+        ;;
+      1) expect_eq "$what: console" "File staff cannot be opened" "$out" ;;
+      2)
+        expect_match "$what: console" $'^\nError 7  at pgm-ctr: ('"$place"') $' "$out"
+        reported=yes
+        ;;
+      127) expect_match "$what: the loader's refusal" 'error while loading shared libraries|cannot allocate' "$out" ;;
+      *) fail "$what: exit status $status, console [$out]" ;;
+    esac
+    if [ -f "$work/staff.xtr" ] && ! cmp -s -n "$(stat -c %s "$work/staff.xtr")" "$work/staff.xtr" "$expected"; then
+      fail "$what: the output is not the start of the job's output"
+    fi
+    [ $finished = yes ] && break
+  done
+  expect_eq "$program: a limit was found where the job finishes" yes $finished
+  expect_eq "$program: a limit was found where memory ran out and was reported" yes $reported
+done
+
+summary
