@@ -67,6 +67,7 @@ cases=(
   "fraction|1,.dat,.xtr|1,1,2.5,0,1,0,0|$two|1|its width 2.5 is taken as 2"
   "error-5|2,.dat,.xtr|1,1,3,0,3,0,0|1,0,3,0,1,0,0|$two|2|\"Error 5  at pgm-ctr: 124\" at the first record"
   "error-5-no-data|1,.dat,.xtr|1,0,3,0,1,0,0||1|but only once a record is written"
+  "line-number-too-large|3,.dat,.xtr|1,1,3,0,3,0,0|40000,1,3,0,3,0,0|1,5,3,0,1,0,0|$two|2|its line number does not fit (at most 32767): the reading of the definitions stops here"
   "error-6|1,.dat,.xtr|1,1,40000,0,1,0,0|$two|2|its width 40000 does not fit"
   "line-255|1,.dat,.xtr|1,1,3,0,1,0,0|$(printf 'a%.0s' {1..255})\r\nabc\r\n|1|read as an empty line"
   "line-400|1,.dat,.xtr|1,1,3,0,1,0,0|$(printf 'a%.0s' {1..400})\r\n$(printf 'b%.0s' {1..400})\r\n|1|lines are 400 bytes: each is read as 2 lines of 255 and 145; columns 256-400 are line 2, columns 1-145"
@@ -95,6 +96,18 @@ for entry in "${cases[@]}"; do
   dat "$name" "$data"
   check FlagQuoted "$name"
   expect "$name" "$want" "$text"
+done
+
+# The failure report foretold is the one the run gives.
+for rows in "1,1,3,0,3,0,0|1,0,3,0,1,0,0" "1,1,3,0,3,0,0|1,5,-1,0,1,0,0" "1,1,3,0,3,0,0|40000,1,3,0,1,0,0" "1,99999,3,0,1,0,0|1,1,1,0,1,0,0"; do
+  rm -rf "$work"/*
+  fld stop "2,.dat,.xtr|$rows"
+  dat stop "$two"
+  check FlagQuoted stop
+  foretold=$(grep -o 'the run stops with "Error [0-9]*  at pgm-ctr: [0-9]*"' <<<"$out" | sed 's/.*"\(.*\)"/\1/')
+  real=$(cd "$work" && setsid -w "$build/FlagQuoted/harvel" .dat .xtr .fld stop </dev/null 2>&1 | grep -o 'Error [0-9]*  at pgm-ctr: [0-9]*')
+  [ -n "$real" ] && [ "$foretold" == "$real" ] && [ $status -eq 2 ] ||
+    fail "rows $rows: foretold [$foretold] (status $status), the run reports [$real]"
 done
 
 # Whether a short last record is written, in words.
