@@ -157,6 +157,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONFLICTS ${other_package})
+# The package checker's overrides belong in the package only, so they are
+# put into its staged files rather than installed.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/lintian-overrides.in
+  ${PROJECT_BINARY_DIR}/packaging/lintian-overrides @ONLY)
+set(CPACK_HARVEL_LINTIAN_OVERRIDES ${PROJECT_BINARY_DIR}/packaging/lintian-overrides)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/add_package_files.cmake)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "harvel reads a plain text data file made of records of a fixed number of
 lines, cuts the fields that a field-definition file (.fld) names by line,

@@ -46,6 +46,7 @@ expectedFiles() {
       echo "./usr/share/man/man${page##*.}/$page.gz"
     done
     printf "./usr/share/doc/$package/%s\n" README.md changelog.gz copyright
+    echo "./usr/share/lintian/overrides/$package"
   } | sort
 }
 
