@@ -98,8 +98,10 @@ waitScreen '^Enter filename \?' && {
 
 # The same with a real job: the output is written out up to the last whole
 # record (ten bytes each), and nothing more is shown.
-# Long enough for a sanitizer build too: the run is stopped early anyway.
-slowRecords=600000
+# Seconds long, so that a key or a signal surely comes in the middle of it
+# (a sanitizer build runs several times slower).
+slowRecords=1200000
+grep -q '^HARVEL_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null && slowRecords=600000
 {
   printf '800,.dat,.xtr\r\n'
   for _ in $(seq 799); do printf '1,1,0,0,5,0,0\r\n'; done
