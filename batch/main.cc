@@ -112,10 +112,17 @@ int run(int argc, char** argv) {
   if (!parseOptions(argc, argv, &options, &error)) {
     fail(kFailure, error + "\nTry 'harvel-batch --help' for more.");
   }
-  if (options.help) {
-    // A usage that cannot be written (a full disk, a closed pipe) is a failure.
-    const int error = writeAll(STDOUT_FILENO, kUsageText, std::strlen(kUsageText));
-    if (error != 0) fail(kFailure, std::string("the usage cannot be written: ") + std::strerror(error));
+  if (options.help || options.version) {
+    const std::string text =
+        options.help ? std::string(kUsageText)
+                     : std::string("harvel-batch " HARVEL_VERSION " (") +
+                           (kEdition == Edition::kAutoQuoted ? "AutoQuoted" : "FlagQuoted") + " edition)\n";
+    // A text that cannot be written (a full disk, a closed pipe) is a failure.
+    const int error = writeAll(STDOUT_FILENO, text.data(), text.size());
+    if (error != 0) {
+      fail(kFailure, std::string(options.help ? "the usage" : "the version") + " cannot be written: " +
+                         std::strerror(error));
+    }
     return 0;
   }
   if (!options.outputFolder.empty()) {

@@ -28,6 +28,7 @@ const char kUsageText[] =
     "      --header-from T  with --csv: take the column names from the CSV table T\n"
     "      --no-header      with --csv: write no header line\n"
     "      --help           show this text and end\n"
+    "      --version        show the version and the edition and end\n"
     "\n"
     "One line for each file on standard error, then a summary; a progress line\n"
     "on a terminal for inputs that take more than a second.\n"
@@ -36,7 +37,7 @@ const char kUsageText[] =
 
 namespace {
 
-enum LongOnly { kCsv = 256, kTrim, kHeaderFrom, kNoHeader, kSync, kHelp };
+enum LongOnly { kCsv = 256, kTrim, kHeaderFrom, kNoHeader, kSync, kHelp, kVersion };
 
 bool parseCount(const char* text, int* count) {
   char* end = nullptr;
@@ -64,6 +65,7 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
       {"no-header", no_argument, nullptr, kNoHeader},
       {"sync", no_argument, nullptr, kSync},
       {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
   };
   bool noHeader = false;
@@ -103,6 +105,9 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         break;
       case kHelp:
         options->help = true;
+        return true;
+      case kVersion:
+        options->version = true;
         return true;
       case ':':
         *error = "option '" + optionName(argv) + "' needs a value";

@@ -18,6 +18,7 @@ struct Options {
   std::string headerFrom;     // --header-from: the layout table naming the columns
   std::vector<std::string> data;  // "-" is standard input to standard output
   bool help = false;
+  bool version = false;
 };
 
 // Reads the arguments. A wrong command line gives false and says why in

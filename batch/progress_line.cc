@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "textio/files/full_io.h"
 
 namespace harvel::batch {
 namespace {
@@ -21,13 +21,8 @@ std::size_t terminalWidth() {
 }  // namespace
 
 void writeToStandardError(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    // Standard error gone: there is nowhere left to say anything.
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // Standard error gone: there is nowhere left to say anything.
+  (void)writeAll(STDERR_FILENO, text.data(), text.size());
 }
 
 ProgressLine::ProgressLine(bool outputOnTerminal)

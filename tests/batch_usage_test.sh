@@ -18,6 +18,10 @@ expect_eq "--help: status" 0 $?
 expect_match "--help: usage on standard output" '^Usage: harvel-batch -f LAYOUT\.fld' "$out"
 expect_eq "--help: nothing on standard error" "" "$(cat "$work/stderr")"
 
+expect_match "--version" '^harvel-batch [0-9]+\.[0-9]+\.[0-9]+ \(AutoQuoted edition\)$' "$("$batch" --version)"
+"$batch" --help >/dev/full 2>/dev/null
+expect_eq "--help to a full disk: status" 2 $?
+
 # status | words on standard error | arguments
 while IFS='|' read -r status words args; do
   # shellcheck disable=SC2086  # the arguments are split as written
