@@ -4,11 +4,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,7 +163,12 @@ class SystemFileSystem final : public FileSystem {
     }
     if (S_ISREG(info.st_mode)) filesRead_.push_back({opened, info.st_dev, info.st_ino});
     *handle = fd;
-    *length = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    if (isStream(fd, info)) {
+      streams_[fd] = Stream();
+      *length = kStreamLength;
+    } else {
+      *length = static_cast<std::uint64_t>(info.st_size);
+    }
     return Status();
   }
 
@@ -203,6 +213,8 @@ class SystemFileSystem final : public FileSystem {
 
   Status readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size,
                 std::size_t* got) override {
+    const auto stream = streams_.find(handle);
+    if (stream != streams_.end()) return readStream(handle, stream->second, offset, buffer, size, got);
     const int error = readFullyAt(handle, offset, buffer, size, got);
     return error == 0 ? Status() : failureFromErrno(error);
   }
@@ -213,12 +225,61 @@ class SystemFileSystem final : public FileSystem {
   }
 
   Status close(int handle) override {
+    streams_.erase(handle);
     // After a close interrupted by a signal the descriptor is gone on Linux;
     // closing again could close someone else's file.
     if (::close(handle) != 0 && errno != EINTR) return failureFromErrno(errno);
     return Status();
   }
  private:
+  // A stream is read once, front to back, as far as the reads ask. Its last
+  // bytes are kept, so the file layer may read again a little way back (a
+  // reader that gives back what it took, across the edge of a block).
+  struct Stream {
+    std::vector<char> kept;  // bytes [start, start + kept.size()) of the stream
+    std::uint64_t start = 0;
+    bool ended = false;
+  };
+  static constexpr std::size_t kStreamKept = 1024 * 1024;
+
+  // A pipe, a terminal, a socket; or a file of the kernel's own, which says
+  // it is empty and holds bytes all the same.
+  static bool isStream(int fd, const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) return true;
+    struct statfs where;
+    return info.st_size == 0 && ::fstatfs(fd, &where) == 0 && where.f_type == PROC_SUPER_MAGIC;
+  }
+
+  static Status readStream(int fd, Stream& stream, std::uint64_t offset, char* buffer,
+                           std::size_t size, std::size_t* got) {
+    *got = 0;
+    // Bytes given up long ago cannot be read again.
+    if (offset < stream.start) return Status::failure(code::kMediaFault);
+    const std::uint64_t wantedEnd = offset + size;
+    if (!stream.ended && stream.start + stream.kept.size() < wantedEnd) {
+      const std::size_t have = stream.kept.size();
+      const std::size_t more = static_cast<std::size_t>(wantedEnd - (stream.start + have));
+      stream.kept.resize(have + more);
+      std::size_t read = 0;
+      const int error = readFully(fd, stream.kept.data() + have, more, &read);
+      stream.kept.resize(have + read);
+      if (error != 0) return failureFromErrno(error);
+      if (read < more) stream.ended = true;
+    }
+    const std::uint64_t end = stream.start + stream.kept.size();
+    if (offset < end) {
+      *got = static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset));
+      std::memcpy(buffer, stream.kept.data() + (offset - stream.start), *got);
+    }
+    // What lies well behind this read goes, a large piece at a time.
+    if (offset - stream.start > 2 * kStreamKept) {
+      const std::size_t gone = static_cast<std::size_t>(offset - stream.start) - kStreamKept;
+      stream.kept.erase(stream.kept.begin(), stream.kept.begin() + static_cast<std::ptrdiff_t>(gone));
+      stream.start += gone;
+    }
+    return Status();
+  }
+
   struct FileRead {
     std::string name;
     dev_t device;
@@ -254,6 +315,8 @@ class SystemFileSystem final : public FileSystem {
 
   // Every regular file opened for reading in this process.
   std::vector<FileRead> filesRead_;
+  // The streams open for reading, by descriptor.
+  std::map<int, Stream> streams_;
 };
 
 FileSystem* installedFileSystem = nullptr;

@@ -12,11 +12,16 @@
 
 namespace harvel {
 
+inline constexpr std::uint64_t kStreamLength = UINT64_MAX;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens an existing file for reading only and takes its length in bytes.
+  // Opens an existing file for reading only and takes its length in bytes:
+  // a regular file's length at the open, or kStreamLength for a stream (a
+  // pipe, a terminal, a file under /proc), whose end is where a read first
+  // comes up short.
   virtual Status openForReading(const std::string& name, int* handle, std::uint64_t* length) = 0;
   // Creates a file, or cuts an existing one to length 0, for writing.
   virtual Status createForWriting(const std::string& name, int* handle) = 0;

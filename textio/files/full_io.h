@@ -14,6 +14,11 @@ namespace harvel {
 // write; a write that takes no byte counts as a full disk (ENOSPC).
 int writeAll(int descriptor, const char* bytes, std::size_t size);
 
+// Reads up to `size` bytes from where the descriptor stands, fewer only at
+// the end of the data (a pipe's writer gone, for instance); `*got` is the
+// number read, also after a failure. Returns 0 or the error number.
+int readFully(int descriptor, char* buffer, std::size_t size, std::size_t* got);
+
 // Reads up to `size` bytes at `offset`, fewer only at the end of the file;
 // `*got` is the number read, also after a failure. Returns 0 or the error
 // number of the failed read.
