@@ -18,6 +18,7 @@
 
 #include "batch/progress_line.h"
 #include "batch/report.h"
+#include "textio/files/end_signals.h"
 
 namespace harvel::batch {
 namespace {
@@ -149,7 +150,8 @@ void Scheduler::start(std::size_t job) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
-    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaction(signalNumber, &standard, nullptr);
+    for (int signalNumber : kEndSignals) sigaction(signalNumber, &standard, nullptr);
+    for (int signalNumber : {kBreakSignal, SIGCHLD}) sigaction(signalNumber, &standard, nullptr);
     sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
     runJob(settings_, planned, &slot);
   }
@@ -262,8 +264,9 @@ void Scheduler::interrupt(int signalNumber) {
 }
 
 int Scheduler::run() {
-  sigemptyset(&endSignals_);
-  for (int signalNumber : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&endSignals_, signalNumber);
+  // SIGCHLD for a job that ended, any other for the end of the batch.
+  endSignals_ = endAndBreakSignals();
+  sigaddset(&endSignals_, SIGCHLD);
   // A blocked SIGCHLD stays pending for sigtimedwait; a handler of its own
   // keeps it from being thrown away as ignored.
   struct sigaction quiet {};
@@ -277,9 +280,7 @@ int Scheduler::run() {
     if (running_.empty()) continue;
     const timespec tick = {0, 200 * 1000 * 1000};
     const int signalNumber = sigtimedwait(&endSignals_, nullptr, &tick);
-    if (signalNumber == SIGTERM || signalNumber == SIGINT || signalNumber == SIGHUP) {
-      interrupt(signalNumber);
-    }
+    if (signalNumber > 0 && signalNumber != SIGCHLD) interrupt(signalNumber);
     reapEnded();
     showProgress();
   }

@@ -1,7 +1,8 @@
 // Runs the jobs of a batch, up to N at once, each in a process of its own
 // (the extractor's file table and failure paths belong to one process, and
 // a job that goes wrong cannot touch another). Each job's line is written
-// as it ends. SIGTERM, SIGINT or SIGHUP end the batch: the running jobs are
+// as it ends. SIGTERM, SIGINT, SIGHUP, SIGQUIT and the other signals that
+// end a program from outside end the batch: the running jobs are
 // stopped and their temporary outputs removed, so no unfinished output is
 // ever left under a final name.
 #ifndef HARVEL_BATCH_SCHEDULER_H_

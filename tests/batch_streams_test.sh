@@ -53,37 +53,47 @@ piped=$(ls "$work/out")
 [ -n "$piped" ] && cmp -s "$work/out/$piped" "$work/alone/big.xtr" || fail "pipe as data: output differs"
 rm -f "$work/out"/*
 
-# SIGTERM in the middle: one file done, one read from a pipe that stalls
-# after enough records to have written part of its output.
+# A signal in the middle: one file done, one read from a pipe that stalls
+# after enough records to have written part of its output. SIGTERM, and
+# SIGQUIT (what Ctrl+\ sends at a terminal left in its ordinary settings).
 cp "$source/examples/staff.dat" "$work/done.dat"
 mkfifo "$work/slow.dat"
-echo "earlier output" > "$work/out/slow.xtr"
-(cat "$work/big.dat"; sleep 60) > "$work/slow.dat" &
-writer=$!
-"$batch" -f "$work/staff.fld" -o "$work/out" -j 2 "$work/done.dat" "$work/slow.dat" \
-  </dev/null >"$work/stdout" 2>"$work/stderr" &
-batch_pid=$!
-for _ in $(seq 100); do
-  temp=$(find "$work/out" -name '.slow.xtr.tmp-*' -size +0 2>/dev/null)
-  [ -n "$temp" ] && [ -e "$work/out/done.xtr" ] && break
-  sleep 0.1
-done
-[ -n "$temp" ] || fail "signal: the stalled job wrote no temporary output"
-sleep 1.5  # past the second after which a terminal would get a progress line
-kill -TERM $batch_pid
-wait $batch_pid
-status=$?
-[ $status -eq 143 ] || fail "signal: status $status, not 143"
-[ "$(cat "$work/out/slow.xtr")" == "earlier output" ] || fail "signal: the stopped job's output was changed"
-[ -z "$(find "$work/out" -name '.*' -type f)" ] || fail "signal: temporary files left: $(ls -a "$work/out")"
-[ ! -e "$work/out/slow.xtr.partial" ] || fail "signal: a stopped job left a partial output"
-cmp -s "$work/out/done.xtr" "$source/examples/expected/staff.AutoQuoted.xtr" || fail "signal: the finished job's output is wrong"
-grep -q "^$work/slow.dat: stopped, $work/out/slow.xtr left as it was" "$work/stderr" || fail "signal: the stopped job is not named"
-grep -q "^harvel-batch: ended by signal 15" "$work/stderr" || fail "signal: no word of the signal: $(cat "$work/stderr")"
-grep -q "^harvel-batch: 2 files: 1 finished, 1 not done; 7 records, " "$work/stderr" ||
-  fail "signal: summary: $(cat "$work/stderr")"
-grep -q "^harvel-batch: not finished: $work/slow.dat$" "$work/stderr" || fail "signal: the unfinished file is not named"
-if grep -q $'[\r\x1b]' "$work/stderr"; then fail "signal: a progress line went to standard error that is no terminal"; fi
-[ ! -s "$work/stdout" ] || fail "signal: wrote to standard output"
+stop_with() {  # <signal> <its number>
+  local name=$1 number=$2 temp= batch_pid status
+  rm -f "$work"/out/*
+  echo "earlier output" > "$work/out/slow.xtr"
+  (cat "$work/big.dat"; sleep 60) > "$work/slow.dat" &
+  writer=$!
+  "$batch" -f "$work/staff.fld" -o "$work/out" -j 2 "$work/done.dat" "$work/slow.dat" \
+    </dev/null >"$work/stdout" 2>"$work/stderr" &
+  batch_pid=$!
+  for _ in $(seq 100); do
+    temp=$(find "$work/out" -name '.slow.xtr.tmp-*' -size +0 2>/dev/null)
+    [ -n "$temp" ] && [ -e "$work/out/done.xtr" ] && break
+    sleep 0.1
+  done
+  [ -n "$temp" ] || fail "$name: the stalled job wrote no temporary output"
+  sleep 1.5  # past the second after which a terminal would get a progress line
+  kill -"$name" $batch_pid
+  wait $batch_pid
+  status=$?
+  kill $writer 2>/dev/null
+  wait $writer 2>/dev/null
+  writer=
+  expect_eq "$name: status" $((128 + number)) $status
+  [ "$(cat "$work/out/slow.xtr")" == "earlier output" ] || fail "$name: the stopped job's output was changed"
+  [ -z "$(find "$work/out" -name '.*' -type f)" ] || fail "$name: temporary files left: $(ls -a "$work/out")"
+  [ ! -e "$work/out/slow.xtr.partial" ] || fail "$name: a stopped job left a partial output"
+  cmp -s "$work/out/done.xtr" "$source/examples/expected/staff.AutoQuoted.xtr" || fail "$name: the finished job's output is wrong"
+  grep -q "^$work/slow.dat: stopped, $work/out/slow.xtr left as it was" "$work/stderr" || fail "$name: the stopped job is not named"
+  grep -q "^harvel-batch: ended by signal $number" "$work/stderr" || fail "$name: no word of the signal: $(cat "$work/stderr")"
+  grep -q "^harvel-batch: 2 files: 1 finished, 1 not done; 7 records, " "$work/stderr" ||
+    fail "$name: summary: $(cat "$work/stderr")"
+  grep -q "^harvel-batch: not finished: $work/slow.dat$" "$work/stderr" || fail "$name: the unfinished file is not named"
+  if grep -q $'[\r\x1b]' "$work/stderr"; then fail "$name: a progress line went to standard error that is no terminal"; fi
+  [ ! -s "$work/stdout" ] || fail "$name: wrote to standard output"
+}
+stop_with TERM 15
+stop_with QUIT 3
 
 summary
