@@ -70,7 +70,7 @@ void checkOutput(CheckedJob& job, Report& report) {
 // What both entry points share once the names are known.
 Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDataExt, std::ostream& out,
               std::ostream* problems) {
-  Report report(out, problems, job.options.quiet, job.options.styled);
+  Report report(out, problems, job.options.quiet, job.options.styled, job.options.width);
   ReadOnlyScope scope;
   ReadOnlyFileSystem& files = scope.fileSystem();
 

@@ -23,6 +23,7 @@ struct CheckOptions {
   int previewRecords = 3;                  // records shown; 0 shows none
   bool quiet = false;                      // print only the problems
   bool styled = false;                     // colour and reverse video (a terminal)
+  int width = 0;                           // lines of words wrapped at this width; 0: not wrapped
 };
 
 // Checks the job named as the launcher takes its name: "JOB", "JOB.TXT"

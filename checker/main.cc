@@ -1,5 +1,6 @@
 // harvel-check: tells what a run of a job would make of its files, and what
 // in them is probably not meant. Reads the job's files, changes none.
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,13 @@ bool sameAsStandardOutput() {
   struct stat out, err;
   if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0) return false;
   return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+// The terminal's width when standard output is one, else 0.
+int terminalWidth() {
+  struct winsize size {};
+  if (::isatty(STDOUT_FILENO) != 1 || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col >= 40 ? size.ws_col : 0;
 }
 
 bool styledOutput() {
@@ -143,6 +151,7 @@ int main(int argc, char** argv) {
   if (jobName.empty()) return usage("no job named");
 
   options.styled = styledOutput();
+  options.width = terminalWidth();
   std::ostream* problems = sameAsStandardOutput() ? nullptr : &std::cerr;
   harvel::checker::Verdict verdict;
   try {

@@ -85,11 +85,12 @@ std::string markerLine(const std::vector<Mark>& marks, const std::vector<int>& o
 }
 
 // `text` with each column in its owner's colour.
-std::string styledText(const std::string& text, const std::vector<int>& owner) {
+// `text` holds columns from + 1 on.
+std::string styledText(const std::string& text, const std::vector<int>& owner, std::size_t from = 0) {
   std::string out;
   int current = 0;
   for (std::size_t c = 1; c <= text.size(); ++c) {
-    const int o = c < owner.size() ? owner[c] : 0;
+    const int o = from + c < owner.size() ? owner[from + c] : 0;
     if (o != current) {
       out += kPlain;
       if (o > 0) out += colourOf(o);
@@ -102,14 +103,17 @@ std::string styledText(const std::string& text, const std::vector<int>& owner) {
   return out;
 }
 
-std::string ruler(int width, bool tens) {
+// The ruler of columns from + 1 to to: every column's last digit, or the
+// number of every tenth column, ending at it.
+std::string ruler(std::size_t from, std::size_t to, bool tens) {
   std::string line;
-  for (int c = 1; c <= width; ++c) {
+  for (std::size_t c = from + 1; c <= to; ++c) {
     if (!tens) {
       line += static_cast<char>('0' + c % 10);
     } else if (c % 10 == 0) {
       const std::string number = std::to_string(c);
-      line.resize(static_cast<std::size_t>(c) - number.size(), ' ');
+      if (c - number.size() < from + line.size()) continue;
+      line.resize(c - from - number.size(), ' ');
       line += number;
     }
   }
@@ -132,14 +136,33 @@ void showRecord(const CheckedJob& job, const PreviewRecord& record, Report& repo
     for (const Mark& mark : marks.back()) width = std::max(width, mark.end);
   }
   width = std::min(width, kLongest);
-  report.raw(label("") + ruler(width, true));
-  report.raw(label("") + ruler(width, false));
+  std::vector<std::vector<int>> owner;
+  std::vector<std::string> marker;
   for (std::size_t j = 0; j < record.lines.size(); ++j) {
-    const std::vector<int> owner = owners(marks[j], width);
-    const std::string& text = record.lines[j];
-    report.raw(label("line " + std::to_string(j + 1)) + (report.styled() ? styledText(text, owner) : text));
-    const std::string marker = markerLine(marks[j], owner, width);
-    if (!marker.empty()) report.raw(label("") + (report.styled() ? styledText(marker, owner) : marker));
+    owner.push_back(owners(marks[j], width));
+    marker.push_back(markerLine(marks[j], owner.back(), width));
+  }
+  // At a terminal the columns are shown in bands as wide as it is, so no
+  // line wraps; elsewhere each line is shown whole.
+  const std::size_t labelWidth = label("").size();
+  const std::size_t band = report.width() > 0 && static_cast<std::size_t>(report.width()) > labelWidth + 10
+                               ? (static_cast<std::size_t>(report.width()) - labelWidth) / 10 * 10
+                               : static_cast<std::size_t>(std::max(width, 1));
+  auto part = [](const std::string& text, std::size_t from, std::size_t size) {
+    return from < text.size() ? text.substr(from, size) : std::string();
+  };
+  for (std::size_t from = 0; from < static_cast<std::size_t>(std::max(width, 1)); from += band) {
+    const std::size_t to = std::min(from + band, static_cast<std::size_t>(width));
+    report.raw(label("") + ruler(from, to, true));
+    report.raw(label("") + ruler(from, to, false));
+    for (std::size_t j = 0; j < record.lines.size(); ++j) {
+      const std::string text = part(record.lines[j], from, band);
+      report.raw(label("line " + std::to_string(j + 1)) + (report.styled() ? styledText(text, owner[j], from) : text));
+      const std::string marks = part(marker[j], from, band);
+      if (marks.find_first_not_of(' ') != std::string::npos) {
+        report.raw(label("") + (report.styled() ? styledText(marks, owner[j], from) : marks));
+      }
+    }
   }
   // The output as the field output wrote it, a line for each line end.
   std::string_view output = record.output;

@@ -27,8 +27,10 @@ enum class Severity {
 class Report {
  public:
   // `problems` may be null; `quiet` leaves out everything but problems;
-  // `styled` marks headings and fields with terminal attributes.
-  Report(std::ostream& out, std::ostream* problems, bool quiet, bool styled);
+  // `styled` marks headings and fields with terminal attributes; lines of
+  // words are wrapped at `width` (a terminal's) unless it is 0. The problem
+  // stream gets its findings unwrapped and plain.
+  Report(std::ostream& out, std::ostream* problems, bool quiet, bool styled, int width = 0);
 
   void heading(std::string_view title);
   // An indented line of the description.
@@ -43,12 +45,14 @@ class Report {
   Verdict verdict() const { return verdict_; }
   bool quiet() const { return quiet_; }
   bool styled() const { return styled_; }
+  int width() const { return width_; }
 
  private:
   std::ostream& out_;
   std::ostream* problems_;
   bool quiet_;
   bool styled_;
+  int width_;
   Verdict verdict_ = Verdict::kNothingFound;
   int problemCount_ = 0;
   int stopCount_ = 0;
