@@ -121,6 +121,17 @@ waitScreen '^status=' && {
     fail "the output is not whole records of the full output ($size bytes)"
 }
 
+# Also while the run waits for a stream that gives nothing yet.
+term_shell ctrlCStream 80x24 "$work/job"
+printf '1,.dat,.xtr\r\n1,1,3,0,1,0,0\r\n' > "$work/job/wait.fld"
+mkfifo "$work/job/wait.dat"
+typeLine "clear; $HARVEL .dat .xtr .fld wait; echo status=\$?"
+sleep 0.5
+keys C-c
+waitScreen 'status=[0-9]+$' && {
+  screen | grep -q '^status=130$' || fail "ended with $(screen | grep 'status=')"
+}
+
 # With its output redirected the job leaves the terminal's keys as they are:
 # its quit key (Ctrl+\) is SIGQUIT, status 131.
 term_shell quitRedirected 80x24 "$work/job"
