@@ -24,6 +24,11 @@ expect_match "field 1 coloured" $'line 1  \\|\x1b\\[30m\x1b\\[41mabc' "$coloured
 expect_match "field 2 coloured" $'\x1b\\[42mdef' "$coloured"
 expect_eq "the problem shown once" 1 "$(screen | grep -c 'problem: job.dat line 1: 1 TAB')"
 
+# At a narrow terminal a finding goes on in indented lines, broken at blanks.
+term_open narrow 60x40 "$work" "" "" "$build/FlagQuoted/harvel-check" --records 0 job
+expectEnd 1
+expect_match "a finding wrapped" $'  problem: job.dat line 1: 1 TAB \\(line 1\\): each becomes one\n      blank,' "$(screen)"
+
 plain=$(cd "$work" && "$build/FlagQuoted/harvel-check" --records 1 job 2>&1 | od -An -c)
 [[ "$plain" == *033* ]] && fail "escape sequences through a pipe"
 
