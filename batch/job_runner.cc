@@ -109,11 +109,11 @@ void runJob(const BatchSettings& settings, const Job& job, JobSlot* slot) {
     // With --sync on the disk before it takes the final name, so not even a
     // crash of the machine leaves a short file there.
     if ((settings.sync && ::fsync(keep) != 0) || ::fchmod(keep, ordinaryFileMode()) != 0) {
-      done = Status::failure(failureCodeFromErrno(errno)).at(place::kOutputWriteOut);
       slot->osError = errno;
+      done = Status::failure(failureCodeFromErrno(slot->osError)).at(place::kOutputWriteOut);
     } else if (::rename(slot->tempName, job.output.c_str()) != 0) {
       slot->osError = errno;
-      done = Status::failure(failureCodeFromErrno(errno)).at(place::kOutputWriteOut);
+      done = Status::failure(failureCodeFromErrno(slot->osError)).at(place::kOutputWriteOut);
     } else {
       slot->tempName[0] = '\0';
       // A partial output of an earlier failed run no longer says anything.

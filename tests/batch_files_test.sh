@@ -144,6 +144,16 @@ grep -q "^$work/in/d003.dat: failed after 1 record, .*start column below 1.*(Err
 cmp -s "$work/out/d003.xtr" "$work/alone/FlagQuoted/d003.xtr" || fail "good run after a failure: output not in place"
 [ ! -e "$work/out/d003.xtr.partial" ] || fail "good run after a failure: the stale partial output is still there"
 
+# A job whose output cannot take its final name (a folder has it) fails at
+# the end: status 2, the folder as it was, the whole output kept aside.
+mkdir -p "$work/out/d007.xtr/inside"
+"$batch" -f "$work/layout.fld" -o "$work/out" "$work/in/d007.dat" 2>"$work/stderr"
+expect_eq "final name taken by a folder: status" 2 $?
+expect_match "final name taken by a folder: report" "^$work/in/d007.dat: failed after .*: Is a directory \\(Error 75 at pgm-ctr: 131\\); partial output kept as " \
+  "$(cat "$work/stderr")"
+[ -d "$work/out/d007.xtr/inside" ] || fail "final name taken by a folder: the folder was changed"
+expect_same_file "final name taken by a folder: the output kept aside" "$work/alone/FlagQuoted/d007.xtr" "$work/out/d007.xtr.partial"
+
 # The worst status wins: a failed job (standard output is a full disk)
 # among files that cannot be opened gives 2, and names it.
 "$batch" -f "$work/layout.fld" -o "$work/out" "$work/in/missing.dat" - "$work/in/d005.dat" \
