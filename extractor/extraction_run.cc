@@ -33,9 +33,12 @@ void openJobFiles(const JobNames& names) {
   Status closed = closeTextFile(kDataFileNumber).at(place::kDataClose);
   if (!closed.ok()) reportFailure(closed);
   // The finish message stands for a complete output file: everything must
-  // have reached the file system before it is shown.
+  // have reached the file system before it is shown, and the file system
+  // must have taken the file's close (some report write errors only there).
   Status writtenOut = writeOutTextFile(kOutputFileNumber).at(place::kOutputWriteOut);
   if (!writtenOut.ok()) reportFailure(writtenOut);
+  Status closedOut = closeTextFile(kOutputFileNumber).at(place::kOutputClose);
+  if (!closedOut.ok()) reportFailure(closedOut);
   printText("   FINISHED...");
   printLineEnd();
   endProgram(ExitStatus::kFinished);

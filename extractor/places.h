@@ -32,6 +32,7 @@ inline constexpr Place kRecordWrite{126};      // a record's output, assembled i
 
 // Finishing.
 inline constexpr Place kOutputWriteOut{131};   // the output written out before the finish message
+inline constexpr Place kOutputClose{132};      // the output closed before the finish message
 
 // Anywhere in the run.
 inline constexpr Place kMemory{141};           // a request for memory that found none

@@ -7,6 +7,8 @@ source=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$source/tests/support/checks.sh"
+sanitized=no
+grep -q '^HARVEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && sanitized=yes
 
 # run <edition> <stdin text> <args...>: runs harvel in $work without a
 # controlling terminal; sets $out (console text) and $status.
@@ -107,6 +109,19 @@ for edition in FlagQuoted AutoQuoted; do
     *) fail "$edition full disk: console [$out]" ;;
   esac
   rm -f "$work/FULL.xtr"
+
+  # An output whose close fails (a file system that reports write errors
+  # only there): the failure report, never the finish message. A sanitizer
+  # build must be the first library loaded, so it cannot take the fault.
+  if [ $sanitized = no ]; then
+    out=$(cd "$work" && HARVEL_FAILING_CLOSE=.xtr LD_PRELOAD="$build/tests/failing_close.so" \
+      setsid -w "$build/$edition/harvel" .dat .xtr .fld staff </dev/null 2>&1)
+    status=$?
+    expect_eq "$edition failing close: console" "Error 72  at pgm-ctr: 132 " "$out"
+    expect_eq "$edition failing close: status" 2 "$status"
+    cmp -s "$work/staff.xtr" "$source/examples/expected/staff.$edition.xtr" ||
+      fail "$edition failing close: the output written is not whole"
+  fi
 done
 
 summary

@@ -36,7 +36,7 @@ for program in harvel launcher; do
         ;;
       1) expect_eq "$what: console" "File staff cannot be opened" "$out" ;;
       2)
-        expect_match "$what: console" $'^\nError 7  at pgm-ctr: ('"$place"') $' "$out"
+        expect_match "$what: console" '^Error 7  at pgm-ctr: ('"$place"') $' "$out"
         reported=yes
         ;;
       127) expect_match "$what: the loader's refusal" 'error while loading shared libraries|cannot allocate' "$out" ;;

@@ -46,13 +46,13 @@ bool endsForWantOfMemory() {
   }
 }
 
-// The report made without memory, straight to standard error, where the
-// streams' console puts its reports: before the console has started (no
-// file is open then, nothing has been shown), or when the console's own
-// report found no memory either.
+// The report made without memory, a line of its own straight to standard
+// error, where the streams' console puts its reports: before the console
+// has started (no file is open then, nothing has been shown), or when the
+// console's own report found no memory either.
 [[noreturn]] void reportWithoutMemory() {
-  char report[64] = "\nError 7  at pgm-ctr: ";
-  std::size_t length = sizeof "\nError 7  at pgm-ctr: " - 1;
+  char report[64] = "Error 7  at pgm-ctr: ";
+  std::size_t length = sizeof "Error 7  at pgm-ctr: " - 1;
   char digits[12];
   int count = 0;
   for (int n = placeNumber(memoryPlace); count == 0 || n > 0; n /= 10) {
