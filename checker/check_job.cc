@@ -74,8 +74,20 @@ Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDa
   ReadOnlyScope scope;
   ReadOnlyFileSystem& files = scope.fileSystem();
 
+  // A pipe or a device gives what it holds once: the check leaves it alone.
+  std::vector<std::string> streams;
+  for (const std::string* name : {&job.definitionFile, &job.dataFile}) {
+    if (!name->empty() && isStream(*name)) streams.push_back(*name);
+  }
+  auto isLeft = [&](const std::string& name) {
+    for (const std::string& stream : streams) {
+      if (stream == name) return true;
+    }
+    return false;
+  };
   std::string reason, found;
-  const bool definitionsOpen = canOpen(job.definitionFile, files, &reason, &found);
+  const bool definitionsLeft = isLeft(job.definitionFile);
+  const bool definitionsOpen = !definitionsLeft && canOpen(job.definitionFile, files, &reason, &found);
   JobNames loadedNames;
   if (names != nullptr) {
     loadedNames = *names;
@@ -103,7 +115,9 @@ Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDa
   }
 
   std::string dataReason, dataFound;
-  if (job.definitionsLoaded) {
+  if (job.definitionsLoaded && !isLeft(job.dataFile) && isStream(job.dataFile)) streams.push_back(job.dataFile);
+  const bool dataLeft = job.definitionsLoaded && isLeft(job.dataFile);
+  if (job.definitionsLoaded && !dataLeft) {
     job.dataOpened = canOpen(job.dataFile, files, &dataReason, &dataFound);
   }
   if (job.dataOpened) {
@@ -119,7 +133,13 @@ Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDa
   }
 
   report.heading("Files");
-  reportInput(report, "definitions  ", job.definitionFile, definitionsOpen, reason, found);
+  for (const std::string& stream : streams) {
+    report.finding(Severity::kProblem, stream,
+                   "is a pipe or a device, which gives what it holds only once: it is left for the run and not "
+                   "checked",
+                   "check a copy of it saved in a file");
+  }
+  if (!definitionsLeft) reportInput(report, "definitions  ", job.definitionFile, definitionsOpen, reason, found);
   if (definitionsOpen && !job.definitionsLoaded) {
     report.finding(Severity::kStopsRun, job.definitionFile, "cannot be read to its end",
                    "the run would stop with its failure report; copy the file to a sound disk");
@@ -134,7 +154,7 @@ Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDa
       report.finding(Severity::kProblem, "", "the name " + quoted(name) +
                                                  " is longer than 255 bytes: the run uses only its first 255");
     }
-    reportInput(report, "data         ", job.dataFile, job.dataOpened, dataReason, dataFound);
+    if (!dataLeft) reportInput(report, "data         ", job.dataFile, job.dataOpened, dataReason, dataFound);
     if (job.outputChecked && job.dataOpened) checkOutput(job, report);
   }
 

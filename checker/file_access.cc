@@ -44,6 +44,12 @@ bool sameFile(const struct stat& a, const std::string& other) {
 
 }  // namespace
 
+bool isStream(const std::string& name) {
+  struct stat info;
+  return ::stat(name.c_str(), &info) == 0 &&
+         (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
 std::string whyNotReadable(const std::string& name) {
   struct stat info;
   if (::stat(name.c_str(), &info) != 0) {

@@ -10,6 +10,10 @@
 
 namespace harvel::checker {
 
+// Whether `name` is a pipe, a device or a socket: reading it takes what it
+// holds, so the check must leave it for the run.
+bool isStream(const std::string& name);
+
 // Why `name` cannot be opened for reading.
 std::string whyNotReadable(const std::string& name);
 

@@ -110,6 +110,15 @@ for rows in "1,1,3,0,3,0,0|1,0,3,0,1,0,0" "1,1,3,0,3,0,0|1,5,-1,0,1,0,0" "1,1,3,
     fail "rows $rows: foretold [$foretold] (status $status), the run reports [$real]"
 done
 
+# A pipe is left for the run: the check neither reads nor waits for it.
+rm -rf "$work"/*
+fld pipe "$ok2"
+mkfifo "$work/pipe.dat"
+out=$(cd "$work" && timeout 10 "$build/FlagQuoted/harvel-check" pipe 2>"$errors" </dev/null)
+status=$?
+err=$(cat "$errors")
+expect pipe-data 1 "pipe.dat: is a pipe or a device, which gives what it holds only once"
+
 # Whether a short last record is written, in words.
 fld short "3,.dat,.xtr|1,1,1,0,3,0,0|2,1,1,0,3,0,0|3,1,1,0,1,0,0"
 dat short 'a\r\nb\r\nc\r\nd\r\n'
