@@ -11,7 +11,6 @@ PROBE=$BUILD/tests/console_probe
 HARVEL=$BUILD/FlagQuoted/harvel
 LAUNCHER=$BUILD/FlagQuoted/launcher
 [ -x "$PROBE" ] && [ -x "$HARVEL" ] || { echo "not built: $PROBE"; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is needed"; exit 1; }
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 work=$(mktemp -d)

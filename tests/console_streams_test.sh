@@ -10,9 +10,7 @@ set -u
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 HARVEL=$BUILD/FlagQuoted/harvel
-LAUNCHER=$BUILD/FlagQuoted/launcher
-[ -x "$HARVEL" ] && [ -x "$LAUNCHER" ] || { echo "not built: $HARVEL"; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is needed"; exit 1; }
+[ -x "$HARVEL" ] || { echo "not built: $HARVEL"; exit 1; }
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
