@@ -4,12 +4,9 @@
 # the program other than the ordinary way.
 # Usage: conformance_test.sh <build-dir> <source-dir>
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-. "$source/tests/support/checks.sh"
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 . "$source/tests/support/tmux.sh"
-trap 'term_stop; rm -rf "$work"' EXIT
 
 printf '1,.dat,.xtr\r\n1,1,3,0,1,0,0\r\n' > "$work/JOB.fld"
 printf 'abcdef\r\n' > "$work/JOB.dat"

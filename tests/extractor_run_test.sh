@@ -2,13 +2,8 @@
 # editions, the console texts, exit statuses and the files left behind.
 # Usage: extractor_run_test.sh <build-dir> <source-dir>
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-. "$source/tests/support/checks.sh"
-sanitized=no
-grep -q '^HARVEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && sanitized=yes
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 
 # run <edition> <stdin text> <args...>: runs harvel in $work without a
 # controlling terminal; sets $out (console text) and $status.

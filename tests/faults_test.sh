@@ -8,17 +8,12 @@
 # with folders and /dev/full.
 # Usage: faults_test.sh <build-dir> <source-dir>
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-. "$source/tests/support/checks.sh"
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 . "$source/tests/support/tmux.sh"
-trap 'term_stop; rm -rf "$work"' EXIT
 # A sanitizer build runs many times slower: the signal job is made smaller
 # there, and the 4 GiB read, which checks 64-bit lengths and not memory
 # safety, is left to the plain build.
-sanitized=no
-grep -q '^HARVEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && sanitized=yes
 
 # run <edition> <args...>: harvel in $work without a terminal and without
 # stdin; sets $out (console text) and $status.

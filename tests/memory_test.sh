@@ -5,17 +5,14 @@
 # never by a signal, and an output file holds the start of the job's output.
 # Usage: memory_test.sh <build-dir> <source-dir>
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 # A sanitizer build reserves terabytes of address space for its shadow
 # memory and cannot run under a limit at all.
-if grep -q '^HARVEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+if [ $sanitized = yes ]; then
   echo "SKIPPED: $build is a sanitizer build"
   exit 0
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-. "$source/tests/support/checks.sh"
 
 cp "$source/examples/staff.fld" "$source/examples/staff.dat" "$work/"
 expected=$source/examples/expected/staff.FlagQuoted.xtr

@@ -4,11 +4,8 @@
 # or refused, never cut.
 # Usage: paths_test.sh <build-dir> <source-dir>
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-. "$source/tests/support/checks.sh"
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 
 # A job of one field in FOLDER/BASE with the data file BASE.EXT.
 job() {  # <folder> <base> <data extension>

@@ -3,11 +3,8 @@
 # writer into the FIFO is never cut off.
 # Usage: streams_test.sh <build-dir> <source-dir>
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-. "$source/tests/support/checks.sh"
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 cd "$work" || exit 1
 
 cp "$source/examples/staff.fld" "$source/examples/staff.dat" .

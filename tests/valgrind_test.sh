@@ -4,20 +4,17 @@
 # uninitialised memory, no leak, and the same output as without valgrind.
 # Usage: valgrind_test.sh <build-dir> <source-dir>
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 if ! command -v valgrind >/dev/null; then
   echo "SKIPPED: valgrind is not installed (.ci/run installs it)"
   exit 0
 fi
 # A sanitizer build keeps its own shadow memory, which valgrind cannot run.
-if grep -q '^HARVEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+if [ $sanitized = yes ]; then
   echo "SKIPPED: $build is a sanitizer build; valgrind runs on the plain build"
   exit 0
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-. "$source/tests/support/checks.sh"
 
 # grind <what> <expected status> <program> <args...>: in $work, no terminal.
 grind() {

@@ -1,4 +1,9 @@
 # The checks of the shell tests and their summary. Source it, then:
+#   start_test BUILD SOURCE            the test's arguments made absolute in
+#                                      $build and $source, a scratch folder
+#                                      in $work, gone when the test ends
+#                                      with whatever at_exit COMMAND names,
+#                                      $sanitized yes in a sanitizer build
 #   fail MESSAGE                       a failed check, told on standard output
 #   check WHAT COMMAND [ARG...]        the command must succeed
 #   expect_eq WHAT EXPECTED ACTUAL
@@ -8,6 +13,24 @@
 # While a terminal case runs (tmux.sh), a failure names the case and shows
 # its screen.
 failures=0
+exit_commands=()
+
+at_exit() { exit_commands+=("$1"); }
+
+end_test() {
+  local command
+  for command in "${exit_commands[@]}"; do eval "$command"; done
+  rm -rf "$work"
+}
+
+start_test() {
+  build=$(cd "$1" && pwd) || exit 1
+  source=$(cd "$2" && pwd) || exit 1
+  work=$(mktemp -d)
+  trap end_test EXIT
+  sanitized=no
+  grep -q '^HARVEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && sanitized=yes
+}
 
 fail() {
   echo "FAIL${case:+ [$case]}: $*"

@@ -1,8 +1,9 @@
 # Real pseudo-terminals for the terminal tests, driven through tmux: each
 # test file has a private tmux server, and each case a session of its own,
 # named after it, whose one pane runs one program from start to end. Source
-# it after checks.sh, with $work set to the test's scratch folder, and call
-# term_stop when the test ends (its EXIT trap).
+# it after checks.sh, with $work set to the test's scratch folder (the
+# server ends with the test when start_test made the folder; else call
+# term_stop at the end).
 #
 #   term_open CASE SIZE DIR PRE POST PROGRAM [ARG...]
 #       opens the case's session of SIZE (columns x lines), in DIR: the
@@ -54,6 +55,7 @@ exec sleep 600
 RUN
 
 T start-server
+declare -F at_exit >/dev/null && at_exit term_stop
 
 term_open() {
   case=$1
