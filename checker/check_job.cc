@@ -39,11 +39,11 @@ bool canOpen(const std::string& name, ReadOnlyFileSystem& files, std::string* re
 }
 
 void reportInput(Report& report, const std::string& role, const std::string& name, bool opened,
-                 const std::string& reason, const std::string& found) {
+                 const std::string& reason, const std::string& found, const std::string& others = {}) {
   if (!opened) {
     report.line(role + quoted(name) + ": cannot be opened");
     report.finding(Severity::kStopsRun, name, "cannot be opened for reading: " + reason,
-                   "the run would print \"File ... cannot be opened\"; check the name and the file");
+                   "the run would print \"File ... cannot be opened\"; check the name and the file" + others);
     return;
   }
   if (found.empty()) {
@@ -154,7 +154,19 @@ Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDa
       report.finding(Severity::kProblem, "", "the name " + quoted(name) +
                                                  " is longer than 255 bytes: the run uses only its first 255");
     }
-    if (!dataLeft) reportInput(report, "data         ", job.dataFile, job.dataOpened, dataReason, dataFound);
+    // A data file under another extension is the usual reason for a
+    // missing one: the header names the extension really used.
+    std::string others;
+    if (names != nullptr && !job.dataOpened) {
+      const std::vector<std::string> near =
+          namesBeginningWith(loadedNames.baseName + ".", {job.definitionFile, job.outputFile}, 3);
+      for (std::size_t i = 0; i < near.size(); ++i) others += (i == 0 ? "" : ", ") + quoted(near[i]);
+      if (!others.empty()) {
+        others = " (the job's folder holds " + others + "; the header's data extension is " +
+                 quoted(loadedNames.dataExt) + ")";
+      }
+    }
+    if (!dataLeft) reportInput(report, "data         ", job.dataFile, job.dataOpened, dataReason, dataFound, others);
     if (job.outputChecked && job.dataOpened) checkOutput(job, report);
   }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -91,6 +92,28 @@ std::vector<std::string> caseVariants(const std::string& name) {
   }
   ::closedir(dir);
   return variants;
+}
+
+std::vector<std::string> namesBeginningWith(const std::string& prefix, const std::vector<std::string>& except,
+                                            std::size_t most) {
+  std::vector<std::string> names;
+  const std::string folder = folderOf(prefix);
+  const std::string wanted = lastPartOf(prefix);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = ::readdir(dir)) {
+    if (::strncasecmp(entry->d_name, wanted.c_str(), wanted.size()) != 0) continue;
+    const std::string name = folder == "." && prefix.find('/') == std::string::npos
+                                 ? std::string(entry->d_name)
+                                 : (folder == "/" ? "" : folder) + "/" + entry->d_name;
+    bool excepted = false;
+    for (const std::string& other : except) excepted = excepted || ::strcasecmp(other.c_str(), name.c_str()) == 0;
+    if (!excepted) names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  if (names.size() > most) names.resize(most);
+  return names;
 }
 
 std::string nameFoundFor(const std::string& asked, int handle) {

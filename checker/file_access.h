@@ -21,6 +21,11 @@ std::string whyNotReadable(const std::string& name);
 // letter case.
 std::vector<std::string> caseVariants(const std::string& name);
 
+// The names in the folder of `prefix` that begin with its last part, in
+// letter case or not (at most `most`, sorted), other than those in `except`.
+std::vector<std::string> namesBeginningWith(const std::string& prefix, const std::vector<std::string>& except,
+                                            std::size_t most);
+
 // The name under which an open handle was found, when it differs from the
 // name asked for (the letter case fallback); empty otherwise.
 std::string nameFoundFor(const std::string& asked, int handle);

@@ -146,6 +146,10 @@ expect missing-definitions 2 "nosuch.fld: cannot be opened for reading: no such 
 fld job "$ok2"
 check FlagQuoted job
 expect missing-data 2 "job.dat: cannot be opened for reading: no such file"
+printf "$two" >"$work/job.TXT"
+check FlagQuoted job.TXT
+expect data-under-another-extension 2 "(the job's folder holds \"job.TXT\"; the header's data extension is \".dat\")"
+rm -f "$work/job.TXT"
 mkdir "$work/job.dat"
 check FlagQuoted job
 expect folder-as-data 2 "job.dat: cannot be opened for reading: it is a folder, not a file"
