@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "textio/files/text_length.h"
+
 namespace harvel::checker {
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr std::size_t kHeadSize = 512;
 // The reading stops a line after this many bytes.
-constexpr std::uint64_t kReadLength = 255;
+constexpr std::uint64_t kReadLength = kMaxTextLength;
 
 // The offset of the first byte of [from, end) outside 32..126, or end.
 const char* firstUnprintable(const char* from, const char* end) {

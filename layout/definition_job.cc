@@ -4,6 +4,7 @@
 
 #include "job/job_names.h"
 #include "layout/csv_table.h"
+#include "textio/files/path.h"
 
 namespace harvel::layout {
 namespace {
@@ -16,8 +17,7 @@ std::string lowered(std::string text) {
 // The data extension the launcher would split from the file's own name.
 std::string extensionOf(const std::string& path) {
   JobNames names;
-  const std::size_t slash = path.rfind('/');
-  names.baseName = slash == std::string::npos ? path : path.substr(slash + 1);
+  names.baseName = lastComponentOf(path);
   splitDataExtension(names);
   return names.dataExt;
 }

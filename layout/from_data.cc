@@ -9,6 +9,8 @@
 #include "layout/draft.h"
 #include "layout/layout_table.h"
 #include "layout/output_files.h"
+#include "textio/files/full_io.h"
+#include "textio/files/path.h"
 
 namespace harvel::layout {
 namespace {
@@ -22,7 +24,7 @@ class TemporaryCopy {
     std::string pattern = std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/harvel-fld-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return;
-    bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    bool whole = writeAll(fd, text.data(), text.size()) == 0;
     whole = ::close(fd) == 0 && whole;
     name_ = pattern;
     if (!whole) {
@@ -45,8 +47,7 @@ class TemporaryCopy {
 // The run finds the data as the definition file's base name followed by
 // the header's data extension.
 std::string baseOf(const std::string& path, const std::string& extension) {
-  const std::size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name(lastComponentOf(path));
   if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
     name.resize(name.size() - extension.size());
   }

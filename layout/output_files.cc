@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "textio/files/full_io.h"
+
 namespace harvel::layout {
 namespace {
 
@@ -20,18 +22,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 // Every byte, or the reason why not.
-int writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  return 0;
-}
+int writeAll(int fd, const std::string& text) { return harvel::writeAll(fd, text.data(), text.size()); }
 
 // A replaced file is written beside its old self and renamed over it, so a
 // failure keeps the old one; a new file is created exclusively, so a file
