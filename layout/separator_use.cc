@@ -2,11 +2,21 @@
 
 namespace harvel::layout {
 
+namespace {
+
+// Without a branch a byte, on arrays that cannot overlap, so the loop is
+// vectorized.
+void markSeparators(const char* __restrict bytes, std::size_t size, char separator, std::uint8_t* __restrict seen) {
+  for (std::size_t i = 0; i < size; ++i) seen[i] |= bytes[i] == separator;
+}
+
+}  // namespace
+
 void SeparatorUse::add(long number, std::string_view text) {
   if (separator_ == 0) return;
   std::vector<std::uint8_t>& seen = seen_[(number - 1) % static_cast<long>(seen_.size())];
   if (seen.size() < text.size()) seen.resize(text.size(), 0);
-  for (std::size_t i = 0; i < text.size(); ++i) seen[i] |= text[i] == separator_;
+  markSeparators(text.data(), text.size(), separator_, seen.data());
 }
 
 std::vector<bool> SeparatorUse::columnsHolding(const Layout& layout) const {
