@@ -1,5 +1,6 @@
 #include "layout/from_data.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,24 +17,26 @@ namespace harvel::layout {
 namespace {
 
 // The definition file written to standard output has no name the checker
-// could read it under: it is checked from a copy in the temporary folder.
+// could read it under: it is checked from a copy, under the job's own name,
+// in a folder of its own in the temporary folder.
 class TemporaryCopy {
  public:
-  explicit TemporaryCopy(const std::string& text) {
+  TemporaryCopy(const std::string& fileName, const std::string& text) {
     const char* folder = std::getenv("TMPDIR");
     std::string pattern = std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/harvel-fld-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    folder_ = pattern;
+    const std::string name = folder_ + "/" + fileName;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) return;
-    bool whole = writeAll(fd, text.data(), text.size()) == 0;
+    bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     whole = ::close(fd) == 0 && whole;
-    name_ = pattern;
-    if (!whole) {
-      ::unlink(name_.c_str());
-      name_.clear();
-    }
+    if (whole) name_ = name;
+    else ::unlink(name.c_str());
   }
   ~TemporaryCopy() {
     if (!name_.empty()) ::unlink(name_.c_str());
+    if (!folder_.empty()) ::rmdir(folder_.c_str());
   }
   TemporaryCopy(const TemporaryCopy&) = delete;
   TemporaryCopy& operator=(const TemporaryCopy&) = delete;
@@ -41,6 +44,7 @@ class TemporaryCopy {
   const std::string& name() const { return name_; }
 
  private:
+  std::string folder_;
   std::string name_;
 };
 
@@ -89,7 +93,7 @@ Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& rep
   check.edition = autoQuoted ? Edition::kAutoQuoted : Edition::kFlagQuoted;
   check.styled = styled;
   if (options.output.empty()) {
-    TemporaryCopy copy(files.front().text);
+    TemporaryCopy copy(baseOf(options.inferName, settings.dataExt) + ".fld", files.front().text);
     if (copy.name().empty()) {
       notes->push_back("no room in the temporary folder to check the definition file from");
     } else {
