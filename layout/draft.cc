@@ -14,6 +14,9 @@ namespace {
 // report, little time on a big file.
 constexpr std::size_t kSampleLines = 20000;
 constexpr std::size_t kSampleBytes = 8 << 20;
+// Lines this alike from one to the next are records of one line, not lines
+// whose period was missed.
+constexpr double kAlikeAsOneLine = 0.9;
 
 // A label as a column name: without the punctuation that ends it.
 std::string nameOfLabel(std::string text) {
@@ -150,6 +153,9 @@ std::string describeDraft(const Draft& draft) {
             std::to_string(lines) + " lines (" + std::to_string(static_cast<int>(draft.period.alike * 100 + 0.5)) +
             "% alike, against " + std::to_string(static_cast<int>(draft.period.alikeAsOne * 100 + 0.5)) +
             "% for one line a record).\n";
+  } else if (draft.period.alikeAsOne >= kAlikeAsOneLine) {
+    text += "The record has 1 line: each line is shaped like the one before it (" +
+            std::to_string(static_cast<int>(draft.period.alikeAsOne * 100 + 0.5)) + "% alike).\n";
   } else {
     text += "No period stands out in the lines' shapes, so the record is taken as one line (" +
             std::to_string(static_cast<int>(draft.period.alikeAsOne * 100 + 0.5)) +

@@ -208,6 +208,9 @@ for period in range(1, 13):
         with open(f"{folder}/p.fld", newline="") as f:
             ok = lines_per_record(f.read()) == period
     check(f"period {period}: found", ok, done.stderr.decode(errors="replace")[:400])
+    said = f"The record has {period} lines: the lines' shapes repeat every {period} lines" if period > 1 else \
+        "The record has 1 line: each line is shaped like the one before it"
+    check(f"period {period}: said, with how sure", said.encode() in done.stdout, done.stdout[:300])
 
 # --- The example job -------------------------------------------------------------
 # The draft finds four lines a record and every column of the example's own
