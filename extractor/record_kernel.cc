@@ -107,14 +107,17 @@ bool findLine(const char* at, const char* end, bool toDataEnd, std::size_t* leng
 template <typename Ops>
 char* writeFixed(const FixedLayout& fixed, const BlockLines<Ops>& lines, char* out) {
   *out = fixed.first;
-  for (const FixedField& field : fixed.fields) {
+  for (const FixedField& each : fixed.fields) {
+    // A copy in registers: the stores below cannot change it.
+    const FixedField field = each;
     const char* text = lines.at[field.textLine] + field.textStart;
     char* to = out + field.at;
-    std::size_t done = 0;
-    do {
-      Ops::copyChunk(to + done, text + done);
-      done += kTextChunk;
-    } while (done < field.textWidth);
+    Ops::copyChunk(to, text);
+    if (field.textWidth > kTextChunk) {
+      for (std::size_t done = kTextChunk; done < field.textWidth; done += kTextChunk) {
+        Ops::copyChunk(to + done, text + done);
+      }
+    }
     std::memcpy(to + field.textWidth, field.after, sizeof field.after);
   }
   return out + fixed.recordBytes;

@@ -337,7 +337,10 @@ std::vector<Row> randomDefinitions(Dice& dice, int* lines) {
     r.lineNo = dice.chance(6) ? dice.pick({-1.0f, 0.0f, static_cast<float>(*lines + 1), 301.0f})
                               : randomPosition(dice, 1, *lines);
     r.startCol = dice.chance(15) ? randomPosition(dice, 200, 300) : randomPosition(dice, 1, 60);
-    r.width = dice.chance(10) ? randomPosition(dice, 250, 400) : randomPosition(dice, 0, 30);
+    // Widths of one chunk of the copies, of two, and beyond the line.
+    r.width = dice.chance(10)   ? randomPosition(dice, 250, 400)
+              : dice.chance(15) ? randomPosition(dice, 31, 70)
+                                : randomPosition(dice, 0, 30);
     r.sepCode = dice.pick({0.0f, 1.0f, 2.0f, 2.0f, 2.0f, 3.0f, 3.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f,
                            2.5f, 9.0f, -1.0f});
     r.quoteFlag = dice.pick({0.0f, 1.0f, 1.0f, 1.5f});
