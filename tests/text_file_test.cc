@@ -18,6 +18,7 @@
 #include "support/fake_file_system.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/file_system.h"
+#include "textio/files/item_reader.h"
 
 namespace harvel {
 namespace {
@@ -274,6 +275,27 @@ class TextFileFaultTest : public ::testing::Test {
   FakeFileSystem disk_;
   ScopedFileSystem installed_{disk_};
 };
+
+// A regular file is read up to the length it had at the open; a stream has
+// none, and is read until a read comes up short, over many blocks.
+TEST_F(TextFileFaultTest, RegularFilesEndAtTheirLengthStreamsAtTheirEnd) {
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "stream" : "regular file");
+    disk_.files["in"] = lines;
+    if (stream) disk_.streams.insert("in");
+    ASSERT_TRUE(openTextFile(3, "in", FileMode::kInput).ok());
+    disk_.files["in"] += "added after the open\r\n";
+    std::string read;
+    std::string line;
+    Status status;
+    while ((status = readLine(3, &line)).ok()) read += line + "\r\n";
+    EXPECT_EQ(status.code(), code::kEndOfData);
+    EXPECT_EQ(read, stream ? disk_.files["in"] : lines);
+    ASSERT_TRUE(closeTextFile(3).ok());
+  }
+}
 
 TEST_F(TextFileFaultTest, OutputReachesTheSystemInLargeWrites) {
   ASSERT_TRUE(openTextFile(11, "out", FileMode::kOutput).ok());

@@ -18,7 +18,7 @@ Status FakeFileSystem::openForReading(const std::string& name, int* handle,
   auto file = files.find(name);
   if (file == files.end()) return Status::failure(code::kFileNotFound);
   *handle = static_cast<int>(names_.size());
-  *length = file->second.size();
+  *length = streams.count(name) != 0 ? kStreamLength : file->second.size();
   names_.push_back(name);
   open_.push_back(true);
   return Status();

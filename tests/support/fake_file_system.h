@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ class FakeFileSystem : public FileSystem {
  public:
   // The files by name; tests put input here and look at output here.
   std::map<std::string, std::string> files;
+  // Files opened as streams: with no length, read until a read comes up
+  // short.
+  std::set<std::string> streams;
 
   // Faults. Codes are failure codes; 0 switches the fault off.
   int openFailure = 0;                 // every open and create fails with it
