@@ -131,6 +131,36 @@ waitScreen 'status=[0-9]+$' && {
   screen | grep -q '^status=130$' || fail "ended with $(screen | grep 'status=')"
 }
 
+# And in the middle of a stream that a slow writer feeds, through the
+# launcher: more than a block at once, then a record now and then for far
+# longer than the test waits, so only the stop key ends the read. The
+# output is whole records from the stream's start, nothing more is shown,
+# and the terminal has its settings back.
+term_shell ctrlCFeed 80x24 "$work/job"
+printf '1,.dat,.xtr\r\n1,1,8,0,1,0,0\r\n' > "$work/job/feed.fld"
+mkfifo "$work/job/feed.dat"
+seq -f '%08.0f' 8000 | sed 's/$/\r/' > "$work/feed.first"
+typeLine "clear; stty -g > ../ctrlCFeed.before; $LAUNCHER feed; echo status=\$?; stty -g > ../ctrlCFeed.after"
+(
+  exec > "$work/job/feed.dat"
+  cat "$work/feed.first"
+  # The pipe holds less than this: the run has begun reading.
+  touch "$work/feed.sent"
+  for _ in $(seq 600); do printf '99999999\r\n'; sleep 0.1; done
+) 2>/dev/null &
+feeder=$!
+waitFile "$work/feed.sent"
+sleep 0.5
+keys C-c
+expectShellEnd ctrlCFeed 130 && {
+  screen | grep -q FINISHED && fail "the finish message was shown"
+  size=$(stat -c %s "$work/job/feed.xtr")
+  [ "$size" -gt 0 ] && [ $((size % 10)) = 0 ] && cmp -s -n "$size" "$work/job/feed.xtr" "$work/feed.first" ||
+    fail "the output is not whole records of the stream's start ($size bytes)"
+}
+kill "$feeder" 2>/dev/null
+wait "$feeder" 2>/dev/null
+
 # With its output redirected the job leaves the terminal's keys as they are:
 # its quit key (Ctrl+\) is SIGQUIT, status 131.
 term_shell quitRedirected 80x24 "$work/job"
