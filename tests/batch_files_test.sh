@@ -7,11 +7,8 @@
 # exactly the extractor's partial output beside it.
 # Usage: batch_files_test.sh BUILD_DIR SOURCE_DIR
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-. "$source/tests/support/checks.sh"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 
 # Records of three lines; fields quoted and not, joined (code 2), blank
 # (code 0), slash (7), a field past the end of a short line, code 4 on the

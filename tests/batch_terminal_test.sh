@@ -5,13 +5,11 @@
 # terminal's settings are never touched.
 # Usage: batch_terminal_test.sh <build-dir> <source-dir>
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-. "$source/tests/support/checks.sh"
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 . "$source/tests/support/tmux.sh"
 writer=
-trap 'term_stop; [ -n "$writer" ] && kill $writer 2>/dev/null; rm -rf "$work"' EXIT
+at_exit '[ -n "$writer" ] && kill $writer 2>/dev/null'
 
 cp "$source/examples/staff.fld" "$work/"
 tr -d '\032' < "$source/examples/staff.dat" > "$work/records"

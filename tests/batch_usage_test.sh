@@ -4,11 +4,8 @@
 # 1, and standard input left unread unless '-' is named.
 # Usage: batch_usage_test.sh <build-dir> <source-dir>
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-. "$source/tests/support/checks.sh"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 batch="$build/AutoQuoted/harvel-batch"
 cp "$source/examples/staff.fld" "$source/examples/staff.dat" "$work/"
 cd "$work" || exit 1

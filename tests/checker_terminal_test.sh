@@ -5,12 +5,9 @@
 # touched.
 # Usage: checker_terminal_test.sh <build-dir> <source-dir>
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-. "$source/tests/support/checks.sh"
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 . "$source/tests/support/tmux.sh"
-trap 'term_stop; rm -rf "$work"' EXIT
 
 printf '2,.dat,.xtr\r\n1,1,3,0,3,0,0\r\n1,5,3,0,1,0,0\r\n' >"$work/job.fld"
 printf 'abc\tdef\r\nghi jkl\r\n' >"$work/job.dat"

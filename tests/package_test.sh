@@ -12,12 +12,8 @@
 #
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-. "$source/tests/support/checks.sh"
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog lintian; do
   command -v "$tool" >/dev/null || { fail "$tool is needed to build and check the packages"; summary; }
