@@ -3,11 +3,8 @@
 # meaning (for the launcher, "--help x" is the job "--help x").
 # Usage: checker_help_test.sh <build-dir> <source-dir>
 set -u
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/support/checks.sh"
+start_test "$@"
 
 for edition in FlagQuoted AutoQuoted; do
   for program in harvel launcher harvel-check; do
@@ -49,5 +46,4 @@ for edition in FlagQuoted AutoQuoted; do
   [ "$out" == $'Enter filename ? \nFile nojob cannot be opened' ] || fail "$edition harvel --help x: [$out]"
 done
 
-[ $failures -eq 0 ] && echo "all help and version checks passed"
-exit $((failures > 0))
+summary
