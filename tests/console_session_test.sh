@@ -266,6 +266,36 @@ import json, sys
 r = json.loads(sys.argv[1])
 sys.exit(0 if r["status"] == 0 and "left=[]" in r["output"] else 1)
 PY
+# Across the launcher's hand-over: the extractor carries on with the
+# launcher's query, asks nothing again and takes the late answer itself,
+# for an answer past the start's wait and for none at all.
+for answer in 0.8 never; do
+  case=handOverAnswer-$answer
+  rm -f "$work/job/staff.xtr"
+  after=()
+  [ $answer = never ] || after=(--answer-after $answer)
+  result=$(python3 "$SOURCE/tests/support/pseudo_terminal.py" "${after[@]}" -- \
+    "cd $work/job && $LAUNCHER staff; sleep 1; stty -icanon min 0 time 5; printf 'left=['; dd bs=64 count=1 2>/dev/null; printf ']'")
+  python3 - "$result" <<'PY' || fail "the run gave $result"
+import json, sys
+r = json.loads(sys.argv[1])
+sys.exit(0 if r["status"] == 0 and r["output"].count("\x1b[6n") == 1 and "left=[]" in r["output"]
+         and "   FINISHED..." in r["output"] else 1)
+PY
+  cmp -s "$work/job/staff.xtr" "$expected" || fail "the output differs"
+done
+# The same when a break typed with the name ends the extractor before it
+# takes the terminal up.
+case=handOverBreak
+rm -f "$work/job/staff.xtr"
+result=$(python3 "$SOURCE/tests/support/pseudo_terminal.py" --answer-after 1 --keys-at-prompt $'staff\x1c\r' -- \
+  "cd $work/job && trap '' INT; $LAUNCHER; echo status=\$?; sleep 1; stty -icanon min 0 time 5; printf 'left=['; dd bs=64 count=1 2>/dev/null; printf ']'")
+python3 - "$result" <<'PY' || fail "the run gave $result"
+import json, sys
+r = json.loads(sys.argv[1])
+sys.exit(0 if "status=130" in r["output"] and "left=[]" in r["output"] else 1)
+PY
+[ -e "$work/job/staff.xtr" ] && fail "the job ran"
 case=noAnswer
 result=$(python3 "$SOURCE/tests/support/pseudo_terminal.py" --keys-at-prompt $'ab\x7f\r' -- "$PROBE ask show")
 python3 - "$result" <<'PY' || fail "erasing with no answer: $result"

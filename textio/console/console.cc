@@ -57,9 +57,11 @@ void startConsole(bool handedOver) {
   startBreakHandling(handedOver);
   device = &streamConsole();
   if (terminalIsConsole()) {
-    // A break handed over ends the program before the terminal's settings
-    // are touched; the keys typed ahead go with it.
+    // A break handed over ends the program before the console is taken up;
+    // the keys typed ahead go with it. Only an answer to the query handed
+    // over is still waited for, so that the shell does not read it.
     if (breakIsRequested()) {
+      endHandedOverQuery();
       discardTerminalKeys();
       actOnBreakRequest();
     }

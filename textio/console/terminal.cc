@@ -31,6 +31,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -60,6 +62,11 @@ constexpr int kCursorQueryTimeoutMs = 500;
 // How long after the query an answer may still come; the end of the
 // program waits for it until then, so the shell never reads it.
 constexpr int kLateAnswerMs = 1500;
+// The console's state at the hand-over, for the program that takes over
+// the same process: "pid row column lineWidth pending sentMs", where
+// pending tells that the position query is still unanswered and sentMs is
+// when it was sent, on the steady clock, which an exec keeps.
+constexpr const char* kHandOverVariable = "HARVEL_CONSOLE_HANDED_OVER";
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
@@ -320,6 +327,44 @@ bool queryCursor(int* row, int* column) {
                            column);
 }
 
+struct HandedOver {
+  int row = 0;
+  int column = 0;
+  int lineWidth = 0;
+  bool queryPending = false;
+  std::chrono::steady_clock::time_point querySent;
+};
+
+// The state the program before this one left at its hand-over, taken once:
+// only in the same process (an exec keeps its id), never from an
+// environment that merely holds the name.
+bool takeHandedOver(HandedOver* state) {
+  const char* text = std::getenv(kHandOverVariable);
+  if (text == nullptr) return false;
+  long long pid = 0;
+  int pending = 0;
+  long long sentMs = 0;
+  const int fields = std::sscanf(text, "%lld %d %d %d %d %lld", &pid, &state->row, &state->column,
+                                 &state->lineWidth, &pending, &sentMs);
+  ::unsetenv(kHandOverVariable);
+  if (fields != 6 || pid != ::getpid() || state->row < 1 || state->column < 1 ||
+      (state->lineWidth != 40 && state->lineWidth != 80)) {
+    return false;
+  }
+  state->queryPending = pending != 0;
+  state->querySent = std::chrono::steady_clock::time_point(std::chrono::milliseconds(sentMs));
+  return true;
+}
+
+// Waits for the answer to a query still on its way, so that the shell
+// never reads it; a program that already has the answer does not wait.
+void awaitLateAnswer() {
+  if (!queryUnanswered || keyDecoder.cursorReportsSkipped != 0) return;
+  int row = 0;
+  int column = 0;
+  awaitCursorAnswer(queryTime + std::chrono::milliseconds(kLateAnswerMs), &row, &column);
+}
+
 void screenSize(int* lines, int* columns) {
   winsize size{};
   if (::ioctl(kInput, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
@@ -356,7 +401,18 @@ ScreenModel enterProgramMode() {
 
   int row = 0;
   int column = 0;
-  if (!queryCursor(&row, &column)) {
+  HandedOver handedOver;
+  if (takeHandedOver(&handedOver)) {
+    // The console carries on where the program before left it, with its
+    // query: no second query, whose answer could not be told from the
+    // first one's, and no second wait.
+    model.lineWidth = handedOver.lineWidth;
+    renderedLineWidth = model.lineWidth;
+    row = handedOver.row;
+    column = handedOver.column;
+    queryUnanswered = handedOver.queryPending;
+    queryTime = handedOver.querySent;
+  } else if (!queryCursor(&row, &column)) {
     // No answer: column 1 of the last line is taken; the moves are relative,
     // so the display stays right whichever line it really is.
     output.append(kLineStart);
@@ -379,7 +435,35 @@ ScreenModel enterProgramMode() {
   return model;
 }
 
-void reenterProgramMode() { startProgramMode(); }
+void reenterProgramMode() {
+  ::unsetenv(kHandOverVariable);
+  startProgramMode();
+}
+
+void handOverProgramMode(const ScreenModel& model) {
+  if (!inProgramMode) return;
+  flushTerminal();
+  const bool pending = queryUnanswered && keyDecoder.cursorReportsSkipped == 0;
+  const long long sentMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(queryTime.time_since_epoch()).count();
+  const std::string state = std::to_string(::getpid()) + ' ' + std::to_string(model.row) + ' ' +
+                            std::to_string(model.column) + ' ' + std::to_string(model.lineWidth) +
+                            ' ' + (pending ? '1' : '0') + ' ' + std::to_string(sentMs);
+  ::setenv(kHandOverVariable, state.c_str(), 1);
+  ::tcsetattr(kInput, TCSANOW, &savedSettings);
+  inProgramMode = 0;
+}
+
+void endHandedOverQuery() {
+  HandedOver handedOver;
+  if (!takeHandedOver(&handedOver) || !handedOver.queryPending) return;
+  if (!startProgramMode()) return;
+  queryUnanswered = true;
+  queryTime = handedOver.querySent;
+  awaitLateAnswer();
+  ::tcsetattr(kInput, TCSANOW, &savedSettings);
+  inProgramMode = 0;
+}
 
 void useStopKey(bool on) {
   if (!settingsSaved) return;
@@ -391,11 +475,7 @@ void leaveProgramMode(bool freshLine) {
   if (!inProgramMode) return;
   if (freshLine && cursorColumn != 1) output.append(kLineDown);
   flushTerminal();
-  if (queryUnanswered && keyDecoder.cursorReportsSkipped == 0) {
-    int row = 0;
-    int column = 0;
-    awaitCursorAnswer(queryTime + std::chrono::milliseconds(kLateAnswerMs), &row, &column);
-  }
+  awaitLateAnswer();
   ::tcsetattr(kInput, TCSANOW, &savedSettings);
   inProgramMode = 0;
 }

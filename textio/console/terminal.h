@@ -34,19 +34,29 @@ bool terminalIsConsole();
 // time). Returns the screen model that starts at the real cursor: asked of
 // the terminal, with a short timeout after which column 1 of the last line
 // is taken. Keys typed before the answer are kept for the line editor.
+// After a hand-over in the same process (handOverProgramMode) nothing is
+// asked: the model and the query still on its way carry on.
 ScreenModel enterProgramMode();
 // The same after a failed hand-over: the model carries on where it was.
 void reenterProgramMode();
+// The hand-over to the program that takes this process's place: settings
+// as they were found, and the model's cursor, line width and unanswered
+// query left for that program, which takes the late answer itself, so
+// nothing here waits for it.
+void handOverProgramMode(const ScreenModel& model);
+// For a program that ends before it takes the terminal after a hand-over:
+// the late answer to the query handed over is waited for and taken, so
+// that it never reaches the shell.
+void endHandedOverQuery();
 
 // Ctrl+C as the stop key (on) or as an ordinary key (off, while a line is
 // typed).
 void useStopKey(bool on);
 
-// Settings as they were found. `freshLine`: the cursor goes to the start of
-// the next line first when it is not at column 1 (every end of a program;
-// not the hand-over, where the next program goes on at the cursor). An
-// answer to the position query that is still on its way is waited for and
-// taken, so that it never reaches the shell.
+// Settings as they were found, at the end of a program. `freshLine`: the
+// cursor goes to the start of the next line first when it is not at
+// column 1. An answer to the position query that is still on its way is
+// waited for and taken, so that it never reaches the shell.
 void leaveProgramMode(bool freshLine);
 // The same for a handler of a terminating signal: async-signal-safe, no wait.
 void leaveProgramModeFromSignal();

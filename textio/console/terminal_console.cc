@@ -57,7 +57,13 @@ class TerminalConsole final : public ConsoleDevice {
 
   bool close(bool freshLine) override {
     flush();
-    leaveProgramMode(freshLine);
+    // Without a fresh line this is the hand-over: the next program carries
+    // on with this screen.
+    if (freshLine) {
+      leaveProgramMode(true);
+    } else {
+      handOverProgramMode(screen_);
+    }
     return !failed_;
   }
 
