@@ -18,7 +18,8 @@
 namespace harvel {
 
 struct InputFile {
-  FileSystem* fileSystem = nullptr;  // the one that opened the file
+  // The file's system and handle, as its open-file entry holds them.
+  FileSystem* fileSystem = nullptr;
   int handle = -1;
   std::uint64_t length = 0;   // taken at open
   std::uint64_t dataEnd = 0;  // the length, or the first byte 26 found so far

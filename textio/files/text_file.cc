@@ -55,9 +55,9 @@ struct OpenFile {
   // The handle is a descriptor of the machine's file system, which the
   // signal path may write to directly.
   bool machineHandle = false;
-  // The handle and its file system, for files of either mode, and for
-  // input files the reading state.
-  InputFile input;
+  FileSystem* fileSystem = nullptr;  // the one that opened the file
+  int handle = -1;
+  InputFile input;      // input files only: the reading state
   OutputBuffer output;  // output files only
   std::atomic<OpenFile*> next{nullptr};
 };
@@ -99,7 +99,7 @@ Status writeOutBytes(OpenFile& file, std::size_t size) {
   const std::size_t used = file.output.used.load(std::memory_order_relaxed);
   if (size == 0) return Status();
   EndSignalsHeldBack heldBack;
-  Status written = file.input.fileSystem->write(file.input.handle, file.output.bytes.get(), size);
+  Status written = file.fileSystem->write(file.handle, file.output.bytes.get(), size);
   const std::size_t kept = written.ok() ? used - size : 0;
   if (kept > 0) std::memmove(file.output.bytes.get(), file.output.bytes.get() + size, kept);
   file.output.used.store(kept, std::memory_order_relaxed);
@@ -143,7 +143,7 @@ Status findOutputFile(int fileNumber, OpenFile** found) {
 
 // Closes the handle, keeping the failure of an earlier write out if any.
 Status closeHandle(OpenFile& file, Status earlier) {
-  Status closed = file.input.fileSystem->close(file.input.handle);
+  Status closed = file.fileSystem->close(file.handle);
   return earlier.ok() ? closed : earlier;
 }
 
@@ -198,11 +198,13 @@ Status openTextFile(int fileNumber, std::string_view name, FileMode mode) {
   file->fileNumber = fileNumber;
   file->mode = mode;
   file->machineHandle = &fileSystem == &systemFileSystem();
-  InputFile& io = file->input;
-  io.fileSystem = &fileSystem;
+  file->fileSystem = &fileSystem;
 
   if (mode == FileMode::kInput) {
+    InputFile& io = file->input;
+    io.fileSystem = &fileSystem;
     HARVEL_RETURN_IF_FAILED(fileSystem.openForReading(osName, &io.handle, &io.length));
+    file->handle = io.handle;
     io.dataEnd = io.length;
     // A small file needs no more than its own length of block.
     io.blockCapacity =
@@ -222,7 +224,7 @@ Status openTextFile(int fileNumber, std::string_view name, FileMode mode) {
   } else {
     file->output.bytes.reset(new (std::align_val_t(kPageSize), std::nothrow) char[kOutputBufferSize]);
     if (!file->output.bytes) return Status::failure(code::kNoMemoryForFile);
-    HARVEL_RETURN_IF_FAILED(fileSystem.createForWriting(osName, &io.handle));
+    HARVEL_RETURN_IF_FAILED(fileSystem.createForWriting(osName, &file->handle));
   }
   linkIn(file.release());
   return Status();
@@ -289,7 +291,7 @@ void writeOutAllFilesFromSignal() {
     std::size_t used = file->output.used.load(std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     const char* bytes = file->output.bytes.get();
-    (void)writeAll(file->input.handle, bytes, used);
+    (void)writeAll(file->handle, bytes, used);
     // Whatever runs after the handler must not write these bytes again.
     file->output.used.store(0, std::memory_order_relaxed);
   }
