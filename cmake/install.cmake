@@ -51,19 +51,15 @@ set(HARVEL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${HARVEL_PACKAGE})
 add_custom_target(install_contents)
 
 # The programs go side by side into bin/: the launcher looks for its
-# extractor in the folder of its own executable, nowhere else. The launcher
-# and the extractor are the tool set; the other programs are installed when
-# the tree builds them.
+# extractor in the folder of its own executable, nowhere else.
 set(HARVEL_PROGRAMS harvel launcher harvel-check harvel-fld harvel-batch)
 set(HARVEL_INSTALLED_PROGRAMS)
 foreach(program IN LISTS HARVEL_PROGRAMS)
   set(target ${program}_${HARVEL_EDITION})
   if(NOT TARGET ${target})
-    if(program STREQUAL "harvel" OR program STREQUAL "launcher")
-      # Only while the program is still being written: say so loudly rather
-      # than fail every configure of the tree.
-      message(WARNING "No target ${target}: the install and the package will lack ${program}")
-    endif()
+    # Only while a program is being moved or rewritten: say so loudly rather
+    # than fail every configure of the tree (the install test fails).
+    message(WARNING "No target ${target}: the install and the package will lack ${program}")
     continue()
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -134,7 +130,7 @@ if("harvel-check" IN_LIST HARVEL_INSTALLED_PROGRAMS)
   string(APPEND program_notes "\n`harvel-check JOB` tells in words why a job would go wrong.")
 endif()
 if("harvel-fld" IN_LIST HARVEL_INSTALLED_PROGRAMS)
-  string(APPEND program_notes "\n`harvel-fld` writes a .fld from a table of column positions.")
+  string(APPEND program_notes "\n`harvel-fld` writes a .fld from a table of columns, or drafts one from data.")
 endif()
 if("harvel-batch" IN_LIST HARVEL_INSTALLED_PROGRAMS)
   string(APPEND program_notes "\n`harvel-batch` runs one layout over many data files, or a pipe.")

@@ -14,18 +14,8 @@ start_test "$@"
 
 editionOf() { sed -n 's/^HARVEL_EDITION:[A-Z]*=//p' "$1/CMakeCache.txt"; }
 
-# The programs of the tool set; the others are installed where the tree
-# builds them.
-required_programs="harvel launcher"
-optional_programs="harvel-check harvel-fld harvel-batch"
-# programsOf BUILD EDITION: the programs its install must hold.
-programsOf() {
-  local program
-  echo $required_programs
-  for program in $optional_programs; do
-    [ -e "$1/$2/$program" ] && echo "$program"
-  done
-}
+# The programs of the tool set.
+programs="harvel launcher harvel-check harvel-fld harvel-batch"
 
 # The worked example of harvel-fld(5): records of three lines, CR LF ends.
 makeAddrJob() {
@@ -45,13 +35,13 @@ expectedAddr() {  # the output the manual page shows for EDITION
 
 # installedFiles ROOT: every file and link below ROOT, relative to it.
 installedFiles() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort); }
-# expectedFiles BUILD EDITION: the programs, every page of man/ and the
+# expectedFiles EDITION: the programs, every page of man/ and the
 # documentation folder named for the edition's package.
 expectedFiles() {
   local package=harvel program page
-  [ "$2" = AutoQuoted ] && package=harvel-autoquoted
+  [ "$1" = AutoQuoted ] && package=harvel-autoquoted
   {
-    for program in $(programsOf "$1" "$2"); do echo "bin/$program"; done
+    for program in $programs; do echo "bin/$program"; done
     for page in "$source"/man/*.[1-9]; do
       page=$(basename "$page")
       echo "share/man/man${page##*.}/$page.gz"
@@ -88,10 +78,10 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   summary
 fi
 actual=$(installedFiles "$prefix")
-expected=$(expectedFiles "$build" "$edition")
+expected=$(expectedFiles "$edition")
 check "the prefix holds exactly $(tr '\n' ' ' <<<"$expected")(got: $(tr '\n' ' ' <<<"$actual"))" \
   [ "$actual" = "$expected" ]
-for program in $(programsOf "$build" "$edition"); do
+for program in $programs; do
   check "$program is installed executable" [ -x "$prefix/bin/$program" ]
   check "the installed $program is the $edition build" cmp -s "$prefix/bin/$program" "$build/$edition/$program"
 done
@@ -181,7 +171,7 @@ if buildOtherEdition "$build" "$source" "$work/other.log" &&
    cmake --install "$other_build" --prefix "$work/prefix-$other" >>"$work/other.log" 2>&1; then
   actual=$(installedFiles "$work/prefix-$other")
   check "the $other install holds exactly the files of its edition (got: $actual)" \
-    [ "$actual" = "$(expectedFiles "$other_build" "$other")" ]
+    [ "$actual" = "$(expectedFiles "$other")" ]
   runJob "$other" "$work/prefix-$other/bin" "$other"
 else
   tail -30 "$work/other.log"

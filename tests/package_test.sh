@@ -19,24 +19,17 @@ for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog lintian; do
   command -v "$tool" >/dev/null || { fail "$tool is needed to build and check the packages"; summary; }
 done
 
-# The programs of the tool set; the others are packaged where the tree
-# builds them.
-required_programs="harvel launcher"
-optional_programs="harvel-check harvel-fld harvel-batch"
+# The programs of the tool set, each with its manual page in section 1.
+programs="harvel launcher harvel-check harvel-fld harvel-batch"
 
 editionOf() { sed -n 's/^HARVEL_EDITION:[A-Z]*=//p' "$1/CMakeCache.txt"; }
 packageOf() { if [ "$1" = AutoQuoted ]; then echo harvel-autoquoted; else echo harvel; fi; }
 
-# expectedFiles BUILD EDITION PACKAGE: the package's files, sorted.
+# expectedFiles PACKAGE: the package's files, sorted.
 expectedFiles() {
-  local build=$1 edition=$2 package=$3 program page
+  local package=$1 program page
   {
-    for program in $required_programs $optional_programs; do
-      case " $required_programs " in
-        *" $program "*) echo "./usr/bin/$program" ;;
-        *) [ -e "$build/$edition/$program" ] && echo "./usr/bin/$program" ;;
-      esac
-    done
+    for program in $programs; do echo "./usr/bin/$program"; done
     for page in "$source"/man/*.[1-9]; do
       page=$(basename "$page")
       echo "./usr/share/man/man${page##*.}/$page.gz"
@@ -81,12 +74,15 @@ checkPackage() {
   check "$label: the description names the edition" grep -q "$edition edition" <<<"$(field Description)"
 
   # Exactly these files, programs executable, everything owned by root.
-  local listing files expected
+  local listing files expected program
   listing=$(dpkg-deb -c "$deb")
   files=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
-  expected=$(expectedFiles "$build" "$edition" "$package")
+  expected=$(expectedFiles "$package")
   check "$label: the package holds exactly $(tr '\n' ' ' <<<"$expected")(got: $(tr '\n' ' ' <<<"$files"))" \
     [ "$files" = "$expected" ]
+  for program in $programs; do
+    check "$label: $program has its manual page" grep -qx "./usr/share/man/man1/$program.1.gz" <<<"$files"
+  done
   check "$label: the programs are 0755, the other files 0644" [ "$(awk '$1 !~ /^d/ {
       print ($6 ~ /\/bin\// ? "program " : "file ") $1 }' <<<"$listing" | sort -u | tr '\n' ' ')" = \
     "file -rw-r--r-- program -rwxr-xr-x " ]
@@ -103,18 +99,10 @@ checkPackage() {
   done <<<"$files"
 
   # lintian: no error and no warning (its informational tags are shown on
-  # a failure too). A program that the tree builds before its manual page is
-  # written is named in a note instead of failing on lintian's missing-page
-  # warning for it.
+  # a failure too).
   lintian --display-info --fail-on none "$deb" >"$work/lintian.txt" 2>&1
-  local status=$? pageless=() program
-  for program in $optional_programs; do
-    if [ -e "$build/$edition/$program" ] && [ ! -e "$source/man/$program.1" ]; then
-      echo "NOTE: $label: $program has no manual page man/$program.1 yet"
-      pageless+=(-e "W: $package: no-manual-page [usr/bin/$program]")
-    fi
-  done
-  grep -v -x -F -e 'running with root privileges is not recommended!' "${pageless[@]}" \
+  local status=$?
+  grep -v -x -F -e 'running with root privileges is not recommended!' \
     "$work/lintian.txt" >"$work/lintian.tags"
   check "$label: lintian runs (status $status): $(cat "$work/lintian.txt")" [ "$status" -eq 0 ]
   check "$label: lintian reports no error or warning: $(cat "$work/lintian.tags")" \
@@ -134,17 +122,13 @@ checkPackage() {
   check "$label: the README is the project's" cmp -s "$doc/README.md" "$source/README.md"
 
   # Unpacked, the stripped programs run a job through the launcher.
-  for program in $required_programs $optional_programs; do
-    [ -e "$root/usr/bin/$program" ] || continue
+  for program in $programs; do
     if command -v file >/dev/null; then
       check "$label: the packaged $program is stripped" \
         bash -c "! file -b '$root/usr/bin/$program' | grep -q 'not stripped'"
     fi
-    case " $required_programs " in
-      *" $program "*) ;;
-      *) check "$label: the packaged $program --help exits 0" \
-           bash -c "'$root/usr/bin/$program' --help </dev/null >/dev/null 2>&1" ;;
-    esac
+    check "$label: the packaged $program --help exits 0" \
+      bash -c "'$root/usr/bin/$program' --help </dev/null >/dev/null 2>&1"
   done
   local job="$work/job-$edition"
   mkdir -p "$job"
