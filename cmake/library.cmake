@@ -15,3 +15,26 @@ function(harvel_library name folder)
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
+
+# harvel_edition_program(program SOURCES files... LINKS libraries...): the
+# program built once for each edition, as the target <program>_<edition>,
+# into that edition's folder of the build tree, so every program there works
+# with its edition's extractor. HARVEL_AUTO_QUOTED tells each build which
+# edition it is.
+function(harvel_edition_program program)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  foreach(edition FlagQuoted AutoQuoted)
+    if(edition STREQUAL "AutoQuoted")
+      set(auto_quoted 1)
+    else()
+      set(auto_quoted 0)
+    endif()
+    set(target ${program}_${edition})
+    add_executable(${target} ${arg_SOURCES})
+    target_compile_definitions(${target} PRIVATE HARVEL_AUTO_QUOTED=${auto_quoted})
+    target_link_libraries(${target} PRIVATE ${arg_LINKS})
+    set_target_properties(${target} PROPERTIES
+      OUTPUT_NAME ${program}
+      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${edition})
+  endforeach()
+endfunction()
