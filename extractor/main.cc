@@ -35,10 +35,13 @@ constexpr const char* kHelp =
     "time.\n"
     "\n"
     "The break key is Ctrl+\\ (SIGINT): the run writes its whole output, then ends\n"
-    "without its finish message.\n"
+    "without its finish message. Ctrl+C at the terminal stops a running job: its\n"
+    "output ends after the last whole record (while the name is typed, Ctrl+C is\n"
+    "an ordinary key).\n"
     "Exit status: 0 the run finished; 1 a file of the job could not be opened;\n"
-    "2 the failure report \"Error <code> at pgm-ctr: <place>\"; 130 a break;\n"
-    "128 + the signal for SIGTERM and SIGHUP.\n"
+    "2 the failure report \"Error <code> at pgm-ctr: <place>\" (also when the\n"
+    "console cannot be written); 130 a break or Ctrl+C; 128 + the signal for\n"
+    "SIGTERM, SIGHUP and the other signals that end a program.\n"
     "When a job goes wrong, or before its first run: harvel-check JOB.\n"
     "The manual: man harvel; the definition file: man 5 harvel-fld.\n";
 

@@ -31,10 +31,12 @@ constexpr const char* kHelp =
     "together are the job's name.\n"
     "\n"
     "The break key is Ctrl+\\ (SIGINT): pressed while the name is asked for, it\n"
-    "ends the job before any file is opened.\n"
+    "ends the job before any file is opened. Ctrl+C at the terminal stops the\n"
+    "running job: its output ends after the last whole record.\n"
     "Exit status: that of harvel: 0 the run finished; 1 a file of the job could not\n"
     "be opened; 2 a failure report \"Error <code> ...\" (also when harvel cannot be\n"
-    "started); 130 a break; 128 + the signal for SIGTERM and SIGHUP.\n"
+    "started); 130 a break or Ctrl+C; 128 + the signal for SIGTERM, SIGHUP and\n"
+    "the other signals that end a program.\n"
     "When a job goes wrong, or before its first run: harvel-check JOB.\n"
     "The manual: man launcher; the definition file: man 5 harvel-fld.\n";
 

@@ -16,6 +16,7 @@ for edition in FlagQuoted AutoQuoted; do
     grep -q "man $program" <<<"$out" || fail "$edition $program --help: no manual named"
     if [ $program != harvel-check ]; then
       grep -q 'Ctrl+\\' <<<"$out" || fail "$edition $program --help: no break key"
+      grep -q 'Ctrl+C' <<<"$out" || fail "$edition $program --help: not said that Ctrl+C stops a job"
     fi
 
     out=$(cd "$work" && setsid -w "$build/$edition/$program" --version </dev/null 2>&1)
