@@ -405,11 +405,11 @@ class DefinitionReport {
       const FieldStep& step = job_.plan.fields[static_cast<std::size_t>(i - 1)];
       const Rounded r = roundedRow(row);
       const Written w = writtenBy(step);
-      if (!step.failure.ok()) {
-        stopping(i, step.failure, r);
+      if (!step.source.failure.ok()) {
+        stopping(i, step.source.failure, r);
         continue;
       }
-      const bool takesText = row.sepCode != 4.0f && r.lineNo > 0;
+      const bool takesText = step.source.takesText;
       for (int a = 0; a < 3; ++a) {
         const float value = a == 0 ? row.lineNo : a == 1 ? row.startCol : row.width;
         if (!isWhole(value)) {

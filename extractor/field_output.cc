@@ -22,8 +22,10 @@ static_assert(kMostRecordBytes <= kLeastOutputRoom);
 // The bytes a field can write: its quote, at most its width of text and no
 // more than the line holds from the start column on, and `after`.
 std::size_t mostFieldBytes(const FieldStep& step) {
-  const std::size_t text =
-      step.textStart >= kMaxTextLength ? 0 : std::min<std::size_t>(step.textWidth, kMaxTextLength - step.textStart);
+  const FieldSource& source = step.source;
+  const std::size_t text = source.textStart >= kMaxTextLength
+                               ? 0
+                               : std::min<std::size_t>(source.textWidth, kMaxTextLength - source.textStart);
   return (step.openingQuote ? 1 : 0) + text + step.afterLength;
 }
 
@@ -88,7 +90,8 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
     const FieldRow& row = definitions.table.row[i];
     const FieldRow& before = definitions.table.row[i - 1];
     FieldStep step;
-    const FieldSource source = fieldSourceOf(row);
+    step.source = fieldSourceOf(row);
+    const bool takesText = step.source.takesText;
 
     bool openingQuote, closingQuote;
     if (edition == Edition::kAutoQuoted) {
@@ -100,12 +103,7 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
     }
     // The text's position is checked once the opening quote is written; a
     // field whose numbers do not fit writes nothing at all.
-    step.openingQuote = source.takesText && openingQuote;
-    step.textLine = source.textLine;
-    step.textStart = source.textStart;
-    step.textWidth = source.textWidth;
-    step.failure = source.failure;
-    const bool takesText = source.takesText;
+    step.openingQuote = takesText && openingQuote;
 
     std::string after;
     if (takesText && closingQuote) after += '"';
@@ -116,7 +114,7 @@ OutputPlan planOutput(Edition edition, const FieldDefinitions& definitions) {
   }
   plan.wholeFields = plan.fields.size();
   for (std::size_t i = 0; i < plan.fields.size(); ++i) {
-    if (!plan.fields[i].failure.ok()) {
+    if (!plan.fields[i].source.failure.ok()) {
       plan.wholeFields = i;
       break;
     }
@@ -139,7 +137,7 @@ Status writeRecord(const OutputPlan& plan, const RecordBuffer& buffer) {
   const FieldStep& failing = plan.fields[plan.wholeFields];
   if (failing.openingQuote) *out++ = '"';
   HARVEL_RETURN_IF_FAILED(commit(room.at, out));
-  return failing.failure;
+  return failing.source.failure;
 }
 
 }  // namespace harvel

@@ -18,27 +18,39 @@
 
 namespace harvel {
 
-// One field's output, worked out once per run from its row of the table. A
-// record writes, for each field in turn, its opening quote, then its text
-// when `takesText`, then `after`. A field whose numbers cannot be used keeps
-// its failure, raised once the opening quote is written, so every record is
-// written exactly up to the place where the failure arises.
-struct FieldStep {
-  bool openingQuote = false;
-  // Where the text comes from: a line of the record buffer, or line 0, which
-  // is never written and stays empty, for a field that takes no text or
-  // whose text is always empty (a line beyond the buffer, a width of 0).
+// The field output's reading of one row of the table, apart from quotes:
+// which piece of the record the field takes, and the failure a record meets
+// at it. The edition's output and any other writer of records (the batch
+// program's CSV) share it, so both cut and refuse the same fields.
+struct FieldSource {
+  // False for a field that writes no text (sepCode 4, a lineNo of 0 or
+  // less, numbers that do not fit): only its separator is written.
+  bool takesText = false;
+  // Line 0 (never written, always empty) when the text is always empty: a
+  // line beyond the buffer, a width of 0.
   std::int16_t textLine = 0;
   std::uint16_t textStart = 0;  // startCol - 1
   std::uint16_t textWidth = 0;
+  // Code 6 of converting startCol, lineNo or width (nothing of the field is
+  // written), or code 5 of a field taking text from a startCol below 1 or
+  // with a width below 0 (raised where its text would be written).
+  Status failure;
+};
+FieldSource fieldSourceOf(const FieldRow& row);
+
+// One field's output, worked out once per run from its row of the table. A
+// record writes, for each field in turn, its opening quote, then its text
+// when `source.takesText`, then `after`. A field whose numbers cannot be
+// used keeps its failure (`source.failure`), raised once the opening quote
+// is written, so every record is written exactly up to the place where the
+// failure arises.
+struct FieldStep {
+  FieldSource source;
+  bool openingQuote = false;
   // The closing quote (when the text is taken) and the separator; copied
   // whole, of which the first `afterLength` bytes count.
   char after[4] = {};
   std::uint8_t afterLength = 0;
-  // Code 6 of converting startCol, lineNo or width (then there is no opening
-  // quote: nothing of the field is written), or code 5 of a field taking
-  // text from a startCol below 1 or with a width below 0.
-  Status failure;
 };
 
 // The most bytes writing one field can touch: its opening quote, a line's
@@ -69,10 +81,11 @@ inline char* writeFields(const FieldStep* step, const FieldStep* end, const Line
   for (; step != end; ++step) {
     *out = '"';
     out += step->openingQuote;
-    const std::size_t length = lines.length(step->textLine);
-    if (step->textStart < length) {
-      const std::size_t size = std::min<std::size_t>(step->textWidth, length - step->textStart);
-      const char* text = lines.text(step->textLine) + step->textStart;
+    const FieldSource& source = step->source;
+    const std::size_t length = lines.length(source.textLine);
+    if (source.textStart < length) {
+      const std::size_t size = std::min<std::size_t>(source.textWidth, length - source.textStart);
+      const char* text = lines.text(source.textLine) + source.textStart;
       for (std::size_t done = 0; done < size; done += kTextChunk) {
         lines.copyChunk(out + done, text + done);
       }
@@ -83,26 +96,6 @@ inline char* writeFields(const FieldStep* step, const FieldStep* end, const Line
   }
   return out;
 }
-
-// The field output's reading of one row of the table, apart from quotes:
-// which piece of the record the field takes, and the failure a record meets
-// at it. The edition's output and any other writer of records (the batch
-// program's CSV) share it, so both cut and refuse the same fields.
-struct FieldSource {
-  // False for a field that writes no text (sepCode 4, a lineNo of 0 or
-  // less, numbers that do not fit): only its separator is written.
-  bool takesText = false;
-  // Line 0 (never written, always empty) when the text is always empty: a
-  // line beyond the buffer, a width of 0.
-  std::int16_t textLine = 0;
-  std::uint16_t textStart = 0;  // startCol - 1
-  std::uint16_t textWidth = 0;
-  // Code 6 of converting startCol, lineNo or width (nothing of the field is
-  // written), or code 5 of a field taking text from a startCol below 1 or
-  // with a width below 0 (raised where its text would be written).
-  Status failure;
-};
-FieldSource fieldSourceOf(const FieldRow& row);
 
 // What follows a field in the edition's output, by its separator code: a
 // blank or a comma (code 0, by edition), a comma, "\r\n", ".", "/", ":" or

@@ -224,6 +224,7 @@ FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
   std::uint16_t need[kMaxRecordLines + 1] = {};
   for (std::size_t i = 0; i < plan.fields.size(); ++i) {
     const FieldStep& step = plan.fields[i];
+    const FieldSource& source = step.source;
     if (i == 0) {
       fixed.first = '"';
       fixed.firstLength = step.openingQuote ? 1 : 0;
@@ -231,13 +232,13 @@ FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
     }
     FixedField field;
     // A line beyond the record is never filled: its texts are always empty.
-    if (step.textLine <= linesPerRecord && step.textWidth > 0) {
-      const std::size_t end = static_cast<std::size_t>(step.textStart) + step.textWidth;
+    if (source.textLine <= linesPerRecord && source.textWidth > 0) {
+      const std::size_t end = static_cast<std::size_t>(source.textStart) + source.textWidth;
       if (end > kMaxTextLength) fixed.usable = false;
-      field.textLine = step.textLine;
-      field.textStart = step.textStart;
-      field.textWidth = step.textWidth;
-      if (end > need[step.textLine]) need[step.textLine] = static_cast<std::uint16_t>(end);
+      field.textLine = source.textLine;
+      field.textStart = source.textStart;
+      field.textWidth = source.textWidth;
+      if (end > need[source.textLine]) need[source.textLine] = static_cast<std::uint16_t>(end);
     }
     field.at = static_cast<std::uint32_t>(at);
     // After the text: the field's own `after`, then the next field's
