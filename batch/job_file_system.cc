@@ -1,22 +1,9 @@
 #include "batch/job_file_system.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "textio/files/failure_codes.h"
-
 namespace harvel::batch {
-namespace {
-
-// The length given to the layer for a stream: more than any stream holds,
-// yet far from overflowing the layer's sums of offsets. The stream's real
-// end shows as a short read, which the layer takes as the data end.
-constexpr std::uint64_t kStreamLength = std::uint64_t{1} << 62;
-
-}  // namespace
 
 void JobFileSystem::provide(const char* name, int fd) {
   for (Provided& slot : provided_) {
@@ -46,21 +33,7 @@ Status JobFileSystem::noted(Status status) {
 Status JobFileSystem::openForReading(const std::string& name, int* handle, std::uint64_t* length) {
   int fd = takeProvided(name);
   if (fd < 0) return noted(systemFileSystem().openForReading(name, handle, length));
-  struct stat info;
-  if (::fstat(fd, &info) != 0) {
-    lastError_ = errno;
-    ::close(fd);
-    return Status::failure(failureCodeFromErrno(lastError_));
-  }
-  if (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) {
-    *length = static_cast<std::uint64_t>(info.st_size);
-  } else {
-    streamFd_ = fd;
-    streamOffset_ = 0;
-    *length = kStreamLength;
-  }
-  *handle = fd;
-  return Status();
+  return noted(adoptForReading(fd, handle, length));
 }
 
 Status JobFileSystem::createForWriting(const std::string& name, int* handle) {
@@ -72,29 +45,9 @@ Status JobFileSystem::createForWriting(const std::string& name, int* handle) {
 
 Status JobFileSystem::readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size,
                              std::size_t* got) {
-  if (handle != streamFd_) {
-    Status read = noted(systemFileSystem().readAt(handle, offset, buffer, size, got));
-    if (read.ok()) counters_->bytesRead.fetch_add(*got, std::memory_order_relaxed);
-    return read;
-  }
-  // The layer reads its blocks in order; going back is a seek a stream
-  // cannot make.
-  if (offset != streamOffset_) return Status::failure(code::kMediaFault);
-  std::size_t total = 0;
-  while (total < size) {
-    ssize_t n = ::read(handle, buffer + total, size - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      lastError_ = errno;
-      return Status::failure(failureCodeFromErrno(lastError_));
-    }
-    if (n == 0) break;
-    total += static_cast<std::size_t>(n);
-  }
-  streamOffset_ += total;
-  counters_->bytesRead.fetch_add(total, std::memory_order_relaxed);
-  *got = total;
-  return Status();
+  Status read = noted(systemFileSystem().readAt(handle, offset, buffer, size, got));
+  if (read.ok()) counters_->bytesRead.fetch_add(*got, std::memory_order_relaxed);
+  return read;
 }
 
 Status JobFileSystem::write(int handle, const char* bytes, std::size_t size) {
@@ -104,7 +57,6 @@ Status JobFileSystem::write(int handle, const char* bytes, std::size_t size) {
 }
 
 Status JobFileSystem::close(int handle) {
-  if (handle == streamFd_) streamFd_ = -1;
   return noted(systemFileSystem().close(handle));
 }
 

@@ -56,10 +56,6 @@ class JobFileSystem final : public FileSystem {
 
   TransferCounters* counters_;
   Provided provided_[3];
-  // A pipe or terminal has no length and cannot be read at an offset: it is
-  // read in order, and this is the offset it has reached.
-  int streamFd_ = -1;
-  std::uint64_t streamOffset_ = 0;
   int lastError_ = 0;
 };
 

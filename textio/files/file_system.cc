@@ -152,22 +152,30 @@ class SystemFileSystem final : public FileSystem {
       return failureFromErrno(error);
     }
     struct stat info;
-    if (::fstat(fd, &info) != 0) {
+    HARVEL_RETURN_IF_FAILED(adopt(fd, handle, length, &info));
+    if (S_ISREG(info.st_mode)) filesRead_.push_back({opened, info.st_dev, info.st_ino});
+    return Status();
+  }
+
+  // A descriptor open for reading, taken as a file opened by name would be:
+  // a folder refused, a regular file's length taken, a stream read in order.
+  // The descriptor is closed when it is refused.
+  Status adopt(int fd, int* handle, std::uint64_t* length, struct stat* info) {
+    if (::fstat(fd, info) != 0) {
       int error = errno;
       ::close(fd);
       return failureFromErrno(error);
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (S_ISDIR(info->st_mode)) {
       ::close(fd);
       return Status::failure(code::kAccessDenied);
     }
-    if (S_ISREG(info.st_mode)) filesRead_.push_back({opened, info.st_dev, info.st_ino});
     *handle = fd;
-    if (isStream(fd, info)) {
+    if (isStream(fd, *info)) {
       streams_[fd] = Stream();
       *length = kStreamLength;
     } else {
-      *length = static_cast<std::uint64_t>(info.st_size);
+      *length = static_cast<std::uint64_t>(info->st_size);
     }
     return Status();
   }
@@ -323,9 +331,18 @@ FileSystem* installedFileSystem = nullptr;
 
 }  // namespace
 
-FileSystem& systemFileSystem() {
+namespace {
+SystemFileSystem& machineFileSystem() {
   static SystemFileSystem machine;
   return machine;
+}
+}  // namespace
+
+FileSystem& systemFileSystem() { return machineFileSystem(); }
+
+Status adoptForReading(int fd, int* handle, std::uint64_t* length) {
+  struct stat info;
+  return machineFileSystem().adopt(fd, handle, length, &info);
 }
 
 FileSystem& currentFileSystem() {

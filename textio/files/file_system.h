@@ -35,6 +35,11 @@ class FileSystem {
 
 // The machine's own file system.
 FileSystem& systemFileSystem();
+// Takes `fd`, a descriptor opened elsewhere for reading (standard input, a
+// pipe, a file opened by name), into the machine's file system as if
+// openForReading had opened it: `handle` and `length` as that gives them,
+// a stream read in order to its end. A refused descriptor is closed.
+Status adoptForReading(int fd, int* handle, std::uint64_t* length);
 
 // The file system the text-file layer uses; the machine's own unless a test
 // has put another in its place. Passing nullptr restores the machine's own.
