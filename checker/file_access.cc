@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "textio/files/file_system.h"
 #include "textio/files/path.h"
 
 namespace harvel::checker {
@@ -76,21 +77,8 @@ std::string whyNotReadable(const std::string& name) {
 }
 
 std::vector<std::string> caseVariants(const std::string& name) {
-  std::vector<std::string> variants;
-  const std::string folder = folderOf(name);
-  const std::string wanted = lastPartOf(name);
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr || wanted.empty()) {
-    if (dir != nullptr) ::closedir(dir);
-    return variants;
-  }
-  while (dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, wanted.c_str()) == 0 && wanted != entry->d_name) {
-      variants.push_back(folder == "." && name.find('/') == std::string::npos ? entry->d_name
-                                                                            : folder + "/" + entry->d_name);
-    }
-  }
-  ::closedir(dir);
+  std::vector<std::string> variants = namesEqualIgnoringCase(name);
+  std::erase(variants, name);
   return variants;
 }
 

@@ -80,27 +80,33 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+}  // namespace
+
+std::vector<std::string> namesEqualIgnoringCase(const std::string& name) {
+  std::vector<std::string> names;
+  const std::string folder = folderOf(name);
+  const std::string_view wanted = lastComponentOf(name);
+  if (wanted.empty()) return names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  // The name with its last component replaced.
+  const std::string_view path = std::string_view(name).substr(0, name.size() - wanted.size());
+  while (dirent* entry = ::readdir(dir)) {
+    if (sameIgnoringCase(entry->d_name, wanted)) names.push_back(std::string(path) + entry->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+namespace {
+
 // Jobs typed in small letters must find files kept in capitals (and the
 // other way round): the one entry of the folder whose name differs from the
 // last component only in letter case. None or several: no match.
 bool findCaseVariant(const std::string& name, std::string* variant) {
-  std::string folder = folderOf(name);
-  std::string_view wanted = lastComponentOf(name);
-  if (wanted.empty()) return false;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  int matches = 0;
-  std::string found;
-  while (dirent* entry = ::readdir(dir)) {
-    if (sameIgnoringCase(entry->d_name, wanted)) {
-      ++matches;
-      found = entry->d_name;
-    }
-  }
-  ::closedir(dir);
-  if (matches != 1) return false;
-  // The name with its last component replaced.
-  *variant = name.substr(0, name.size() - wanted.size()) + found;
+  std::vector<std::string> names = namesEqualIgnoringCase(name);
+  if (names.size() != 1) return false;
+  *variant = std::move(names.front());
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "textio/files/status.h"
 
@@ -45,6 +46,12 @@ Status adoptForReading(int fd, int* handle, std::uint64_t* length);
 // has put another in its place. Passing nullptr restores the machine's own.
 FileSystem& currentFileSystem();
 void useFileSystem(FileSystem* fileSystem);
+
+// The entries of the folder of `name` whose names equal its last component
+// but for letter case, itself included if it is there, each as `name` with
+// its last component replaced: the candidates of the letter-case fallback,
+// which opens a missing name's one such entry.
+std::vector<std::string> namesEqualIgnoringCase(const std::string& name);
 
 // The one mapping of an operating-system error number (errno) to a failure
 // code of the file layer.
