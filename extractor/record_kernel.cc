@@ -1,10 +1,12 @@
-// Both paths are one template over the two operations that differ: finding
-// a line's CR and copying a chunk of text cleaned. Each path's entry point
+// Both paths are one template over the operations that differ: finding a
+// line's first byte that is not printable (mostly its CR) or its CR, and
+// copying a chunk of text cleaned or as it is. Each path's entry point
 // has every call inlined into it (flatten), so the vector path's entry,
 // compiled for AVX2, is the only code that holds AVX2 instructions, and a
 // processor without them never reaches it.
 #include "extractor/record_kernel.h"
 
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -26,10 +28,37 @@ struct PortableOps {
   static void copyChunk(char* to, const char* from) {
     for (std::size_t i = 0; i < kTextChunk; ++i) to[i] = cleanedByte(from[i]);
   }
+  static void copyRawChunk(char* to, const char* from) { std::memcpy(to, from, kTextChunk); }
   static std::size_t findCr(const char* at, std::size_t limit) {
     if (limit == 0) return 0;  // an empty block may have no bytes at all
     const void* cr = std::memchr(at, kCr, limit);
     return cr == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(cr) - at);
+  }
+  // Reads whole words: up to 7 bytes past `at + limit`.
+  static std::size_t findUnprintable(const char* at, std::size_t limit) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Each byte's top bit flags it: below 32 (it borrows), 127 (it
+      // carries into the top bit) or above (the top bit is its own). A
+      // borrow or carry only runs on from a flagged byte, so the lowest
+      // flag, the first byte, is exact.
+      constexpr std::uint64_t kOnes = 0x0101010101010101u;
+      constexpr std::uint64_t kTops = 0x8080808080808080u;
+      for (std::size_t i = 0; i < limit; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at + i, sizeof word);
+        const std::uint64_t flags = (((word - 32 * kOnes) & ~word) | word | (word + kOnes)) & kTops;
+        if (flags != 0) {
+          const std::size_t offset = i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+          return offset < limit ? offset : limit;
+        }
+      }
+      return limit;
+    } else {
+      for (std::size_t i = 0; i < limit; ++i) {
+        if (static_cast<unsigned char>(at[i] - 32) > 94) return i;
+      }
+      return limit;
+    }
   }
 };
 
@@ -45,12 +74,31 @@ struct VectorOps {
     const __m256i cleaned = _mm256_blendv_epi8(_mm256_set1_epi8(' '), bytes, printable);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), cleaned);
   }
+  [[gnu::target("avx2")]] static void copyRawChunk(char* to, const char* from) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+  }
   // Reads whole chunks: up to a chunk past `at + limit`.
   [[gnu::target("avx2")]] static std::size_t findCr(const char* at, std::size_t limit) {
     const __m256i cr = _mm256_set1_epi8(kCr);
     for (std::size_t i = 0; i < limit; i += kTextChunk) {
       const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
       const unsigned found = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, cr)));
+      if (found != 0) {
+        const std::size_t offset = i + static_cast<std::size_t>(__builtin_ctz(found));
+        return offset < limit ? offset : limit;
+      }
+    }
+    return limit;
+  }
+  // Reads whole chunks: up to a chunk past `at + limit`. A byte plus 96
+  // is, as a signed byte, at most -34 just when it is printable.
+  [[gnu::target("avx2")]] static std::size_t findUnprintable(const char* at, std::size_t limit) {
+    for (std::size_t i = 0; i < limit; i += kTextChunk) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
+      const __m256i shifted = _mm256_add_epi8(bytes, _mm256_set1_epi8(96));
+      const unsigned found = static_cast<unsigned>(
+          _mm256_movemask_epi8(_mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-34))));
       if (found != 0) {
         const std::size_t offset = i + static_cast<std::size_t>(__builtin_ctz(found));
         return offset < limit ? offset : limit;
@@ -73,31 +121,51 @@ struct BlockLines {
   static void copyChunk(char* to, const char* from) { Ops::copyChunk(to, from); }
 };
 
+enum class LineFound {
+  kNotWhole,   // the line may go on past the bytes, or the general reading sorts it out
+  kPrintable,  // every byte of the line is printable
+  kToClean,    // some byte of the line is cleaned to a blank
+};
+
 // The line at `at` by the line rules: its length and where the next line
-// starts. False when the line or the line feeds after its CR may go on past
-// `end`, or when an LF stands right before its CR (the CR then belongs to
-// the line, which the general reading sorts out).
+// starts. kNotWhole when the line or the line feeds after its CR may go on
+// past `end`, or when an LF stands right before its CR (the CR then belongs
+// to the line, which the general reading sorts out). The search is for the
+// first byte that is not printable: mostly it is the CR, and the line then
+// needs no cleaning.
 template <typename Ops>
-bool findLine(const char* at, const char* end, bool toDataEnd, std::size_t* length, const char** next) {
+LineFound findLine(const char* at, const char* end, bool toDataEnd, std::size_t* length, const char** next) {
   const std::size_t available = static_cast<std::size_t>(end - at);
-  if (available == 0) return false;
+  if (available == 0) return LineFound::kNotWhole;
   const std::size_t limit = available < kMaxTextLength ? available : kMaxTextLength;
-  const std::size_t cr = Ops::findCr(at, limit);
-  if (cr == limit) {
+  const std::size_t unprintable = Ops::findUnprintable(at, limit);
+  if (unprintable == limit) {
     // 255 bytes without a CR are a line, and the next one starts right
     // after them.
-    if (limit < kMaxTextLength) return false;
+    if (limit < kMaxTextLength) return LineFound::kNotWhole;
     *length = limit;
     *next = at + limit;
-    return true;
+    return LineFound::kPrintable;
   }
-  if (cr > 0 && at[cr - 1] == kLf) return false;
+  LineFound found = LineFound::kPrintable;
+  std::size_t cr = unprintable;
+  if (at[cr] != kCr) {
+    found = LineFound::kToClean;
+    cr += Ops::findCr(at + cr, limit - cr);
+    if (cr == limit) {
+      if (limit < kMaxTextLength) return LineFound::kNotWhole;
+      *length = limit;
+      *next = at + limit;
+      return found;
+    }
+    if (at[cr - 1] == kLf) return LineFound::kNotWhole;
+  }
   const char* after = at + cr + 1;
   while (after < end && *after == kLf) ++after;
-  if (after == end && !toDataEnd) return false;
+  if (after == end && !toDataEnd) return LineFound::kNotWhole;
   *length = cr;
   *next = after;
-  return true;
+  return found;
 }
 
 // The record's fields by the fixed layout; the lines hold every text whole.
@@ -123,11 +191,58 @@ char* writeFixed(const FixedLayout& fixed, const BlockLines<Ops>& lines, char* o
   return out + fixed.recordBytes;
 }
 
+// What a record reads of the fixed layout, copied where the output's stores
+// cannot reach it (a store through a char pointer might change anything in
+// the layout), so that it stays in registers from record to record.
+struct FixedRun {
+  const FixedLayout* fixed;
+  const FixedCopy* copies;
+  const FixedCopy* copiesEnd;
+  std::size_t recordBytes;
+  std::uint32_t lineOneNeed;
+  bool oneLine;
+  char first;
+
+  explicit FixedRun(const FixedLayout& layout)
+      : fixed(&layout),
+        copies(layout.copies.data()),
+        copiesEnd(layout.copies.data() + layout.copies.size()),
+        recordBytes(layout.recordBytes),
+        lineOneNeed(layout.lineOneNeed),
+        oneLine(layout.oneLine),
+        first(layout.first) {}
+};
+
+// The record's fields by the copies of the fixed layout; the lines hold
+// every text whole and are printable throughout.
+template <typename Ops, bool kOneLine>
+char* writeFixedPrintable(const FixedRun& run, const BlockLines<Ops>& lines, char* out) {
+  *out = run.first;
+  const char* const lineOne = lines.at[1];
+  for (const FixedCopy* copy = run.copies; copy != run.copiesEnd; ++copy) {
+    const char* text = (kOneLine ? lineOne : lines.at[copy->textLine]) + copy->textStart;
+    Ops::copyRawChunk(out + copy->to, text);
+    std::memcpy(out + copy->afterAt, copy->after, sizeof copy->after);
+  }
+  return out + run.recordBytes;
+}
+
 template <typename Ops>
-bool holdsEveryField(const FixedLayout& fixed, const BlockLines<Ops>& lines) {
-  bool holds = fixed.usable;
-  for (const auto& [line, bytes] : fixed.needs) holds &= lines.size[line] >= bytes;
+bool holdsEveryField(const FixedRun& run, const BlockLines<Ops>& lines) {
+  if (run.oneLine) return lines.size[1] >= run.lineOneNeed;
+  bool holds = run.fixed->usable;
+  for (const auto& [line, bytes] : run.fixed->needs) holds &= lines.size[line] >= bytes;
   return holds;
+}
+
+// The record the fastest way its lines allow.
+template <typename Ops>
+char* writeFixedOrNot(const FixedRun& run, const FieldStep* steps, const FieldStep* stepsEnd,
+                      const BlockLines<Ops>& lines, bool printable, char* out) {
+  if (!holdsEveryField(run, lines)) return writeFields(steps, stepsEnd, lines, out);
+  if (!printable) return writeFixed(*run.fixed, lines, out);
+  return run.oneLine ? writeFixedPrintable<Ops, true>(run, lines, out)
+                     : writeFixedPrintable<Ops, false>(run, lines, out);
 }
 
 template <typename Ops>
@@ -141,21 +256,27 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
   const FieldStep* steps = plan.fields.data();
   const FieldStep* stepsEnd = steps + plan.fields.size();
   const char* const end = bytes.at + bytes.size;
+  const bool toDataEnd = bytes.toDataEnd;
+  const std::size_t mostBytes = plan.mostBytes;
+  const FixedRun run(fixed);
   char* const start = out;
   BlockPass pass;
   const char* record = bytes.at;
   const char* last = nullptr;  // the last record written
   for (;;) {
-    if (room - static_cast<std::size_t>(out - start) < plan.mostBytes) {
+    if (room - static_cast<std::size_t>(out - start) < mostBytes) {
       pass.atRecordOutsideBytes = false;
       break;
     }
     const char* at = record;
+    bool printable = true;
     int j = 1;
     for (; j <= linesPerRecord; ++j) {
       std::size_t length = 0;
       const char* next = end;
-      if (!findLine<Ops>(at, end, bytes.toDataEnd, &length, &next)) break;
+      const LineFound found = findLine<Ops>(at, end, toDataEnd, &length, &next);
+      if (found == LineFound::kNotWhole) break;
+      printable &= found == LineFound::kPrintable;
       if (j <= kMaxRecordLines) {
         lines.at[j] = at;
         lines.size[j] = static_cast<std::uint16_t>(length);
@@ -163,8 +284,7 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
       at = next;
     }
     if (j <= linesPerRecord) break;
-    out = holdsEveryField(fixed, lines) ? writeFixed(fixed, lines, out)
-                                        : writeFields(steps, stepsEnd, lines, out);
+    out = writeFixedOrNot(run, steps, stepsEnd, lines, printable, out);
     ++pass.records;
     last = record;
     record = at;
@@ -177,7 +297,7 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
     for (int j = 1; j <= stored; ++j) {
       std::size_t length = 0;
       const char* next = end;
-      if (!findLine<Ops>(at, end, bytes.toDataEnd, &length, &next)) break;
+      if (findLine<Ops>(at, end, bytes.toDataEnd, &length, &next) == LineFound::kNotWhole) break;
       storeCleanLine(std::string_view(at, length), buffer.line[j]);
       at = next;
     }
@@ -252,6 +372,28 @@ FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
   }
   for (std::int16_t j = 1; j <= kMaxRecordLines; ++j) {
     if (need[j] > 0) fixed.needs.emplace_back(j, need[j]);
+  }
+  fixed.oneLine = linesPerRecord == 1;
+  fixed.lineOneNeed = fixed.usable ? need[1] : kMaxTextLength + 1;
+  for (const FixedField& field : fixed.fields) {
+    // An empty text copies a chunk from the start of line 1, which is
+    // always there.
+    const bool empty = field.textWidth == 0;
+    FixedCopy copy;
+    copy.textLine = empty ? 1 : field.textLine;
+    copy.textStart = empty ? 0 : field.textStart;
+    std::memcpy(copy.after, field.after, sizeof copy.after);
+    const std::size_t chunks = empty ? 1 : (field.textWidth + kTextChunk - 1) / kTextChunk;
+    for (std::size_t k = chunks; k-- > 1;) {
+      FixedCopy piece = copy;
+      piece.textStart = static_cast<std::uint16_t>(copy.textStart + k * kTextChunk);
+      piece.to = static_cast<std::uint32_t>(field.at + k * kTextChunk);
+      piece.afterAt = piece.to - kTextChunk;
+      fixed.copies.push_back(piece);
+    }
+    copy.to = field.at;
+    copy.afterAt = field.at + field.textWidth;
+    fixed.copies.push_back(copy);
   }
   fixed.recordBytes = at;
   return fixed;

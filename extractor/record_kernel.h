@@ -40,13 +40,31 @@ struct FixedField {
   char after[4] = {};            // copied whole after the text
 };
 
+// The same plan as copies of whole chunks, for a record whose lines are
+// printable throughout and so need no cleaning: each copy moves a chunk
+// from its line as it is, then 4 bytes of `after` to `afterAt`. A field
+// wider than a chunk takes a copy a chunk, its last chunk first; the others'
+// `afterAt` falls where the copy that follows writes its chunk.
+struct FixedCopy {
+  std::int16_t textLine = 0;
+  std::uint16_t textStart = 0;
+  std::uint32_t to = 0;
+  std::uint32_t afterAt = 0;
+  char after[4] = {};
+};
+
 struct FixedLayout {
   bool usable = false;  // false when some field can never be whole
   char first = 0;       // the first field's opening quote, if any
   std::size_t firstLength = 0;
   std::vector<FixedField> fields;
+  std::vector<FixedCopy> copies;
   // The bytes each line needs for every field on it to be whole: (line, bytes).
   std::vector<std::pair<std::int16_t, std::uint16_t>> needs;
+  // A record of one line: the bytes that line needs, past any line's length
+  // when the layout is not usable.
+  bool oneLine = false;
+  std::uint32_t lineOneNeed = 0;
   std::size_t recordBytes = 0;
 };
 

@@ -443,6 +443,92 @@ TEST(RecordLoopDifferentialTest, RandomJobsMatchAPlainReadingInBothEditions) {
   EXPECT_GE(multiBlock, kJobs / 25 / 2);
 }
 
+// Regular records, as most data files hold them: every line of a record of
+// the same length, so the lines hold every field and the records take the
+// fixed layout's copies. The lengths and the fields' edges sit around the
+// copies' chunk edges; fields are often contiguous and sometimes wider than
+// a chunk; now and then a line is dirty (a byte to clean, at a chunk edge
+// or anywhere), short or long, ends in an LF right before its CR, or runs to
+// the 255-byte cut with no CR at all.
+std::vector<Row> regularDefinitions(Dice& dice, const std::vector<int>& lengths) {
+  std::vector<Row> rows;
+  const int fieldCount = dice.between(1, 14);
+  const bool contiguous = dice.chance(40);
+  int line = 1, start = 1;
+  for (int i = 0; i < fieldCount; ++i) {
+    if (!contiguous || start > lengths[static_cast<std::size_t>(line - 1)]) {
+      line = dice.between(1, static_cast<int>(lengths.size()));
+      start = dice.between(1, lengths[static_cast<std::size_t>(line - 1)]);
+    }
+    const int room = lengths[static_cast<std::size_t>(line - 1)] - start + 1;
+    // Up to the line's end, often wider than a chunk or two.
+    int width = dice.chance(30) ? room : dice.chance(30) ? dice.between(30, 70) : dice.between(0, 12);
+    if (width > room) width = room;
+    Row r{static_cast<float>(line), static_cast<float>(start), static_cast<float>(width), 0, 0};
+    r.sepCode = dice.pick({0.0f, 1.0f, 2.0f, 2.0f, 2.0f, 3.0f, 3.0f, 5.0f, 6.0f, 7.0f, 8.0f});
+    r.quoteFlag = dice.pick({0.0f, 1.0f, 1.0f});
+    rows.push_back(r);
+    start += width;
+  }
+  if (dice.chance(70)) rows.back().sepCode = 1;
+  if (dice.chance(20)) rows.push_back(Row{static_cast<float>(lengths.size()), 1, 0, 4, 0});
+  return rows;
+}
+
+std::string regularData(Dice& dice, const std::vector<int>& lengths, int records) {
+  std::string data;
+  for (int record = 0; record < records; ++record) {
+    for (int length : lengths) {
+      std::string line;
+      const int change = dice.upTo(99);
+      if (change < 2) length = dice.upTo(length);     // a short line
+      else if (change < 4) length += dice.between(1, 40);  // a long one, perhaps past the cut
+      for (int n = 0; n < length; ++n) line += static_cast<char>(dice.between(32, 126));
+      if (!line.empty() && dice.chance(4)) {
+        // A byte to clean, often where a chunk of the line ends or begins.
+        const int edge = dice.pick({0, 31, 32, 63, 64, 95, 96, 97});
+        const int at = edge < length && dice.chance(60) ? edge : dice.upTo(length - 1);
+        line[static_cast<std::size_t>(at)] = dice.pick({'\t', '\n', '\x7f', '\x80', '\xff', '\x1f', '\0'});
+      }
+      if (dice.chance(1)) line += '\n';  // the CR then belongs to the line
+      data += line;
+      if (length >= 255 && dice.chance(30)) continue;  // the cut ends the line, no CR
+      const int ending = dice.upTo(19);
+      data += ending == 0 ? "\r" : ending == 1 ? "\r\n\n" : "\r\n";
+    }
+  }
+  if (dice.chance(30)) data.resize(data.size() - static_cast<std::size_t>(dice.upTo(static_cast<int>(data.size()) / 8)));
+  return data;
+}
+
+TEST(RecordLoopDifferentialTest, RegularRecordsMatchAPlainReading) {
+  constexpr int kJobs = 150;
+  for (int job = 0; job < kJobs; ++job) {
+    const std::uint32_t seed = 0x7e60000u + static_cast<std::uint32_t>(job);
+    Dice dice(seed);
+    std::vector<int> lengths(static_cast<std::size_t>(dice.pick({1, 1, 1, 2, 3})));
+    for (int& length : lengths) {
+      length = dice.chance(70) ? dice.pick({1, 6, 31, 32, 33, 63, 64, 65, 95, 96, 97, 98, 128, 223, 224, 254, 255})
+                               : dice.between(1, 255);
+    }
+    const std::vector<Row> rows = regularDefinitions(dice, lengths);
+    const std::string data = regularData(dice, lengths, job % 10 == 0 ? dice.between(400, 900) : dice.between(1, 60));
+    ScratchFolder folder;
+    folder.write("JOB.fld", definitionFile(rows));
+    folder.write("JOB.dat", data);
+    for (Edition edition : {Edition::kFlagQuoted, Edition::kAutoQuoted}) {
+      const bool autoQuoted = edition == Edition::kAutoQuoted;
+      const Outcome model = modelRun(rows, data, autoQuoted);
+      for (KernelPath path : paths()) {
+        expectSame(model, extractorRun(folder, edition, path),
+                   "regular job seed " + std::to_string(seed) + (autoQuoted ? " AutoQuoted" : " FlagQuoted") +
+                       pathName(path));
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 // Line ends placed at every offset around the edge of the file layer's input
 // block, where a line and its ending are split between two blocks.
 TEST(RecordLoopDifferentialTest, LineEndsAcrossTheInputBlock) {
