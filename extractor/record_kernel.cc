@@ -91,16 +91,22 @@ struct VectorOps {
     }
     return limit;
   }
-  // Reads whole chunks: up to a chunk past `at + limit`. A byte plus 96
+  // The bytes of the chunk at `at` that are not printable. A byte plus 96
   // is, as a signed byte, at most -34 just when it is printable.
+  [[gnu::target("avx2")]] static __m256i unprintableIn(const char* at) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_cmpgt_epi8(_mm256_add_epi8(bytes, _mm256_set1_epi8(96)), _mm256_set1_epi8(-34));
+  }
+  // Reads two chunks at a time: up to 63 bytes past `at + limit`.
   [[gnu::target("avx2")]] static std::size_t findUnprintable(const char* at, std::size_t limit) {
-    for (std::size_t i = 0; i < limit; i += kTextChunk) {
-      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
-      const __m256i shifted = _mm256_add_epi8(bytes, _mm256_set1_epi8(96));
-      const unsigned found = static_cast<unsigned>(
-          _mm256_movemask_epi8(_mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-34))));
-      if (found != 0) {
-        const std::size_t offset = i + static_cast<std::size_t>(__builtin_ctz(found));
+    for (std::size_t i = 0; i < limit; i += 2 * kTextChunk) {
+      const __m256i low = unprintableIn(at + i);
+      const __m256i high = unprintableIn(at + i + kTextChunk);
+      const __m256i either = _mm256_or_si256(low, high);
+      if (!_mm256_testz_si256(either, either)) {
+        const std::uint64_t found = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                                    std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+        const std::size_t offset = i + static_cast<std::size_t>(__builtin_ctzll(found));
         return offset < limit ? offset : limit;
       }
     }
@@ -161,6 +167,12 @@ LineFound findLine(const char* at, const char* end, bool toDataEnd, std::size_t*
     if (at[cr - 1] == kLf) return LineFound::kNotWhole;
   }
   const char* after = at + cr + 1;
+  if (end - after > 1 && after[0] == kLf && after[1] != kLf) {
+    // Mostly a line ends in CR LF.
+    *length = cr;
+    *next = after + 1;
+    return found;
+  }
   while (after < end && *after == kLf) ++after;
   if (after == end && !toDataEnd) return LineFound::kNotWhole;
   *length = cr;
@@ -196,20 +208,20 @@ char* writeFixed(const FixedLayout& fixed, const BlockLines<Ops>& lines, char* o
 // the layout), so that it stays in registers from record to record.
 struct FixedRun {
   const FixedLayout* fixed;
+  const std::uint16_t* needs;
   const FixedCopy* copies;
   const FixedCopy* copiesEnd;
   std::size_t recordBytes;
-  std::uint32_t lineOneNeed;
-  bool oneLine;
+  bool usable;
   char first;
 
   explicit FixedRun(const FixedLayout& layout)
       : fixed(&layout),
+        needs(layout.needs.data()),
         copies(layout.copies.data()),
         copiesEnd(layout.copies.data() + layout.copies.size()),
         recordBytes(layout.recordBytes),
-        lineOneNeed(layout.lineOneNeed),
-        oneLine(layout.oneLine),
+        usable(layout.usable),
         first(layout.first) {}
 };
 
@@ -219,6 +231,7 @@ template <typename Ops, bool kOneLine>
 char* writeFixedPrintable(const FixedRun& run, const BlockLines<Ops>& lines, char* out) {
   *out = run.first;
   const char* const lineOne = lines.at[1];
+#pragma GCC unroll 4
   for (const FixedCopy* copy = run.copies; copy != run.copiesEnd; ++copy) {
     const char* text = (kOneLine ? lineOne : lines.at[copy->textLine]) + copy->textStart;
     Ops::copyRawChunk(out + copy->to, text);
@@ -227,27 +240,21 @@ char* writeFixedPrintable(const FixedRun& run, const BlockLines<Ops>& lines, cha
   return out + run.recordBytes;
 }
 
-template <typename Ops>
-bool holdsEveryField(const FixedRun& run, const BlockLines<Ops>& lines) {
-  if (run.oneLine) return lines.size[1] >= run.lineOneNeed;
-  bool holds = run.fixed->usable;
-  for (const auto& [line, bytes] : run.fixed->needs) holds &= lines.size[line] >= bytes;
-  return holds;
-}
-
-// The record the fastest way its lines allow.
-template <typename Ops>
+// The record the fastest way its lines allow: `holds` when they hold every
+// field's text whole, `printable` when they are printable throughout.
+template <typename Ops, bool kOneLine>
 char* writeFixedOrNot(const FixedRun& run, const FieldStep* steps, const FieldStep* stepsEnd,
-                      const BlockLines<Ops>& lines, bool printable, char* out) {
-  if (!holdsEveryField(run, lines)) return writeFields(steps, stepsEnd, lines, out);
+                      const BlockLines<Ops>& lines, bool holds, bool printable, char* out) {
+  if (!holds) return writeFields(steps, stepsEnd, lines, out);
   if (!printable) return writeFixed(*run.fixed, lines, out);
-  return run.oneLine ? writeFixedPrintable<Ops, true>(run, lines, out)
-                     : writeFixedPrintable<Ops, false>(run, lines, out);
+  return writeFixedPrintable<Ops, kOneLine>(run, lines, out);
 }
 
-template <typename Ops>
-BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int linesPerRecord,
+// kOneLine: the records are of one line, which the compiler then knows.
+template <typename Ops, bool kOneLine>
+BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int linesOfRecord,
                      const BlockBytes& bytes, char* out, std::size_t room, RecordBuffer& buffer) {
+  const int linesPerRecord = kOneLine ? 1 : linesOfRecord;
   BlockLines<Ops> lines;
   for (int j = 0; j <= kMaxRecordLines; ++j) {
     lines.at[j] = kEmptyLine;
@@ -270,6 +277,7 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
     }
     const char* at = record;
     bool printable = true;
+    bool holds = run.usable;
     int j = 1;
     for (; j <= linesPerRecord; ++j) {
       std::size_t length = 0;
@@ -280,11 +288,12 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
       if (j <= kMaxRecordLines) {
         lines.at[j] = at;
         lines.size[j] = static_cast<std::uint16_t>(length);
+        holds &= length >= run.needs[j];
       }
       at = next;
     }
     if (j <= linesPerRecord) break;
-    out = writeFixedOrNot(run, steps, stepsEnd, lines, printable, out);
+    out = writeFixedOrNot<Ops, kOneLine>(run, steps, stepsEnd, lines, holds, printable, out);
     ++pass.records;
     last = record;
     record = at;
@@ -310,7 +319,8 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
 [[gnu::flatten]] BlockPass writeBlockPortable(const OutputPlan& plan, const FixedLayout& fixed,
                                               int linesPerRecord, const BlockBytes& bytes, char* out,
                                               std::size_t room, RecordBuffer& buffer) {
-  return writeBlock<PortableOps>(plan, fixed, linesPerRecord, bytes, out, room, buffer);
+  return linesPerRecord == 1 ? writeBlock<PortableOps, true>(plan, fixed, 1, bytes, out, room, buffer)
+                             : writeBlock<PortableOps, false>(plan, fixed, linesPerRecord, bytes, out, room, buffer);
 }
 
 #if defined(__x86_64__)
@@ -318,7 +328,8 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
                                                                 int linesPerRecord, const BlockBytes& bytes,
                                                                 char* out, std::size_t room,
                                                                 RecordBuffer& buffer) {
-  return writeBlock<VectorOps>(plan, fixed, linesPerRecord, bytes, out, room, buffer);
+  return linesPerRecord == 1 ? writeBlock<VectorOps, true>(plan, fixed, 1, bytes, out, room, buffer)
+                             : writeBlock<VectorOps, false>(plan, fixed, linesPerRecord, bytes, out, room, buffer);
 }
 #endif
 
@@ -370,11 +381,7 @@ FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
     at += field.textWidth + step.afterLength + (nextQuote ? 1 : 0);
     fixed.fields.push_back(field);
   }
-  for (std::int16_t j = 1; j <= kMaxRecordLines; ++j) {
-    if (need[j] > 0) fixed.needs.emplace_back(j, need[j]);
-  }
-  fixed.oneLine = linesPerRecord == 1;
-  fixed.lineOneNeed = fixed.usable ? need[1] : kMaxTextLength + 1;
+  fixed.needs.assign(need, need + kMaxRecordLines + 1);
   for (const FixedField& field : fixed.fields) {
     // An empty text copies a chunk from the start of line 1, which is
     // always there.

@@ -59,12 +59,9 @@ struct FixedLayout {
   std::size_t firstLength = 0;
   std::vector<FixedField> fields;
   std::vector<FixedCopy> copies;
-  // The bytes each line needs for every field on it to be whole: (line, bytes).
-  std::vector<std::pair<std::int16_t, std::uint16_t>> needs;
-  // A record of one line: the bytes that line needs, past any line's length
-  // when the layout is not usable.
-  bool oneLine = false;
-  std::uint32_t lineOneNeed = 0;
+  // By line, 0 to 300: the bytes the line needs for every field on it to be
+  // whole.
+  std::vector<std::uint16_t> needs;
   std::size_t recordBytes = 0;
 };
 

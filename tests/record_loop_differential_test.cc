@@ -532,7 +532,10 @@ TEST(RecordLoopDifferentialTest, RegularRecordsMatchAPlainReading) {
 // Line ends placed at every offset around the edge of the file layer's input
 // block, where a line and its ending are split between two blocks.
 TEST(RecordLoopDifferentialTest, LineEndsAcrossTheInputBlock) {
-  const std::vector<Row> rows{{1, 1, 255, 3, 1}, {2, 1, 12, 1, 1}};
+  // Records of two lines and of one, so that the line at the edge is now the
+  // last of its record and now not.
+  const std::vector<Row> twoLines{{1, 1, 255, 3, 1}, {2, 1, 12, 1, 1}};
+  const std::vector<Row> oneLine{{1, 1, 90, 3, 1}, {1, 91, 12, 1, 1}};
   const std::size_t edge = kInputBlockSize;
   for (const char* ending :
        {"\r\n", "\r\n\n\n", "\r", "\n\r\r\n", "\r\r\n", "\n\n\r\n", "\r\n\x1a", "\x1a", "\t\r\n"}) {
@@ -545,15 +548,17 @@ TEST(RecordLoopDifferentialTest, LineEndsAcrossTheInputBlock) {
       data += ending;
       data += "after the edge\r\n";
       data += std::string(20, 'r');  // a last line without its end
-      ScratchFolder folder;
-      folder.write("JOB.fld", definitionFile(rows));
-      folder.write("JOB.dat", data);
-      for (Edition edition : {Edition::kFlagQuoted, Edition::kAutoQuoted}) {
-        const bool autoQuoted = edition == Edition::kAutoQuoted;
-        for (KernelPath path : paths()) {
-          expectSame(modelRun(rows, data, autoQuoted), extractorRun(folder, edition, path),
-                     std::to_string(before) + " bytes before the edge, " + visible(ending, 0, 10) +
-                         pathName(path));
+      for (const std::vector<Row>* rows : {&twoLines, &oneLine}) {
+        ScratchFolder folder;
+        folder.write("JOB.fld", definitionFile(*rows));
+        folder.write("JOB.dat", data);
+        for (Edition edition : {Edition::kFlagQuoted, Edition::kAutoQuoted}) {
+          const bool autoQuoted = edition == Edition::kAutoQuoted;
+          for (KernelPath path : paths()) {
+            expectSame(modelRun(*rows, data, autoQuoted), extractorRun(folder, edition, path),
+                       std::to_string(before) + " bytes before the edge, " + visible(ending, 0, 10) +
+                           (rows == &oneLine ? ", one-line records" : ", two-line records") + pathName(path));
+          }
         }
       }
     }
