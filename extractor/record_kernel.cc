@@ -20,6 +20,9 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
+// The fixed layout's copies are made this many at a time.
+constexpr std::size_t kCopiesAtOnce = 4;
+
 // Line 0 and the lines beyond the record: always empty, and a chunk may be
 // read from them.
 constexpr char kEmptyLine[kTextChunk] = {};
@@ -91,22 +94,32 @@ struct VectorOps {
     }
     return limit;
   }
-  // The bytes of the chunk at `at` that are not printable. A byte plus 96
-  // is, as a signed byte, at most -34 just when it is printable.
-  [[gnu::target("avx2")]] static __m256i unprintableIn(const char* at) {
+  // The constants of the search for bytes that are not printable, made once
+  // per block and hidden from the compiler, which would otherwise make them
+  // anew for every line.
+  __m256i plus96;
+  __m256i below;
+  __m256i ones;
+  [[gnu::target("avx2")]] VectorOps()
+      : plus96(_mm256_set1_epi8(96)), below(_mm256_set1_epi8(-33)), ones(_mm256_set1_epi8(-1)) {
+    asm("" : "+x"(plus96), "+x"(below), "+x"(ones));
+  }
+  // The bytes of the chunk at `at` that are printable: a byte plus 96 is,
+  // as a signed byte, below -33 just when it is printable.
+  [[gnu::target("avx2")]] __m256i printableIn(const char* at) const {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    return _mm256_cmpgt_epi8(_mm256_add_epi8(bytes, _mm256_set1_epi8(96)), _mm256_set1_epi8(-34));
+    return _mm256_cmpgt_epi8(below, _mm256_add_epi8(bytes, plus96));
   }
   // Reads two chunks at a time: up to 63 bytes past `at + limit`.
-  [[gnu::target("avx2")]] static std::size_t findUnprintable(const char* at, std::size_t limit) {
+  [[gnu::target("avx2")]] std::size_t findUnprintable(const char* at, std::size_t limit) const {
     for (std::size_t i = 0; i < limit; i += 2 * kTextChunk) {
-      const __m256i low = unprintableIn(at + i);
-      const __m256i high = unprintableIn(at + i + kTextChunk);
-      const __m256i either = _mm256_or_si256(low, high);
-      if (!_mm256_testz_si256(either, either)) {
-        const std::uint64_t found = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-                                    std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
-        const std::size_t offset = i + static_cast<std::size_t>(__builtin_ctzll(found));
+      const __m256i low = printableIn(at + i);
+      const __m256i high = printableIn(at + i + kTextChunk);
+      if (!_mm256_testc_si256(_mm256_and_si256(low, high), ones)) {
+        const std::uint64_t printable =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+        const std::size_t offset = i + static_cast<unsigned>(__builtin_ctzll(~printable));
         return offset < limit ? offset : limit;
       }
     }
@@ -140,11 +153,12 @@ enum class LineFound {
 // first byte that is not printable: mostly it is the CR, and the line then
 // needs no cleaning.
 template <typename Ops>
-LineFound findLine(const char* at, const char* end, bool toDataEnd, std::size_t* length, const char** next) {
+LineFound findLine(const Ops& ops, const char* at, const char* end, bool toDataEnd, std::size_t* length,
+                   const char** next) {
   const std::size_t available = static_cast<std::size_t>(end - at);
   if (available == 0) return LineFound::kNotWhole;
   const std::size_t limit = available < kMaxTextLength ? available : kMaxTextLength;
-  const std::size_t unprintable = Ops::findUnprintable(at, limit);
+  const std::size_t unprintable = ops.findUnprintable(at, limit);
   if (unprintable == limit) {
     // 255 bytes without a CR are a line, and the next one starts right
     // after them.
@@ -212,7 +226,6 @@ struct FixedRun {
   const FixedCopy* copies;
   const FixedCopy* copiesEnd;
   std::size_t recordBytes;
-  bool usable;
   char first;
 
   explicit FixedRun(const FixedLayout& layout)
@@ -221,7 +234,6 @@ struct FixedRun {
         copies(layout.copies.data()),
         copiesEnd(layout.copies.data() + layout.copies.size()),
         recordBytes(layout.recordBytes),
-        usable(layout.usable),
         first(layout.first) {}
 };
 
@@ -231,11 +243,17 @@ template <typename Ops, bool kOneLine>
 char* writeFixedPrintable(const FixedRun& run, const BlockLines<Ops>& lines, char* out) {
   *out = run.first;
   const char* const lineOne = lines.at[1];
-#pragma GCC unroll 4
-  for (const FixedCopy* copy = run.copies; copy != run.copiesEnd; ++copy) {
-    const char* text = (kOneLine ? lineOne : lines.at[copy->textLine]) + copy->textStart;
-    Ops::copyRawChunk(out + copy->to, text);
-    std::memcpy(out + copy->afterAt, copy->after, sizeof copy->after);
+  const auto copyOne = [&](const FixedCopy& copy) {
+    const char* text = (kOneLine ? lineOne : lines.at[copy.textLine]) + copy.textStart;
+    Ops::copyRawChunk(out + copy.to, text);
+    std::memcpy(out + copy.afterAt, copy.after, sizeof copy.after);
+  };
+  for (const FixedCopy* copy = run.copies; copy != run.copiesEnd; copy += kCopiesAtOnce) {
+    static_assert(kCopiesAtOnce == 4);
+    copyOne(copy[0]);
+    copyOne(copy[1]);
+    copyOne(copy[2]);
+    copyOne(copy[3]);
   }
   return out + run.recordBytes;
 }
@@ -266,6 +284,7 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
   const bool toDataEnd = bytes.toDataEnd;
   const std::size_t mostBytes = plan.mostBytes;
   const FixedRun run(fixed);
+  const Ops ops;
   char* const start = out;
   BlockPass pass;
   const char* record = bytes.at;
@@ -277,12 +296,12 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
     }
     const char* at = record;
     bool printable = true;
-    bool holds = run.usable;
+    bool holds = true;
     int j = 1;
     for (; j <= linesPerRecord; ++j) {
       std::size_t length = 0;
       const char* next = end;
-      const LineFound found = findLine<Ops>(at, end, toDataEnd, &length, &next);
+      const LineFound found = findLine(ops, at, end, toDataEnd, &length, &next);
       if (found == LineFound::kNotWhole) break;
       printable &= found == LineFound::kPrintable;
       if (j <= kMaxRecordLines) {
@@ -306,7 +325,7 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
     for (int j = 1; j <= stored; ++j) {
       std::size_t length = 0;
       const char* next = end;
-      if (findLine<Ops>(at, end, bytes.toDataEnd, &length, &next) == LineFound::kNotWhole) break;
+      if (findLine(ops, at, end, bytes.toDataEnd, &length, &next) == LineFound::kNotWhole) break;
       storeCleanLine(std::string_view(at, length), buffer.line[j]);
       at = next;
     }
@@ -381,6 +400,8 @@ FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
     at += field.textWidth + step.afterLength + (nextQuote ? 1 : 0);
     fixed.fields.push_back(field);
   }
+  // A layout that is not usable needs more of line 1 than any line holds.
+  if (!fixed.usable) need[1] = kMaxTextLength + 1;
   fixed.needs.assign(need, need + kMaxRecordLines + 1);
   for (const FixedField& field : fixed.fields) {
     // An empty text copies a chunk from the start of line 1, which is
@@ -402,6 +423,13 @@ FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
     copy.afterAt = field.at + field.textWidth;
     fixed.copies.push_back(copy);
   }
+  // Whole groups of copies: the last is followed by copies from the start
+  // of line 1 to the record's end, past what is counted (and within the
+  // chunk and the `after` that the plan's most bytes allow past it).
+  FixedCopy past;
+  past.textLine = 1;
+  past.to = past.afterAt = static_cast<std::uint32_t>(at);
+  while (fixed.copies.size() % kCopiesAtOnce != 0) fixed.copies.push_back(past);
   fixed.recordBytes = at;
   return fixed;
 }
