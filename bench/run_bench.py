@@ -15,9 +15,10 @@ Workloads:
   3  800 narrow fields on one-line records; peers cat, mawk, gawk
   Each of them also times dd copying the input in 64 KiB and in 1 MiB blocks:
   the cost of moving the bytes through a program's memory (the copy floor),
-  beside cat's in-kernel copy. Workload 1 also times harvel pinned to one CPU
-  (taskset -c 0), and harvel and cat replacing an output file that already
-  holds the previous run's output.
+  beside cat's in-kernel copy. Workload 1 also times harvel and cat pinned to
+  one CPU (taskset -c 0), harvel on four CPUs (taskset -c 0-3), and harvel
+  and cat replacing an output file that already holds the previous run's
+  output.
   4  peak resident memory of harvel on a 1 MB and a 1 GB input (the 1 GB file
      is written on the fly and deleted)
   5  instructions per record of harvel on a tenth of workloads 1 to 3
@@ -211,17 +212,20 @@ def workload1(folder, build, reps, scale, results):
     # the definition file's header): on one CPU, and into an output file
     # that already exists, beside cat replacing its output through a
     # truncating redirection.
-    for base, ext in (('w1c', '.one'), ('w1r', '.old')):
+    for base, ext in (('w1c', '.one'), ('w1q', '.four'), ('w1r', '.old')):
         write_definitions(os.path.join(folder, base + '.fld'), fields, output_ext=ext)
         os.symlink('w1.dat', os.path.join(folder, base + '.dat'))
     tools.insert(3, harvel_tool(build, 'AutoQuoted', 'harvel', 'w1'))
     tools.insert(4, harvel_tool(build, 'AutoQuoted', 'harvel 1cpu', 'w1c', prefix=['taskset', '-c', '0'],
                                 output='w1c.one'))
-    tools.insert(5, harvel_tool(build, 'AutoQuoted', 'harvel rep', 'w1r', output='w1r.old', replaces=True))
+    tools.insert(5, harvel_tool(build, 'AutoQuoted', 'harvel 4cpu', 'w1q', prefix=['taskset', '-c', '0-3'],
+                                output='w1q.four'))
+    tools.insert(6, harvel_tool(build, 'AutoQuoted', 'harvel rep', 'w1r', output='w1r.old', replaces=True))
     tools.insert(1, Tool('cat rep', ['cat', 'w1.dat'], 'cat.old', replaces=True))
+    tools.insert(2, Tool('cat 1cpu', ['taskset', '-c', '0', 'cat', 'w1.dat'], 'cat1.out'))
     run_workload('1: one-line records, 8 fields, AutoQuoted (%d MB)' % (100 * scale),
                  folder, tools, reps, results)
-    for name in ('w1.dat', 'w1c.dat', 'w1r.dat'):
+    for name in ('w1.dat', 'w1c.dat', 'w1q.dat', 'w1r.dat'):
         os.remove(os.path.join(folder, name))
 
 
@@ -342,8 +346,13 @@ def print_targets(results, memory):
         t = dict(times)
         if title.startswith('1:'):
             one_cpu = t['harvel 1cpu']
-            checks.append(('one CPU: harvel at most 1.5x cat, workload 1', one_cpu / t['cat'],
+            # Both pinned to the same CPU, and harvel pinned against cat free.
+            checks.append(('one CPU: harvel at most 1.5x cat, both on one CPU', one_cpu / t['cat 1cpu'],
+                           'x cat', one_cpu <= 1.5 * t['cat 1cpu']))
+            checks.append(('one CPU: harvel at most 1.5x cat on any CPU', one_cpu / t['cat'],
                            'x cat', one_cpu <= 1.5 * t['cat']))
+            checks.append(('four CPUs: harvel at most 1.0x cat', t['harvel 4cpu'] / t['cat'],
+                           'x cat', t['harvel 4cpu'] <= t['cat']))
             checks.append(('one CPU: at least 7x faster than cut, workload 1', t['cut'] / one_cpu,
                            'x faster', t['cut'] >= 7 * one_cpu))
             checks.append(('one CPU: at least 10x faster than mawk, workload 1', t['mawk'] / one_cpu,
