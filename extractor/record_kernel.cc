@@ -110,7 +110,8 @@ struct VectorOps {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     return _mm256_cmpgt_epi8(below, _mm256_add_epi8(bytes, plus96));
   }
-  // Reads two chunks at a time: up to 63 bytes past `at + limit`.
+  // Reads two chunks at a time: up to 63 bytes past `at + limit`, and may
+  // find a byte there.
   [[gnu::target("avx2")]] std::size_t findUnprintable(const char* at, std::size_t limit) const {
     for (std::size_t i = 0; i < limit; i += 2 * kTextChunk) {
       const __m256i low = printableIn(at + i);
@@ -119,8 +120,7 @@ struct VectorOps {
         const std::uint64_t printable =
             static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
             std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
-        const std::size_t offset = i + static_cast<unsigned>(__builtin_ctzll(~printable));
-        return offset < limit ? offset : limit;
+        return i + static_cast<unsigned>(__builtin_ctzll(~printable));
       }
     }
     return limit;
@@ -156,12 +156,11 @@ template <typename Ops>
 LineFound findLine(const Ops& ops, const char* at, const char* end, bool toDataEnd, std::size_t* length,
                    const char** next) {
   const std::size_t available = static_cast<std::size_t>(end - at);
-  if (available == 0) return LineFound::kNotWhole;
   const std::size_t limit = available < kMaxTextLength ? available : kMaxTextLength;
   const std::size_t unprintable = ops.findUnprintable(at, limit);
-  if (unprintable == limit) {
+  if (unprintable >= limit) {
     // 255 bytes without a CR are a line, and the next one starts right
-    // after them.
+    // after them; fewer (none included) may go on past the bytes.
     if (limit < kMaxTextLength) return LineFound::kNotWhole;
     *length = limit;
     *next = at + limit;
@@ -286,11 +285,14 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
   const FixedRun run(fixed);
   const Ops ops;
   char* const start = out;
+  // A record is written only while the plan's most bytes fit: at an offset
+  // below this.
+  const std::size_t recordsBelow = room >= mostBytes ? room - mostBytes + 1 : 0;
   BlockPass pass;
   const char* record = bytes.at;
   const char* last = nullptr;  // the last record written
   for (;;) {
-    if (room - static_cast<std::size_t>(out - start) < mostBytes) {
+    if (static_cast<std::size_t>(out - start) >= recordsBelow) {
       pass.atRecordOutsideBytes = false;
       break;
     }
