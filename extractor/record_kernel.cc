@@ -270,7 +270,7 @@ char* writeFixedOrNot(const FixedRun& run, const FieldStep* steps, const FieldSt
 // kOneLine: the records are of one line, which the compiler then knows.
 template <typename Ops, bool kOneLine>
 BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int linesOfRecord,
-                     const BlockBytes& bytes, char* out, std::size_t room, RecordBuffer& buffer) {
+                     const BlockBytes& bytes, const OutputRoom& room, RecordBuffer& buffer) {
   const int linesPerRecord = kOneLine ? 1 : linesOfRecord;
   BlockLines<Ops> lines;
   for (int j = 0; j <= kMaxRecordLines; ++j) {
@@ -284,10 +284,11 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
   const std::size_t mostBytes = plan.mostBytes;
   const FixedRun run(fixed);
   const Ops ops;
+  char* out = room.at;
   char* const start = out;
   // A record is written only while the plan's most bytes fit: at an offset
   // below this.
-  const std::size_t recordsBelow = room >= mostBytes ? room - mostBytes + 1 : 0;
+  const std::size_t recordsBelow = room.size >= mostBytes ? room.size - mostBytes + 1 : 0;
   BlockPass pass;
   const char* record = bytes.at;
   const char* last = nullptr;  // the last record written
@@ -318,6 +319,9 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
     ++pass.records;
     last = record;
     record = at;
+    // Counted at once: a write-out from a signal handler ends after it.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    room.made->store(room.before + static_cast<std::size_t>(out - start), std::memory_order_relaxed);
   }
   if (last != nullptr) {
     // The buffer as readRecord would leave it: the last record's lines,
@@ -332,25 +336,25 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
       at = next;
     }
   }
+  if (last != nullptr) pass.lastRecordAt = static_cast<std::size_t>(last - bytes.at);
   pass.bytesTaken = static_cast<std::size_t>(record - bytes.at);
   pass.bytesWritten = static_cast<std::size_t>(out - start);
   return pass;
 }
 
 [[gnu::flatten]] BlockPass writeBlockPortable(const OutputPlan& plan, const FixedLayout& fixed,
-                                              int linesPerRecord, const BlockBytes& bytes, char* out,
-                                              std::size_t room, RecordBuffer& buffer) {
-  return linesPerRecord == 1 ? writeBlock<PortableOps, true>(plan, fixed, 1, bytes, out, room, buffer)
-                             : writeBlock<PortableOps, false>(plan, fixed, linesPerRecord, bytes, out, room, buffer);
+                                              int linesPerRecord, const BlockBytes& bytes,
+                                              const OutputRoom& room, RecordBuffer& buffer) {
+  return linesPerRecord == 1 ? writeBlock<PortableOps, true>(plan, fixed, 1, bytes, room, buffer)
+                             : writeBlock<PortableOps, false>(plan, fixed, linesPerRecord, bytes, room, buffer);
 }
 
 #if defined(__x86_64__)
 [[gnu::target("avx2"), gnu::flatten]] BlockPass writeBlockVector(const OutputPlan& plan, const FixedLayout& fixed,
                                                                 int linesPerRecord, const BlockBytes& bytes,
-                                                                char* out, std::size_t room,
-                                                                RecordBuffer& buffer) {
-  return linesPerRecord == 1 ? writeBlock<VectorOps, true>(plan, fixed, 1, bytes, out, room, buffer)
-                             : writeBlock<VectorOps, false>(plan, fixed, linesPerRecord, bytes, out, room, buffer);
+                                                                const OutputRoom& room, RecordBuffer& buffer) {
+  return linesPerRecord == 1 ? writeBlock<VectorOps, true>(plan, fixed, 1, bytes, room, buffer)
+                             : writeBlock<VectorOps, false>(plan, fixed, linesPerRecord, bytes, room, buffer);
 }
 #endif
 
@@ -437,14 +441,14 @@ FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
 }
 
 BlockPass writeRecordsInBlock(KernelPath path, const OutputPlan& plan, const FixedLayout& fixed,
-                              int linesPerRecord, const BlockBytes& bytes, char* out, std::size_t room,
+                              int linesPerRecord, const BlockBytes& bytes, const OutputRoom& room,
                               RecordBuffer& buffer) {
 #if defined(__x86_64__)
   if (path == KernelPath::kVector && runsKernelPath(path)) {
-    return writeBlockVector(plan, fixed, linesPerRecord, bytes, out, room, buffer);
+    return writeBlockVector(plan, fixed, linesPerRecord, bytes, room, buffer);
   }
 #endif
-  return writeBlockPortable(plan, fixed, linesPerRecord, bytes, out, room, buffer);
+  return writeBlockPortable(plan, fixed, linesPerRecord, bytes, room, buffer);
 }
 
 }  // namespace harvel

@@ -14,6 +14,7 @@
 
 #include "extractor/field_output.h"
 #include "extractor/record_reader.h"
+#include "textio/files/text_file.h"
 
 namespace harvel {
 
@@ -78,21 +79,23 @@ struct BlockBytes {
 struct BlockPass {
   long records = 0;            // records written
   std::size_t bytesTaken = 0;  // the input bytes they took
+  std::size_t lastRecordAt = 0;  // where the last of them starts in the bytes
   std::size_t bytesWritten = 0;
   // False when the pass stopped for want of output room rather than at a
   // record that does not lie whole in the bytes.
   bool atRecordOutsideBytes = true;
 };
 
-// Writes, at `out`, the records that lie whole in `bytes` and that the
-// `room` bytes there hold (the plan's most bytes each), with the plan's
-// fields, none of which may fail; `fixed` is the plan's fixed layout. A record lies whole in the bytes when
-// every line of it and every line feed after its last CR is in them, and
-// no line holds an LF right before its ending CR (those lines are left to
-// readRecord). When a record was written, the record buffer then holds the
-// last one's lines, as readRecord would have left it.
+// Writes, in `room`, the records that lie whole in `bytes` and that the
+// room holds (the plan's most bytes each), with the plan's fields, none of
+// which may fail; `fixed` is the plan's fixed layout. Each record is counted
+// through `room.made` as soon as it is complete. A record lies whole in the
+// bytes when every line of it and every line feed after its last CR is in
+// them, and no line holds an LF right before its ending CR (those lines are
+// left to readRecord). When a record was written, the record buffer then
+// holds the last one's lines, as readRecord would have left it.
 BlockPass writeRecordsInBlock(KernelPath path, const OutputPlan& plan, const FixedLayout& fixed,
-                              int linesPerRecord, const BlockBytes& bytes, char* out, std::size_t room,
+                              int linesPerRecord, const BlockBytes& bytes, const OutputRoom& room,
                               RecordBuffer& buffer);
 
 }  // namespace harvel

@@ -33,7 +33,7 @@ Status writeAllRecords(const FieldDefinitions& definitions, Edition edition, lon
     OutputRoom room;
     HARVEL_RETURN_IF_FAILED(takeOutputRoom(kOutputFileNumber, &room).at(place::kRecordWrite));
     const BlockPass pass =
-        writeRecordsInBlock(path, plan, fixed, definitions.linesPerRecord, bytes, room.at, room.size, *buffer);
+        writeRecordsInBlock(path, plan, fixed, definitions.linesPerRecord, bytes, room, *buffer);
     data.take(pass.bytesTaken);
     *recordsWritten += pass.records;
     HARVEL_RETURN_IF_FAILED(commitOutput(kOutputFileNumber, pass.bytesWritten).at(place::kRecordWrite));

@@ -47,6 +47,7 @@ struct FreeAligned {
 struct OutputBuffer {
   std::unique_ptr<char[], FreeAligned> bytes;
   std::atomic<std::size_t> used{0};
+  std::size_t roomAt = 0;  // where the room last taken starts
 };
 
 struct OpenFile {
@@ -111,14 +112,18 @@ Status writeOutBuffer(OpenFile& file) {
   return writeOutBytes(file, file.output.used.load(std::memory_order_relaxed));
 }
 
-// Counts `size` more bytes, already in place after the used ones, as
-// written, and writes out the whole pieces among them.
-Status countWritten(OpenFile& file, std::size_t size) {
-  const std::size_t used = file.output.used.load(std::memory_order_relaxed) + size;
+// Counts the buffer's first `used` bytes, already in place, as written, and
+// writes out the whole pieces among them.
+Status countUsed(OpenFile& file, std::size_t used) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   file.output.used.store(used, std::memory_order_relaxed);
   if (used < kOutputPieceSize) return Status();
   return writeOutBytes(file, used - used % kOutputPieceSize);
+}
+
+// Counts `size` more bytes, already in place after the used ones.
+Status countWritten(OpenFile& file, std::size_t size) {
+  return countUsed(file, file.output.used.load(std::memory_order_relaxed) + size);
 }
 
 Status appendBytes(OpenFile& file, const char* bytes, std::size_t size) {
@@ -252,13 +257,16 @@ Status takeOutputRoom(int fileNumber, OutputRoom* room) {
   const std::size_t used = file->output.used.load(std::memory_order_relaxed);
   room->at = file->output.bytes.get() + used;
   room->size = kOutputBufferSize - used;
+  room->made = &file->output.used;
+  room->before = used;
+  file->output.roomAt = used;
   return Status();
 }
 
 Status commitOutput(int fileNumber, std::size_t size) {
   OpenFile* file = nullptr;
   HARVEL_RETURN_IF_FAILED(findOutputFile(fileNumber, &file));
-  return countWritten(*file, size);
+  return countUsed(*file, file->output.roomAt + size);
 }
 
 Status writeOutTextFile(int fileNumber) {

@@ -9,6 +9,7 @@
 #ifndef HARVEL_TEXTIO_FILES_TEXT_FILE_H_
 #define HARVEL_TEXTIO_FILES_TEXT_FILE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -42,12 +43,20 @@ inline constexpr std::size_t kLeastOutputRoom = 256 * 1024;
 struct OutputRoom {
   char* at = nullptr;
   std::size_t size = 0;
+  // A writer that makes many records in the room may count each one as it
+  // is complete, storing `before` plus the bytes made so far of the room in
+  // `*made` (after a std::atomic_signal_fence): a write-out from a signal
+  // handler then ends after the last record complete. Nothing is handed to
+  // the operating system before the commit.
+  std::atomic<std::size_t>* made = nullptr;
+  std::size_t before = 0;
 };
 // Fails with 52 or 54.
 Status takeOutputRoom(int fileNumber, OutputRoom* room);
 // Counts the first `size` bytes of the room last taken (at most its size) as
-// written, after the bytes already written. Fails with the code of a failed
-// write when the buffer is handed over here.
+// written, after the bytes already written, whatever was counted through
+// `made`. Fails with the code of a failed write when the buffer is handed
+// over here.
 Status commitOutput(int fileNumber, std::size_t size);
 
 // Hands every byte written so far to the operating system and reports
