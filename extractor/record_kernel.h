@@ -1,10 +1,11 @@
 // The record loop's fast path: the records that lie whole in the input
 // block, read where the file layer holds them and written straight into the
-// output buffer, each byte cleaned as its field's text is copied. The lines
-// are found and the texts copied many bytes at a time, by the processor's
-// vector instructions where it has them (AVX2) or by a portable path
-// beside it; the path is chosen once per run, and both write exactly what
-// readRecord and writeRecord would.
+// output buffer, each byte cleaned as its field's text is copied (or copied
+// as it is when the record's lines are printable throughout, as the search
+// for their ends shows). The lines are found and the texts copied many bytes
+// at a time, by the processor's vector instructions where it has them (AVX2)
+// or by a portable path beside it; the path is chosen once per run, and both
+// write exactly what readRecord and writeRecord would.
 #ifndef HARVEL_EXTRACTOR_RECORD_KERNEL_H_
 #define HARVEL_EXTRACTOR_RECORD_KERNEL_H_
 
@@ -45,7 +46,9 @@ struct FixedField {
 // printable throughout and so need no cleaning: each copy moves a chunk
 // from its line as it is, then 4 bytes of `after` to `afterAt`. A field
 // wider than a chunk takes a copy a chunk, its last chunk first; the others'
-// `afterAt` falls where the copy that follows writes its chunk.
+// `afterAt` falls where the copy that follows writes its chunk. The copies
+// come in groups of four, the group's spare ones writing past the record's
+// end.
 struct FixedCopy {
   std::int16_t textLine = 0;
   std::uint16_t textStart = 0;
