@@ -23,6 +23,18 @@ constexpr char kLf = '\n';
 // The fixed layout's copies are made this many at a time.
 constexpr std::size_t kCopiesAtOnce = 4;
 
+// A field of the fixed layout, as it is laid out before it is made into
+// copies: its text's place in the lines, where the text goes in the
+// record's output, and what follows it (its closing quote, separator and
+// the next field's opening quote), copied whole after the text.
+struct FixedField {
+  std::int16_t textLine = 0;  // 0 for a text that is always empty
+  std::uint16_t textStart = 0;
+  std::uint16_t textWidth = 0;
+  std::uint32_t at = 0;
+  char after[4] = {};
+};
+
 // Line 0 and the lines beyond the record: always empty, and a chunk may be
 // read from them.
 constexpr char kEmptyLine[kTextChunk] = {};
@@ -193,34 +205,10 @@ LineFound findLine(const Ops& ops, const char* at, const char* end, bool toDataE
   return found;
 }
 
-// The record's fields by the fixed layout; the lines hold every text whole.
-// Each piece is written in field order, so the bytes a chunk or an `after`
-// writes past its own are written over by the next field's. Every field
-// copies at least one chunk, which for an empty text comes from line 0.
-template <typename Ops>
-char* writeFixed(const FixedLayout& fixed, const BlockLines<Ops>& lines, char* out) {
-  *out = fixed.first;
-  for (const FixedField& each : fixed.fields) {
-    // A copy in registers: the stores below cannot change it.
-    const FixedField field = each;
-    const char* text = lines.at[field.textLine] + field.textStart;
-    char* to = out + field.at;
-    Ops::copyChunk(to, text);
-    if (field.textWidth > kTextChunk) {
-      for (std::size_t done = kTextChunk; done < field.textWidth; done += kTextChunk) {
-        Ops::copyChunk(to + done, text + done);
-      }
-    }
-    std::memcpy(to + field.textWidth, field.after, sizeof field.after);
-  }
-  return out + fixed.recordBytes;
-}
-
 // What a record reads of the fixed layout, copied where the output's stores
 // cannot reach it (a store through a char pointer might change anything in
 // the layout), so that it stays in registers from record to record.
 struct FixedRun {
-  const FixedLayout* fixed;
   const std::uint16_t* needs;
   const FixedCopy* copies;
   const FixedCopy* copiesEnd;
@@ -228,8 +216,7 @@ struct FixedRun {
   char first;
 
   explicit FixedRun(const FixedLayout& layout)
-      : fixed(&layout),
-        needs(layout.needs.data()),
+      : needs(layout.needs.data()),
         copies(layout.copies.data()),
         copiesEnd(layout.copies.data() + layout.copies.size()),
         recordBytes(layout.recordBytes),
@@ -237,14 +224,21 @@ struct FixedRun {
 };
 
 // The record's fields by the copies of the fixed layout; the lines hold
-// every text whole and are printable throughout.
-template <typename Ops, bool kOneLine>
-char* writeFixedPrintable(const FixedRun& run, const BlockLines<Ops>& lines, char* out) {
+// every text whole. Each piece is written in turn, so the bytes a chunk or
+// an `after` writes past its own are written over by the next one's. The
+// texts are cleaned as they are copied (kClean) or, when the lines are
+// printable throughout, copied as they are.
+template <typename Ops, bool kOneLine, bool kClean>
+char* writeFixed(const FixedRun& run, const BlockLines<Ops>& lines, char* out) {
   *out = run.first;
   const char* const lineOne = lines.at[1];
   const auto copyOne = [&](const FixedCopy& copy) {
     const char* text = (kOneLine ? lineOne : lines.at[copy.textLine]) + copy.textStart;
-    Ops::copyRawChunk(out + copy.to, text);
+    if constexpr (kClean) {
+      Ops::copyChunk(out + copy.to, text);
+    } else {
+      Ops::copyRawChunk(out + copy.to, text);
+    }
     std::memcpy(out + copy.afterAt, copy.after, sizeof copy.after);
   };
   for (const FixedCopy* copy = run.copies; copy != run.copiesEnd; copy += kCopiesAtOnce) {
@@ -263,8 +257,8 @@ template <typename Ops, bool kOneLine>
 char* writeFixedOrNot(const FixedRun& run, const FieldStep* steps, const FieldStep* stepsEnd,
                       const BlockLines<Ops>& lines, bool holds, bool printable, char* out) {
   if (!holds) return writeFields(steps, stepsEnd, lines, out);
-  if (!printable) return writeFixed(*run.fixed, lines, out);
-  return writeFixedPrintable<Ops, kOneLine>(run, lines, out);
+  if (!printable) return writeFixed<Ops, kOneLine, true>(run, lines, out);
+  return writeFixed<Ops, kOneLine, false>(run, lines, out);
 }
 
 // kOneLine: the records are of one line, which the compiler then knows.
@@ -378,6 +372,7 @@ FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
   fixed.usable = true;
   std::size_t at = 0;
   std::uint16_t need[kMaxRecordLines + 1] = {};
+  std::vector<FixedField> fields;
   for (std::size_t i = 0; i < plan.fields.size(); ++i) {
     const FieldStep& step = plan.fields[i];
     const FieldSource& source = step.source;
@@ -404,12 +399,12 @@ FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
     std::memcpy(field.after, step.after, step.afterLength);
     if (nextQuote && step.afterLength < sizeof field.after) field.after[step.afterLength] = '"';
     at += field.textWidth + step.afterLength + (nextQuote ? 1 : 0);
-    fixed.fields.push_back(field);
+    fields.push_back(field);
   }
   // A layout that is not usable needs more of line 1 than any line holds.
   if (!fixed.usable) need[1] = kMaxTextLength + 1;
   fixed.needs.assign(need, need + kMaxRecordLines + 1);
-  for (const FixedField& field : fixed.fields) {
+  for (const FixedField& field : fields) {
     // An empty text copies a chunk from the start of line 1, which is
     // always there.
     const bool empty = field.textWidth == 0;

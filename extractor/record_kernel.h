@@ -33,22 +33,13 @@ bool runsKernelPath(KernelPath path);
 // each text then has a fixed place in the record's output, and what follows
 // a field (its closing quote, separator and the next field's opening quote)
 // a fixed place after it, so the fields are written without a look at the
-// lines' lengths. Worked out once per run.
-struct FixedField {
-  std::int16_t textLine = 0;     // 0 for a text that is always empty
-  std::uint16_t textStart = 0;
-  std::uint16_t textWidth = 0;
-  std::uint32_t at = 0;          // where the text goes in the record's output
-  char after[4] = {};            // copied whole after the text
-};
-
-// The same plan as copies of whole chunks, for a record whose lines are
-// printable throughout and so need no cleaning: each copy moves a chunk
-// from its line as it is, then 4 bytes of `after` to `afterAt`. A field
-// wider than a chunk takes a copy a chunk, its last chunk first; the others'
-// `afterAt` falls where the copy that follows writes its chunk. The copies
-// come in groups of four, the group's spare ones writing past the record's
-// end.
+// lines' lengths. Worked out once per run, as copies of whole chunks: each
+// copy moves a chunk from its line (cleaned, or as it is when the record's
+// lines are printable throughout), then 4 bytes of `after` to `afterAt`. A
+// field wider than a chunk takes a copy a chunk, its last chunk first; the
+// others' `afterAt` falls where the copy that follows writes its chunk. The
+// copies come in groups of four, the group's spare ones writing past the
+// record's end.
 struct FixedCopy {
   std::int16_t textLine = 0;
   std::uint16_t textStart = 0;
@@ -61,7 +52,6 @@ struct FixedLayout {
   bool usable = false;  // false when some field can never be whole
   char first = 0;       // the first field's opening quote, if any
   std::size_t firstLength = 0;
-  std::vector<FixedField> fields;
   std::vector<FixedCopy> copies;
   // By line, 0 to 300: the bytes the line needs for every field on it to be
   // whole.
