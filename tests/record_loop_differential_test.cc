@@ -486,7 +486,7 @@ std::string regularData(Dice& dice, const std::vector<int>& lengths, int records
       for (int n = 0; n < length; ++n) line += static_cast<char>(dice.between(32, 126));
       if (!line.empty() && dice.chance(4)) {
         // A byte to clean, often where a chunk of the line ends or begins.
-        const int edge = dice.pick({0, 31, 32, 63, 64, 95, 96, 97});
+        const int edge = dice.pick({0, 31, 32, 63, 64, 95, 96, 97, 127, 128, 191, 192});
         const int at = edge < length && dice.chance(60) ? edge : dice.upTo(length - 1);
         line[static_cast<std::size_t>(at)] = dice.pick({'\t', '\n', '\x7f', '\x80', '\xff', '\x1f', '\0'});
       }
@@ -508,7 +508,7 @@ TEST(RecordLoopDifferentialTest, RegularRecordsMatchAPlainReading) {
     Dice dice(seed);
     std::vector<int> lengths(static_cast<std::size_t>(dice.pick({1, 1, 1, 2, 3})));
     for (int& length : lengths) {
-      length = dice.chance(70) ? dice.pick({1, 6, 31, 32, 33, 63, 64, 65, 95, 96, 97, 98, 128, 223, 224, 254, 255})
+      length = dice.chance(70) ? dice.pick({1, 6, 31, 32, 33, 63, 64, 65, 95, 96, 97, 98, 127, 128, 129, 191, 192, 223, 224, 254, 255})
                                : dice.between(1, 255);
     }
     const std::vector<Row> rows = regularDefinitions(dice, lengths);
