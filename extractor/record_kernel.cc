@@ -330,7 +330,6 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
       at = next;
     }
   }
-  if (last != nullptr) pass.lastRecordAt = static_cast<std::size_t>(last - bytes.at);
   pass.bytesTaken = static_cast<std::size_t>(record - bytes.at);
   pass.bytesWritten = static_cast<std::size_t>(out - start);
   return pass;

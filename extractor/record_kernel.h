@@ -72,7 +72,6 @@ struct BlockBytes {
 struct BlockPass {
   long records = 0;            // records written
   std::size_t bytesTaken = 0;  // the input bytes they took
-  std::size_t lastRecordAt = 0;  // where the last of them starts in the bytes
   std::size_t bytesWritten = 0;
   // False when the pass stopped for want of output room rather than at a
   // record that does not lie whole in the bytes.

@@ -1,6 +1,6 @@
 // The record loop's fast path as the rest of the run relies on it: every
 // record it makes is counted at once, so an end signal in the middle of a
-// pass writes out whole records only, and it says where the last one began.
+// pass writes out whole records only.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,7 +44,6 @@ TEST(RecordKernelTest, RecordsCountAsMadeBeforeTheirPassIsCommitted) {
         writeRecordsInBlock(path, plan, fixed, definitions->linesPerRecord, bytes, room, *buffer);
     EXPECT_EQ(pass.records, 3);
     EXPECT_EQ(pass.bytesTaken, lines.size());
-    EXPECT_EQ(pass.lastRecordAt, 2 * lines.size() / 3);
     // Not committed: what a handler of an end signal would write out now.
     writeOutAllFilesFromSignal();
     EXPECT_EQ(folder.read("JOB.xtr"), "before:abc,de\r\nfgh,ij\r\nklm,no\r\n");
