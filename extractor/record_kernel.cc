@@ -6,6 +6,7 @@
 // processor without them never reaches it.
 #include "extractor/record_kernel.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -169,27 +170,20 @@ LineFound findLine(const Ops& ops, const char* at, const char* end, bool toDataE
                    const char** next) {
   const std::size_t available = static_cast<std::size_t>(end - at);
   const std::size_t limit = available < kMaxTextLength ? available : kMaxTextLength;
-  const std::size_t unprintable = ops.findUnprintable(at, limit);
-  if (unprintable >= limit) {
+  LineFound found = LineFound::kPrintable;
+  std::size_t cr = ops.findUnprintable(at, limit);
+  if (cr < limit && at[cr] != kCr) {
+    found = LineFound::kToClean;
+    cr += Ops::findCr(at + cr, limit - cr);
+    if (cr < limit && at[cr - 1] == kLf) return LineFound::kNotWhole;
+  }
+  if (cr >= limit) {
     // 255 bytes without a CR are a line, and the next one starts right
     // after them; fewer (none included) may go on past the bytes.
     if (limit < kMaxTextLength) return LineFound::kNotWhole;
     *length = limit;
     *next = at + limit;
-    return LineFound::kPrintable;
-  }
-  LineFound found = LineFound::kPrintable;
-  std::size_t cr = unprintable;
-  if (at[cr] != kCr) {
-    found = LineFound::kToClean;
-    cr += Ops::findCr(at + cr, limit - cr);
-    if (cr == limit) {
-      if (limit < kMaxTextLength) return LineFound::kNotWhole;
-      *length = limit;
-      *next = at + limit;
-      return found;
-    }
-    if (at[cr - 1] == kLf) return LineFound::kNotWhole;
+    return found;
   }
   const char* after = at + cr + 1;
   if (end - after > 1 && after[0] == kLf && after[1] != kLf) {
@@ -213,14 +207,12 @@ struct FixedRun {
   const FixedCopy* copies;
   const FixedCopy* copiesEnd;
   std::size_t recordBytes;
-  char first;
 
   explicit FixedRun(const FixedLayout& layout)
       : needs(layout.needs.data()),
         copies(layout.copies.data()),
         copiesEnd(layout.copies.data() + layout.copies.size()),
-        recordBytes(layout.recordBytes),
-        first(layout.first) {}
+        recordBytes(layout.recordBytes) {}
 };
 
 // The record's fields by the copies of the fixed layout; the lines hold
@@ -230,7 +222,9 @@ struct FixedRun {
 // printable throughout, copied as they are.
 template <typename Ops, bool kOneLine, bool kClean>
 char* writeFixed(const FixedRun& run, const BlockLines<Ops>& lines, char* out) {
-  *out = run.first;
+  // The first field's opening quote, which a first field without one
+  // writes over.
+  *out = '"';
   const char* const lineOne = lines.at[1];
   const auto copyOne = [&](const FixedCopy& copy) {
     const char* text = (kOneLine ? lineOne : lines.at[copy.textLine]) + copy.textStart;
@@ -368,23 +362,19 @@ KernelPath fastestKernelPath() {
 
 FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
   FixedLayout fixed;
-  fixed.usable = true;
+  bool usable = true;  // false when some field can never be whole
   std::size_t at = 0;
   std::uint16_t need[kMaxRecordLines + 1] = {};
   std::vector<FixedField> fields;
   for (std::size_t i = 0; i < plan.fields.size(); ++i) {
     const FieldStep& step = plan.fields[i];
     const FieldSource& source = step.source;
-    if (i == 0) {
-      fixed.first = '"';
-      fixed.firstLength = step.openingQuote ? 1 : 0;
-      at = fixed.firstLength;
-    }
+    if (i == 0) at = step.openingQuote ? 1 : 0;
     FixedField field;
     // A line beyond the record is never filled: its texts are always empty.
     if (source.textLine <= linesPerRecord && source.textWidth > 0) {
       const std::size_t end = static_cast<std::size_t>(source.textStart) + source.textWidth;
-      if (end > kMaxTextLength) fixed.usable = false;
+      if (end > kMaxTextLength) usable = false;
       field.textLine = source.textLine;
       field.textStart = source.textStart;
       field.textWidth = source.textWidth;
@@ -394,14 +384,14 @@ FixedLayout layOutFixed(const OutputPlan& plan, int linesPerRecord) {
     // After the text: the field's own `after`, then the next field's
     // opening quote.
     const bool nextQuote = i + 1 < plan.fields.size() && plan.fields[i + 1].openingQuote;
-    if (step.afterLength + (nextQuote ? 1u : 0u) > sizeof field.after) fixed.usable = false;
-    std::memcpy(field.after, step.after, step.afterLength);
+    if (step.afterLength + (nextQuote ? 1u : 0u) > sizeof field.after) usable = false;
+    std::memcpy(field.after, step.after, std::min<std::size_t>(step.afterLength, sizeof field.after));
     if (nextQuote && step.afterLength < sizeof field.after) field.after[step.afterLength] = '"';
     at += field.textWidth + step.afterLength + (nextQuote ? 1 : 0);
     fields.push_back(field);
   }
   // A layout that is not usable needs more of line 1 than any line holds.
-  if (!fixed.usable) need[1] = kMaxTextLength + 1;
+  if (!usable) need[1] = kMaxTextLength + 1;
   fixed.needs.assign(need, need + kMaxRecordLines + 1);
   for (const FixedField& field : fields) {
     // An empty text copies a chunk from the start of line 1, which is

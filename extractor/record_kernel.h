@@ -49,12 +49,10 @@ struct FixedCopy {
 };
 
 struct FixedLayout {
-  bool usable = false;  // false when some field can never be whole
-  char first = 0;       // the first field's opening quote, if any
-  std::size_t firstLength = 0;
   std::vector<FixedCopy> copies;
   // By line, 0 to 300: the bytes the line needs for every field on it to be
-  // whole.
+  // whole. A layout some field of which can never be whole needs more of
+  // line 1 than any line holds.
   std::vector<std::uint16_t> needs;
   std::size_t recordBytes = 0;
 };
