@@ -85,15 +85,30 @@ void CsvWriter::spillLongValue() {
     text_ += '"';
     valueSpilled_ = true;
   }
-  // Blanks at the end are kept back: --trim drops them if the value ends there.
-  const std::size_t written = trim_ ? trimmedAtEnd(value_).size() : value_.size();
-  layout::appendDoubledQuotes(std::string_view(value_).substr(0, written), text_);
-  value_.erase(0, written);
+  if (!trim_) {
+    layout::appendDoubledQuotes(value_, text_);
+    value_.clear();
+    return;
+  }
+  // Blanks at the end are kept back, as a count: --trim drops them if the
+  // value ends there. Only what came since the last spill is looked at, so
+  // a long run of blanks costs its length once, not once a record.
+  const std::size_t written = trimmedAtEnd(value_).size();
+  if (written > 0) {
+    text_.append(heldBlanks_, ' ');
+    heldBlanks_ = 0;
+    layout::appendDoubledQuotes(std::string_view(value_).substr(0, written), text_);
+  }
+  heldBlanks_ += value_.size() - written;
+  value_.clear();
 }
 
 void CsvWriter::endValue() {
   if (valueSpilled_) {
-    layout::appendDoubledQuotes(trim_ ? trimmedAtEnd(value_) : std::string_view(value_), text_);
+    const std::string_view rest = trim_ ? trimmedAtEnd(value_) : std::string_view(value_);
+    if (!rest.empty()) text_.append(heldBlanks_, ' ');
+    heldBlanks_ = 0;
+    layout::appendDoubledQuotes(rest, text_);
     text_ += '"';
     value_.clear();
     valueSpilled_ = false;

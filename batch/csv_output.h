@@ -69,6 +69,9 @@ class CsvWriter {
   // A value longer than a record or two (a layout that never ends its
   // values) is written as it grows, in quotes, rather than kept whole.
   bool valueSpilled_ = false;
+  // With --trim, the blanks that end what a spilled value has so far: kept
+  // back until something follows them, and dropped if nothing does.
+  std::size_t heldBlanks_ = 0;
   std::string text_;       // finished values and rows not yet written
   bool rowOpen_ = false;   // a field has been written since the last row end
   bool rowHasValues_ = false;

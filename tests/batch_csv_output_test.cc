@@ -4,6 +4,7 @@
 // to keep whole, which is written as it grows.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,28 @@ TEST(CsvLongValueTest, ALongBlankValueTrimmedIsEmpty) {
   const Written written = csvOf(kFlag, {{1, 1, 255, 2}}, records, true);
   ASSERT_TRUE(written.status.ok()) << written.status.code();
   EXPECT_EQ(written.output, "c1\r\n\"\"\r\n");
+}
+
+// A long run of blanks inside a value the layout never ends, with --trim:
+// the blanks are held back until a letter follows them, and each record
+// costs its own bytes, not a new look over the whole run. 16 MB of blanks
+// took minutes when the run was looked over again after every record; the
+// limit leaves a hundred times the time it takes now.
+TEST(CsvLongValueTest, ALongRunOfBlanksTrimmedCostsItsLength) {
+  constexpr int kBlankRecords = 64 * 1024;
+  std::vector<std::vector<std::string>> records;
+  records.push_back({"  x" + std::string(252, ' ')});
+  for (int i = 0; i < kBlankRecords; ++i) records.push_back({std::string(255, ' ')});
+  records.push_back({"y  "});
+  const auto start = std::chrono::steady_clock::now();
+  const Written written = csvOf(kFlag, {{1, 1, 255, 2}}, records, true);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(written.status.ok()) << written.status.code();
+  EXPECT_LT(took.count(), 20.0);
+  std::string expected = "c1\r\n\"x";
+  expected.append(252 + std::size_t{kBlankRecords} * 255, ' ');
+  expected += "y\"\r\n";
+  EXPECT_TRUE(written.output == expected) << "output of " << written.output.size() << " bytes";
 }
 
 }  // namespace
