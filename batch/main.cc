@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "textio/files/full_io.h"
 #include "textio/files/text_input.h"
 #include "textio/program/help_and_version.h"
+#include "textio/program/out_of_memory.h"
 #include "textio/program/standard_output.h"
 
 #ifndef HARVEL_AUTO_QUOTED
@@ -198,4 +200,13 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace harvel::batch
 
-int main(int argc, char** argv) { return harvel::batch::run(argc, argv); }
+int main(int argc, char** argv) {
+  // A job that runs out of memory fails alone (its worker catches it); the
+  // batch itself ends in words, with its temporaries removed as it unwinds.
+  harvel::endOnOutOfMemory("harvel-batch", 2);
+  try {
+    return harvel::batch::run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    harvel::endForWantOfMemory();
+  }
+}

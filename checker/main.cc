@@ -10,12 +10,14 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "check/check_job.h"
 #include "job/command_tail.h"
 #include "textio/program/help_and_version.h"
+#include "textio/program/out_of_memory.h"
 #include "textio/program/option_refusal.h"
 #include "textio/program/standard_output.h"
 
@@ -153,6 +155,7 @@ int parseCommandLine(int argc, char** argv, harvel::checker::CheckOptions* optio
 
 int main(int argc, char** argv) {
   harvel::closeStandardOutputAtExit("harvel-check", kUsageStatus);
+  harvel::endOnOutOfMemory("harvel-check", kUsageStatus);
   harvel::checker::CheckOptions options;
   options.edition = kBuiltEdition;
   std::vector<std::string> job;
@@ -170,6 +173,8 @@ int main(int argc, char** argv) {
   harvel::checker::Verdict verdict;
   try {
     verdict = harvel::checker::checkJob(tail, options, std::cout, problems);
+  } catch (const std::bad_alloc&) {
+    harvel::endForWantOfMemory();
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "harvel-check: the check could not be completed: " << e.what() << "\n";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "layout/options.h"
 #include "layout_table/outcome.h"
 #include "textio/program/help_and_version.h"
+#include "textio/program/out_of_memory.h"
 #include "textio/program/standard_output.h"
 
 #ifndef HARVEL_AUTO_QUOTED
@@ -34,8 +36,9 @@ void say(const std::string& what, const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  harvel::closeStandardOutputAtExit("harvel-fld", kNothingWritten);
+namespace {
+
+int run(int argc, char** argv) {
   harvel::layout::Options options;
   harvel::layout::Outcome parsed = harvel::layout::parseOptions(argc, argv, &options);
   if (!parsed.ok()) {
@@ -66,4 +69,18 @@ int main(int argc, char** argv) {
     return kNothingWritten;
   }
   return kWritten;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  harvel::closeStandardOutputAtExit("harvel-fld", kNothingWritten);
+  // The temporaries of the outputs go as the stack unwinds: nothing is
+  // written.
+  harvel::endOnOutOfMemory("harvel-fld", kNothingWritten);
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    harvel::endForWantOfMemory();
+  }
 }
