@@ -34,6 +34,15 @@ Status JobFileSystem::readAt(int handle, std::uint64_t offset, char* buffer, std
   return read;
 }
 
+bool JobFileSystem::arrivesOverTime(int handle) { return systemFileSystem().arrivesOverTime(handle); }
+
+Status JobFileSystem::readArrived(int handle, std::uint64_t offset, char* buffer, std::size_t size,
+                                  std::size_t* got, bool* ended) {
+  Status read = noted(systemFileSystem().readArrived(handle, offset, buffer, size, got, ended));
+  if (read.ok()) counters_->bytesRead.fetch_add(*got, std::memory_order_relaxed);
+  return read;
+}
+
 Status JobFileSystem::write(int handle, const char* bytes, std::size_t size) {
   // A write that fails midway (a full disk, the file size limit) has put
   // part of its bytes in the file: they are counted too, so the report and

@@ -33,6 +33,11 @@ class JobFileSystem final : public FileSystem {
   Status createForWriting(const std::string& name, int* handle) override;
   Status readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size,
                 std::size_t* got) override;
+  // A stream is read as far as it has arrived, as the machine's file system
+  // reads it, so a slow feed's records are written as they come.
+  bool arrivesOverTime(int handle) override;
+  Status readArrived(int handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got,
+                     bool* ended) override;
   Status write(int handle, const char* bytes, std::size_t size) override;
   Status close(int handle) override;
   Status adoptForReading(int fd, int* handle, std::uint64_t* length) override;

@@ -93,6 +93,10 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   opened = adoptOutputFile(files, output.release(), &workspace.output);
   if (!opened.ok()) return track.end(cannotOpen("output", files.lastError(), opened.code()));
   TextOutput& written = *workspace.output;
+  // A stream's records reach the output as they arrive: what is ready is
+  // written out each time the reading may wait for more (a slow feed is
+  // seen at once, and an end signal while waiting loses nothing written).
+  data->writeOutBeforeWaiting(&written);
 
   JobResult result;
   Status done = writeOutput(settings, *data, written, *workspace.records, &result.records);

@@ -27,6 +27,7 @@
 #include "batch/report.h"
 #include "textio/files/end_signals.h"
 #include "textio/files/failure_codes.h"
+#include "textio/files/words.h"
 
 namespace harvel::batch {
 namespace {
@@ -214,16 +215,26 @@ void Scheduler::showProgress() {
 void Scheduler::interrupt(int signalNumber) {
   ending_.store(true);
   std::vector<std::size_t> stopped;
+  std::vector<std::uint64_t> stoppedBytes;
   for (JobTrack& track : tracks_) {
     std::size_t job;
-    if (track.stop(&job)) stopped.push_back(job);
+    if (track.stop(&job)) {
+      stopped.push_back(job);
+      stoppedBytes.push_back(track.counters().bytesWritten.load());
+    }
   }
   // A job that ended before the end began is told as it ended.
   for (const EndedJob& job : ended_.take()) ended(job.job, job.result);
-  for (std::size_t job : stopped) {
-    const Job& planned = jobs_[job];
-    tell(shownName(planned) + ": stopped" +
-         (planned.standardStreams ? std::string() : ", " + planned.output + " left as it was"));
+  for (std::size_t i = 0; i < stopped.size(); ++i) {
+    const Job& planned = jobs_[stopped[i]];
+    if (planned.standardStreams) {
+      // What reached standard output stays there: it is told and counted.
+      tell(shownName(planned) + ": stopped after " +
+           plural(static_cast<long long>(stoppedBytes[i]), "byte", "bytes") + " written to standard output");
+      totals_.bytesWritten += stoppedBytes[i];
+    } else {
+      tell(shownName(planned) + ": stopped, " + planned.output + " left as it was");
+    }
     noteNotFinished(planned);
   }
   for (std::size_t job = std::min(next_.load(), jobs_.size()); job < jobs_.size(); ++job) {
