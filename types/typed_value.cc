@@ -1,0 +1,175 @@
+#include "types/typed_value.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "types/signed_number.h"
+
+namespace harvel::types {
+namespace {
+
+constexpr std::int64_t kPowersOfTen[kMostDigits + 1] = {
+    1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL, 1000000000LL,
+    10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL, 100000000000000LL, 1000000000000000LL,
+    10000000000000000LL, 100000000000000000LL, 1000000000000000000LL};
+
+std::string_view withoutBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool isOneOf(std::string_view text, const std::vector<std::string>& codes) {
+  for (const std::string& code : codes) {
+    if (withoutBlanks(code) == text) return true;
+  }
+  return false;
+}
+
+Value invalid(std::string_view text, const char* problem) {
+  Value value;
+  value.state = ValueState::kInvalid;
+  value.text = text;
+  value.problem = problem;
+  return value;
+}
+
+Value readNumber(const FieldType& type, std::string_view text, std::string_view bare) {
+  SignedNumber number;
+  if (const char* problem = readSignedNumber(bare, type.sign, &number)) return invalid(text, problem);
+  if (type.kind == ValueKind::kInteger && number.point) {
+    return invalid(text, "has a decimal point, and the field is an integer");
+  }
+  int places = (number.point ? number.afterPoint : type.decimals) - type.scale;
+  std::uint64_t digits = number.digits;
+  if (places < 0) {
+    const std::uint64_t factor = static_cast<std::uint64_t>(kPowersOfTen[-places]);
+    if (digits > static_cast<std::uint64_t>(kPowersOfTen[kMostDigits]) / factor) {
+      return invalid(text, "has more than 18 digits once scaled");
+    }
+    digits *= factor;
+    places = 0;
+  }
+  if (places > kMostDigits) return invalid(text, "has more than 18 digits after the point once scaled");
+  Value value;
+  value.state = ValueState::kValue;
+  value.number = number.negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+  value.places = places;
+  return value;
+}
+
+void appendDigits(std::int64_t number, int width, std::string& out) {
+  char digits[24];
+  int count = 0;
+  std::uint64_t left = static_cast<std::uint64_t>(number);
+  do {
+    digits[count++] = static_cast<char>('0' + left % 10);
+    left /= 10;
+  } while (left != 0);
+  for (int i = count; i < width; ++i) out += '0';
+  while (count > 0) out += digits[--count];
+}
+
+void appendDecimal(const Value& value, std::string& out) {
+  if (value.number < 0) out += '-';
+  const std::int64_t magnitude = value.number < 0 ? -value.number : value.number;
+  if (value.places == 0) return appendDigits(magnitude, 1, out);
+  const std::int64_t unit = kPowersOfTen[value.places];
+  appendDigits(magnitude / unit, 1, out);
+  out += '.';
+  appendDigits(magnitude % unit, value.places, out);
+}
+
+}  // namespace
+
+Value readValue(const FieldType& type, std::string_view text) {
+  const std::string_view bare = withoutBlanks(text);
+  Value value;
+  value.text = text;
+  if (isOneOf(bare, type.missing)) return value;
+  if (type.kind == ValueKind::kText) {
+    value.state = ValueState::kValue;
+    return value;
+  }
+  if (bare.empty()) return value;
+  switch (type.kind) {
+    case ValueKind::kText:
+      break;
+    case ValueKind::kInteger:
+    case ValueKind::kDecimal:
+      value = readNumber(type, text, bare);
+      break;
+    case ValueKind::kDate:
+    case ValueKind::kTime: {
+      CalendarFields fields;
+      const char* problem = type.kind == ValueKind::kDate ? readDate(type.pattern, bare, type.pivotYear, &fields)
+                                                          : readTime(type.pattern, bare, &fields);
+      if (problem != nullptr) return invalid(text, problem);
+      value.state = ValueState::kValue;
+      value.year = static_cast<short>(fields.year);
+      value.month = static_cast<short>(fields.month);
+      value.day = static_cast<short>(fields.day);
+      value.hour = static_cast<short>(fields.hour);
+      value.minute = static_cast<short>(fields.minute);
+      value.second = static_cast<short>(fields.second);
+      break;
+    }
+    case ValueKind::kBoolean:
+      if (isOneOf(bare, type.trueCodes)) {
+        value.state = ValueState::kValue;
+        value.number = 1;
+      } else if (isOneOf(bare, type.falseCodes)) {
+        value.state = ValueState::kValue;
+        value.number = 0;
+      } else {
+        return invalid(text, "is none of the field's true and false codes");
+      }
+      break;
+  }
+  value.text = text;
+  return value;
+}
+
+void appendValueText(ValueKind kind, const Value& value, std::string& out) {
+  if (value.state != ValueState::kValue) return;
+  switch (kind) {
+    case ValueKind::kText:
+      out.append(value.text);
+      break;
+    case ValueKind::kInteger:
+    case ValueKind::kDecimal:
+      appendDecimal(value, out);
+      break;
+    case ValueKind::kDate:
+      appendDigits(value.year, 4, out);
+      out += '-';
+      appendDigits(value.month, 2, out);
+      out += '-';
+      appendDigits(value.day, 2, out);
+      break;
+    case ValueKind::kTime:
+      appendDigits(value.hour, 2, out);
+      out += ':';
+      appendDigits(value.minute, 2, out);
+      out += ':';
+      appendDigits(value.second, 2, out);
+      break;
+    case ValueKind::kBoolean:
+      out += value.number != 0 ? "true" : "false";
+      break;
+  }
+}
+
+double decimalAsDouble(const Value& value) {
+  // Below 2^53 both operands are exact, so the quotient is the nearest
+  // double; longer digits take the decimal text's own rounding.
+  constexpr std::int64_t kExact = std::int64_t{1} << 53;
+  if (value.number > -kExact && value.number < kExact) {
+    return static_cast<double>(value.number) / static_cast<double>(kPowersOfTen[value.places]);
+  }
+  std::string text;
+  appendDecimal(value, text);
+  return std::strtod(text.c_str(), nullptr);
+}
+
+}  // namespace harvel::types
