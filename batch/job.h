@@ -52,6 +52,10 @@ struct JobResult {
   long records = 0;
   std::uint64_t bytesWritten = 0;
   bool partialKept = false;
+  // A regular data file's length when the job took it and when it let it
+  // go: they differ when the file shrank or grew while it was read.
+  std::uint64_t dataLengthAtOpen = 0;
+  std::uint64_t dataLengthAtClose = 0;
   const char* failedFile = "";  // "data" or "output": what could not be opened
 };
 

@@ -1,5 +1,6 @@
 #include "batch/job_file_system.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +21,12 @@ Status JobFileSystem::createForWriting(const std::string& name, int* handle) {
 }
 
 Status JobFileSystem::adoptForReading(int fd, int* handle, std::uint64_t* length) {
-  return noted(systemFileSystem().adoptForReading(fd, handle, length));
+  Status adopted = noted(systemFileSystem().adoptForReading(fd, handle, length));
+  if (adopted.ok() && *length != kStreamLength) {
+    dataHandle_ = *handle;
+    dataLengthAtOpen_ = *length;
+  }
+  return adopted;
 }
 
 Status JobFileSystem::adoptForWriting(int fd, int* handle) {
@@ -60,6 +66,11 @@ Status JobFileSystem::write(int handle, const char* bytes, std::size_t size) {
 }
 
 Status JobFileSystem::close(int handle) {
+  struct stat info;
+  if (handle == dataHandle_ && ::fstat(handle, &info) == 0) {
+    dataLengthAtClose_ = static_cast<std::uint64_t>(info.st_size);
+    dataMeasured_ = true;
+  }
   return noted(systemFileSystem().close(handle));
 }
 

@@ -29,6 +29,17 @@ class JobFileSystem final : public FileSystem {
   // there was none: the words of a report say more than the code.
   int lastError() const { return lastError_; }
 
+  // A regular data file's length when it was taken and when it was closed,
+  // so a file that shrank or grew while it was read can be told (its
+  // reading ends where its bytes end, or at its length when it was
+  // opened). False for a stream, before the close, or when the length at
+  // the close could not be taken.
+  bool dataLengths(std::uint64_t* atOpen, std::uint64_t* atClose) const {
+    *atOpen = dataLengthAtOpen_;
+    *atClose = dataLengthAtClose_;
+    return dataMeasured_;
+  }
+
   Status openForReading(const std::string& name, int* handle, std::uint64_t* length) override;
   Status createForWriting(const std::string& name, int* handle) override;
   Status readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size,
@@ -48,6 +59,10 @@ class JobFileSystem final : public FileSystem {
 
   TransferCounters* counters_;
   int lastError_ = 0;
+  int dataHandle_ = -1;  // the one file read, when it is a regular file
+  std::uint64_t dataLengthAtOpen_ = 0;
+  std::uint64_t dataLengthAtClose_ = 0;
+  bool dataMeasured_ = false;
 };
 
 }  // namespace harvel::batch

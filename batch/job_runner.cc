@@ -101,6 +101,11 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   JobResult result;
   Status done = writeOutput(settings, *data, written, *workspace.records, &result.records);
   Status closed = data->close().at(place::kDataClose);
+  std::uint64_t atOpen, atClose;
+  if (files.dataLengths(&atOpen, &atClose)) {
+    result.dataLengthAtOpen = atOpen;
+    result.dataLengthAtClose = atClose;
+  }
   if (done.ok()) done = closed;
   closed = written.close().at(place::kOutputWriteOut);
   if (done.ok()) done = closed;

@@ -16,6 +16,23 @@ std::string failureInWords(int failure, int osError) {
 
 std::string shownName(const Job& job) { return job.standardStreams ? "standard input" : job.data; }
 
+namespace {
+
+// A data file that changed length while it was read: the reading ended
+// where its bytes ended, or at its length when it was opened, so the
+// records written may not be all the file holds now.
+std::string changeWhileRead(const JobResult& result) {
+  const std::uint64_t before = result.dataLengthAtOpen, after = result.dataLengthAtClose;
+  if (before == after) return std::string();
+  const std::string lengths = " from " + plural(static_cast<long long>(before), "byte", "bytes") + " to " +
+                              std::to_string(after) + " while it was read";
+  if (after < before) return " (the data file shrank" + lengths + ": its records end where its bytes ended)";
+  return " (the data file grew" + lengths + ": the " +
+         plural(static_cast<long long>(after - before), "byte", "bytes") + " added were not read)";
+}
+
+}  // namespace
+
 std::string jobLine(const Job& job, const JobResult& result) {
   std::string line = shownName(job) + ": ";
   if (!job.refusal.empty()) return line + "not run: " + job.refusal;
@@ -23,7 +40,8 @@ std::string jobLine(const Job& job, const JobResult& result) {
                              plural(static_cast<long long>(result.bytesWritten), "byte", "bytes");
   switch (result.outcome) {
     case Outcome::kFinished:
-      return line + counts + ", finished -> " + (job.standardStreams ? "standard output" : job.output);
+      return line + counts + ", finished -> " + (job.standardStreams ? "standard output" : job.output) +
+             changeWhileRead(result);
     case Outcome::kCannotOpen:
       if (std::strcmp(result.failedFile, "output") == 0) {
         return line + "the output " + (job.standardStreams ? "standard output" : job.output) +
@@ -32,7 +50,7 @@ std::string jobLine(const Job& job, const JobResult& result) {
       return line + "cannot be opened: " + failureInWords(result.code, result.osError);
     case Outcome::kFailed: {
       line += "failed after " + counts + ": " + failureInWords(result.code, result.osError) + " (" +
-              failureReportInProse(result.code, result.place) + ")";
+              failureReportInProse(result.code, result.place) + ")" + changeWhileRead(result);
       if (job.standardStreams) return line;
       return line + (result.partialKept ? "; partial output kept as " + job.partial : "; no output written") +
              (", " + job.output + " left as it was");

@@ -172,4 +172,43 @@ grep -q "^standard input: failed after .*No space left on device" "$work/stderr"
   fail "worst status: the failing job is not named: $(cat "$work/stderr")"
 cmp -s "$work/out/d005.xtr" "$work/alone/FlagQuoted/d005.xtr" || fail "worst status: the good file was not done"
 
+# A data file that changes length while it is read is said so in its line:
+# one that shrinks ends where its bytes end, one that grows is read to its
+# length at the start. The batch is held on a full pipe, whose reader waits
+# for a sign, once it has begun to read; then the file is cut or
+# lengthened.
+printf '1,.dat,.xtr\r\n1,1,6,0,1,0,0\r\n' >"$work/six.fld"
+python3 -c "import sys; open(sys.argv[1], 'w').write(''.join('%06d\r\n' % (i % 1000000) for i in range(2000000)))" \
+  "$work/change.dat"
+for change in shrank grew; do
+  cp "$work/change.dat" "$work/$change.dat"
+  rm -f "$work/go" "$work/pid"
+  { "$batch" -f "$work/six.fld" - <"$work/$change.dat" 2>"$work/stderr" & echo $! >"$work/pid"; wait; } |
+    { until [ -e "$work/go" ]; do sleep 0.05; done; cat >"$work/$change.out"; } &
+  reader=$!
+  until [ -s "$work/pid" ]; do sleep 0.05; done
+  pid=$(cat "$work/pid")
+  # Reading has begun once its position on standard input has moved.
+  for tries in $(seq 1 200); do
+    position=$(awk '/^pos:/ {print $2}' "/proc/$pid/fdinfo/0" 2>/dev/null)
+    [ "${position:-0}" -gt 0 ] && break
+    sleep 0.05
+  done
+  if [ $change = shrank ]; then truncate -s 4000000 "$work/$change.dat"; else printf '999999\r\n' >>"$work/$change.dat"; fi
+  touch "$work/go"
+  wait $reader
+  if [ $change = shrank ]; then
+    expect_match "a data file that shrinks while read: said" \
+      '^standard input: 500000 records, 4000000 bytes, finished -> standard output [(]the data file shrank from 16000000 bytes to 4000000 while it was read' \
+      "$(head -1 "$work/stderr")"
+  else
+    expect_match "a data file that grows while read: said" \
+      '^standard input: 2000000 records, 16000000 bytes, finished -> standard output [(]the data file grew from 16000000 bytes to 16000008 while it was read: the 8 bytes added were not read[)]$' \
+      "$(head -1 "$work/stderr")"
+  fi
+done
+# Unchanged, the line says nothing more.
+"$batch" -f "$work/six.fld" - <"$work/change.dat" 2>"$work/stderr" >/dev/null
+expect_match "a data file left alone: nothing said of its length" 'finished -> standard output$' "$(head -1 "$work/stderr")"
+
 summary
