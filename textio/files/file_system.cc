@@ -261,6 +261,8 @@ class SystemFileSystem final : public FileSystem {
     return error == 0 ? Status() : failureFromErrno(error);
   }
 
+  bool bytesAsStored(int /*handle*/) override { return true; }
+
   Status close(int handle) override {
     if (streamsOpen_.load(std::memory_order_acquire) > 0) {
       std::lock_guard<std::mutex> lock(tables_);

@@ -45,6 +45,12 @@ class FileSystem {
     return Status();
   }
   virtual Status close(int handle) = 0;
+  // Whether the bytes that readAt and readArrived give for `handle` are the
+  // file's bytes as stored, so that a reader may take them from the file by
+  // other means (a mapping of it) and skip these reads. A file system that
+  // changes them on the way (line_feed_view.h) or does more in its reads
+  // than read says no, and so does one that does not say: by default none.
+  virtual bool bytesAsStored(int /*handle*/) { return false; }
 
   // Take `fd`, a descriptor opened elsewhere (standard input or output, a
   // pipe, a file opened by name), as if openForReading or createForWriting

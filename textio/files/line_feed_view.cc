@@ -1,0 +1,150 @@
+#include "textio/files/line_feed_view.h"
+
+#include <algorithm>
+#include <new>
+
+#include "textio/files/failure_codes.h"
+
+namespace harvel {
+
+namespace {
+
+// The file's bytes are taken in reads of at most this many.
+constexpr std::size_t kRawRead = 64 * 1024;
+// The starts of reads kept besides the file's start: enough for the file
+// layer, which reads again from the start of the block it is in.
+constexpr std::size_t kMarksKept = 8;
+
+}  // namespace
+
+Status LineFeedView::startReading(Status opened, int handle, std::uint64_t behindLength, std::uint64_t* length) {
+  HARVEL_RETURN_IF_FAILED(opened);
+  if (!raw_) raw_.reset(new (std::nothrow) char[kRawRead]);
+  if (!raw_) {
+    (void)behind_.close(handle);
+    return Status::failure(code::kNoMemoryForFile);
+  }
+  Reading& reading = readings_[handle];
+  reading = Reading();
+  reading.stream = behindLength == kStreamLength;
+  reading.starts.push_back(Mark());
+  *length = kStreamLength;
+  return Status();
+}
+
+Status LineFeedView::openForReading(const std::string& name, int* handle, std::uint64_t* length) {
+  std::uint64_t behindLength = 0;
+  Status opened = behind_.openForReading(name, handle, &behindLength);
+  return startReading(opened, *handle, behindLength, length);
+}
+
+Status LineFeedView::adoptForReading(int fd, int* handle, std::uint64_t* length) {
+  std::uint64_t behindLength = 0;
+  Status opened = behind_.adoptForReading(fd, handle, &behindLength);
+  return startReading(opened, *handle, behindLength, length);
+}
+
+Status LineFeedView::createForWriting(const std::string& name, int* handle) {
+  return behind_.createForWriting(name, handle);
+}
+
+Status LineFeedView::adoptForWriting(int fd, int* handle) { return behind_.adoptForWriting(fd, handle); }
+
+Status LineFeedView::write(int handle, const char* bytes, std::size_t size) {
+  return behind_.write(handle, bytes, size);
+}
+
+bool LineFeedView::arrivesOverTime(int handle) { return behind_.arrivesOverTime(handle); }
+
+bool LineFeedView::bytesAsStored(int /*handle*/) { return false; }
+
+Status LineFeedView::close(int handle) {
+  readings_.erase(handle);
+  return behind_.close(handle);
+}
+
+Status LineFeedView::readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got) {
+  const auto reading = readings_.find(handle);
+  if (reading == readings_.end()) return behind_.readAt(handle, offset, buffer, size, got);
+  bool ended = false;
+  return readView(handle, reading->second, offset, buffer, size, false, got, &ended);
+}
+
+Status LineFeedView::readArrived(int handle, std::uint64_t offset, char* buffer, std::size_t size,
+                                 std::size_t* got, bool* ended) {
+  const auto reading = readings_.find(handle);
+  if (reading == readings_.end()) return behind_.readArrived(handle, offset, buffer, size, got, ended);
+  return readView(handle, reading->second, offset, buffer, size, true, got, ended);
+}
+
+void LineFeedView::markStart(Reading& reading, const Mark& mark) {
+  std::vector<Mark>& starts = reading.starts;
+  const auto after = std::upper_bound(starts.begin(), starts.end(), mark.view,
+                                      [](std::uint64_t at, const Mark& kept) { return at < kept.view; });
+  if ((after - 1)->view == mark.view) return;
+  starts.insert(after, mark);
+  if (starts.size() > kMarksKept + 1) starts.erase(starts.begin() + 1);
+}
+
+// Shows the file from the nearest mark at or before `offset`; the bytes of
+// the view before `offset` are shown into a scrap and dropped. A whole read
+// goes on until `size` bytes or the end; a read of what has arrived stops
+// after the first read of the file behind that gave any of the bytes asked.
+Status LineFeedView::readView(int handle, Reading& reading, std::uint64_t offset, char* buffer, std::size_t size,
+                              bool arrived, std::size_t* got, bool* ended) {
+  *got = 0;
+  *ended = false;
+  const auto after = std::upper_bound(reading.starts.begin(), reading.starts.end(), offset,
+                                      [](std::uint64_t at, const Mark& mark) { return at < mark.view; });
+  // Bytes of the view before the file's start mark cannot be shown again.
+  if (after == reading.starts.begin()) return Status::failure(code::kMediaFault);
+  Mark at = *(after - 1);
+  if (reading.furthest.view <= offset && reading.furthest.view > at.view) at = reading.furthest;
+  if (at.view == offset) markStart(reading, at);
+  char scrap[256];
+  std::size_t filled = 0;
+  while (filled < size) {
+    const std::uint64_t wanted = offset + size - at.view;
+    const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kRawRead));
+    std::size_t read = 0;
+    bool behindEnded = false;
+    if (reading.stream && arrived) {
+      HARVEL_RETURN_IF_FAILED(behind_.readArrived(handle, at.raw, raw_.get(), ask, &read, &behindEnded));
+    } else {
+      HARVEL_RETURN_IF_FAILED(behind_.readAt(handle, at.raw, raw_.get(), ask, &read));
+      behindEnded = read < ask;
+    }
+    std::size_t used = 0;
+    while (filled < size) {
+      const bool skipping = at.view < offset;
+      char* out = skipping ? scrap : buffer + filled;
+      const std::size_t room =
+          skipping ? static_cast<std::size_t>(std::min<std::uint64_t>(offset - at.view, sizeof scrap)) : size - filled;
+      const LoneLineFeedStep step =
+          showLoneLineFeeds(std::string_view(raw_.get() + used, read - used), out, room, &at.carry);
+      if (step.given == 0) break;
+      used += step.taken;
+      at.raw += step.taken;
+      at.view += step.given;
+      at.loneBefore += step.loneLineFeeds;
+      if (!skipping) {
+        filled += step.given;
+      } else if (at.view == offset) {
+        markStart(reading, at);
+      }
+    }
+    if (behindEnded && used == read) {
+      *ended = true;
+      break;
+    }
+    if (arrived && filled > 0) break;
+  }
+  *got = filled;
+  if (at.view > reading.furthest.view) {
+    loneLineFeeds_ += at.loneBefore - reading.furthest.loneBefore;
+    reading.furthest = at;
+  }
+  return Status();
+}
+
+}  // namespace harvel

@@ -1,0 +1,76 @@
+#include "textio/files/lone_line_feeds.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace harvel {
+
+namespace {
+
+constexpr char kLf = 10;
+constexpr char kCr = 13;
+constexpr char kDataEnd = 26;
+
+// Copies bytes [step.taken, upTo) of `in` as they are, as far as the room
+// goes.
+void copyAsTheyAre(const char* in, std::size_t upTo, char* out, std::size_t room, LoneLineFeedStep* step) {
+  const std::size_t count = std::min(upTo - step->taken, room - step->given);
+  std::memcpy(out + step->given, in + step->taken, count);
+  step->taken += count;
+  step->given += count;
+}
+
+}  // namespace
+
+LoneLineFeedStep showLoneLineFeeds(std::string_view piece, char* out, std::size_t room,
+                                   LoneLineFeedCarry* carry) {
+  LoneLineFeedStep step;
+  const char* in = piece.data();
+  const std::size_t size = piece.size();
+  if (carry->pastDataEnd) {
+    copyAsTheyAre(in, size, out, room, &step);
+    return step;
+  }
+  if (carry->lineFeedOwed) {
+    if (size == 0 || room == 0) return step;
+    out[step.given++] = kLf;
+    step.taken = 1;
+    carry->lineFeedOwed = false;
+    carry->afterCr = false;
+  }
+  // Line ends are shown up to the data end, if it is in the piece.
+  const void* dataEnd = std::memchr(in + step.taken, kDataEnd, size - step.taken);
+  const std::size_t shown = dataEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(dataEnd) - in) : size;
+  while (step.taken < shown && step.given < room) {
+    // The bytes before the next LF go out as they are, in one copy.
+    const char* from = in + step.taken;
+    const std::size_t span = std::min(shown - step.taken, room - step.given);
+    const void* lf = std::memchr(from, kLf, span);
+    if (lf != static_cast<const void*>(from)) {
+      const std::size_t plain = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : span;
+      std::memcpy(out + step.given, from, plain);
+      carry->afterCr = from[plain - 1] == kCr;
+      step.taken += plain;
+      step.given += plain;
+      continue;
+    }
+    if (!carry->afterCr) {
+      ++step.loneLineFeeds;
+      out[step.given++] = kCr;
+      if (step.given == room) {
+        carry->lineFeedOwed = true;
+        return step;
+      }
+    }
+    out[step.given++] = kLf;
+    ++step.taken;
+    carry->afterCr = false;
+  }
+  if (dataEnd != nullptr && step.taken == shown && step.given < room) {
+    carry->pastDataEnd = true;
+    copyAsTheyAre(in, size, out, room, &step);
+  }
+  return step;
+}
+
+}  // namespace harvel
