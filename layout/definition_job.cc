@@ -2,6 +2,8 @@
 
 #include "job/job_names.h"
 #include "layout_table/csv_value.h"
+#include "layout_table/one_type_layout.h"
+#include "record_types/layout_file_writer.h"
 #include "textio/files/path.h"
 #include "textio/files/words.h"
 
@@ -79,6 +81,11 @@ Outcome planDefinitionFiles(const Options& options, const Layout& layout, const 
     std::string line;
     HARVEL_LAYOUT_RETURN_IF_FAILED(headerLine(layout, settings.sepCode, &line));
     files->push_back({"header file", options.headerOut, line});
+  }
+  if (!options.layoutFileOut.empty()) {
+    const std::string from = options.inferName.empty() ? options.layoutName : "the data " + options.inferName;
+    files->push_back({"layout file", options.layoutFileOut,
+                      record_types::formatLayoutFile(fileLayoutOf(layout), "Layout of one record type, from " + from)});
   }
   return Outcome();
 }

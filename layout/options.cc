@@ -50,6 +50,8 @@ const char kUsage[] =
     "      --lines N            the record has N lines (with a layout: when its last\n"
     "                           lines hold no column; with --infer: not found from the data)\n"
     "      --layout-out FILE    with --infer: write the drafted layout table to FILE\n"
+    "      --layout-file-out FILE  write the layout as a layout file (TOML) to FILE too,\n"
+    "                           where record types can be added (harvel-layout(5))\n"
     "      --zero-based         a layout table's starts and ends count from 0\n"
     "      --one-based          a layout table's starts and ends count from 1\n"
     "      --help               show this help and exit\n"
@@ -61,13 +63,13 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 written; 1 nothing written, the layout, data or a file is at\n"
     "fault (the message says why); 2 a wrong command line.\n"
-    "Manual: harvel-fld(1); the file format: harvel-fld(5).\n";
+    "Manual: harvel-fld(1); the file format: harvel-fld(5); layout files: harvel-layout(5).\n";
 
 namespace {
 
 enum : int {
   kForce = 256, kRecordLength, kData, kSeparator, kQuote, kDataExt, kOutputExt, kHeader,
-  kInfer, kLines, kLayoutOut, kZeroBased, kOneBased, kHelp, kVersion,
+  kInfer, kLines, kLayoutOut, kLayoutFileOut, kZeroBased, kOneBased, kHelp, kVersion,
 };
 
 const option kLongOptions[] = {
@@ -83,6 +85,7 @@ const option kLongOptions[] = {
     {"infer", required_argument, nullptr, kInfer},
     {"lines", required_argument, nullptr, kLines},
     {"layout-out", required_argument, nullptr, kLayoutOut},
+    {"layout-file-out", required_argument, nullptr, kLayoutFileOut},
     {"zero-based", no_argument, nullptr, kZeroBased},
     {"one-based", no_argument, nullptr, kOneBased},
     {"help", no_argument, nullptr, kHelp},
@@ -115,6 +118,7 @@ Outcome parseOptions(int argc, char** argv, Options* options) {
       case kInfer: options->inferName = value; break;
       case kLines: lines = value; break;
       case kLayoutOut: options->layoutOut = value; break;
+      case kLayoutFileOut: options->layoutFileOut = value; break;
       case kZeroBased:
       case kOneBased: {
         const PositionBase base = choice == kZeroBased ? PositionBase::kZero : PositionBase::kOne;

@@ -18,6 +18,7 @@ struct Options {
   int lines = 0;               // --lines N; 0: the layout's, or found from the data
   std::string output;          // -o: empty for standard output
   std::string layoutOut;       // --layout-out
+  std::string layoutFileOut;   // --layout-file-out: the layout as a layout file (TOML)
   std::string headerOut;       // --header
   std::string recordLength;    // --record-length, as typed
   std::string dataName;        // --data

@@ -4,7 +4,9 @@
 
 #include "layout_table/csv_table.h"
 #include "layout_table/layout_forms.h"
+#include "layout_table/one_type_layout.h"
 #include "layout_table/statement_words.h"
+#include "record_types/layout_file_reader.h"
 
 namespace harvel::layout {
 namespace {
@@ -96,6 +98,7 @@ LayoutForm hintOf(std::string_view fileName) {
   if (ext == "do") return LayoutForm::kStataInfix;
   if (ext == "dct") return LayoutForm::kStataDictionary;
   if (ext == "xml") return LayoutForm::kDdiCodebook;
+  if (ext == "toml") return LayoutForm::kLayoutFile;
   return LayoutForm::kUnknown;
 }
 
@@ -104,7 +107,7 @@ LayoutForm hintOf(std::string_view fileName) {
 const char kLayoutForms[] =
     "a layout table (CSV whose header names the columns' names, starts, lengths or ends), a list of widths, "
     "a SAS INPUT statement, an SPSS DATA LIST command, a Stata infix command or dictionary (.dct), "
-    "or a DDI codebook (XML)";
+    "a DDI codebook (XML), or a layout file (TOML, [[type]] with its fields)";
 
 const char* formName(LayoutForm form) {
   switch (form) {
@@ -116,6 +119,7 @@ const char* formName(LayoutForm form) {
     case LayoutForm::kStataInfix: return "a Stata infix command";
     case LayoutForm::kStataDictionary: return "a Stata dictionary";
     case LayoutForm::kDdiCodebook: return "a DDI codebook";
+    case LayoutForm::kLayoutFile: return "a layout file";
     case LayoutForm::kUnknown: break;
   }
   return "no layout";
@@ -128,6 +132,9 @@ LayoutForm findLayoutForm(std::string_view text, std::string_view fileName) {
   const LayoutForm hint = hintOf(fileName);
   if (first == text.size()) return hint;
   if (text[first] == '<') return LayoutForm::kDdiCodebook;
+  // A TOML table of types is no statement and no table, whatever words its
+  // values hold.
+  if (record_types::looksLikeLayoutFile(text)) return LayoutForm::kLayoutFile;
   if (looksLikeDefinitionFile(text)) return LayoutForm::kDefinitionFile;
   if (looksLikeWidths(text)) return LayoutForm::kWidths;
 
@@ -168,6 +175,7 @@ Outcome readLayoutForm(LayoutForm form, std::string_view text, PositionBase base
     case LayoutForm::kStataInfix: return readStataInfix(text, layout);
     case LayoutForm::kStataDictionary: return readStataDictionary(text, layout);
     case LayoutForm::kDdiCodebook: return readDdiCodebook(text, layout);
+    case LayoutForm::kLayoutFile: return readOneTypeLayout(text, layout);
     case LayoutForm::kDefinitionFile:
     case LayoutForm::kUnknown: break;
   }

@@ -24,6 +24,7 @@ enum class LayoutForm {
   kStataInfix,
   kStataDictionary,
   kDdiCodebook,
+  kLayoutFile,  // the TOML layout file of record types (record_types/)
 };
 
 // "a SAS INPUT statement", for messages.

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A layout file of one record type says what the layout it was made from
+# says: harvel-fld writes one from a layout table or a SAS statement, the
+# definition file made from it is the same file, and harvel-batch's outputs
+# from it are the same bytes, in both editions. A wrong layout file is
+# refused with its name, line and what to write, status 1, nothing written.
+#
+# Usage: layout_file_convert_test.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+source "$(dirname "$0")/support/checks.sh"
+start_test "$1" "$2"
+cd "$work" || exit 1
+
+printf 'Variable,Start,End,Line,Label\r\nYEAR,2,5,1,Year of the survey\r\nSERIAL,6,13,1,\r\nAGE,1,3,2,Age "in years"\r\n' >survey.csv
+printf 'INPUT #1 YEAR 2-5 SERIAL $ 6-13 #2 AGE 1-3;\n' >survey.sas
+printf ' 2019ABC,1234\r\n042\r\n 2020DEF\r\n7\r\n' >survey.dat
+
+for edition in FlagQuoted AutoQuoted; do
+  fld="$build/$edition/harvel-fld"
+  batch="$build/$edition/harvel-batch"
+  need "$fld" "$batch" || continue
+  for form in csv sas; do
+    rm -rf out && mkdir out
+    "$fld" --layout-file-out out/survey.toml -o out/from-form.fld survey.$form 2>/dev/null
+    expect_eq "$edition $form: written" 0 $?
+    "$fld" -o out/from-toml.fld out/survey.toml
+    expect_eq "$edition $form: the layout file converts" 0 $?
+    expect_same_file "$edition $form: the same definition file" out/from-form.fld out/from-toml.fld
+    # What the table says beside a column is kept, quotes and all.
+    [ $form = csv ] && expect_match "$edition: labels kept" 'label = "Age \\"in years\\""' "$(cat out/survey.toml)"
+    for mode in "" --csv; do
+      mkdir -p out/form out/toml
+      "$batch" -f survey.$form $mode -o out/form survey.dat 2>/dev/null
+      "$batch" -f out/survey.toml $mode -o out/toml survey.dat 2>/dev/null
+      expect_eq "$edition $form ${mode:-plain}: finished" 0 $?
+      expect_same_file "$edition $form ${mode:-plain}: the same output" out/form/survey.csv out/toml/survey.csv
+      rm -rf out/form out/toml
+    done
+  done
+done
+
+fld="$build/FlagQuoted/harvel-fld"
+batch="$build/FlagQuoted/harvel-batch"
+field='fields = [ { name = "a", start = 1, length = 2 } ]'
+printf '[[type]]\nname = "r"\n\nfields = [ { name = "a", start = 1, lenght = 2 } ]\n' >unknown.toml
+printf '[[type]]\nname = "h"\nwhen = { prefix = "H" }\n%s\n[[type]]\nname = "d"\n%s\n' "$field" "$field" >two.toml
+printf '[[type]]\nname = "h"\nwhen = { at = 1, equals = "H" }\n%s\n[[type]]\nname = "d"\nwhen = { at = 1, equals = "H" }\n%s\n' \
+  "$field" "$field" >same.toml
+printf '[[type]]\nname = "r"\nfields = [ { name = "a", start = 1, length = 2 ]\n' >syntax.toml
+# Case|expected words|command
+while IFS='|' read -r what words command; do
+  [ -n "$what" ] || continue
+  rm -rf out && mkdir out
+  eval "$command" >/dev/null 2>err
+  expect_eq "$what: status" 1 $?
+  expect_match "$what: says why" "$words" "$(cat err)"
+  expect_eq "$what: nothing written" "" "$(ls out)"
+done <<CASES
+fld, unknown key|unknown.toml \(a layout file\) line 4: unknown key "lenght" in a field; the keys there are name, start, length, end|"$fld" -o out/x.fld unknown.toml
+batch, unknown key|unknown.toml \(a layout file\) line 4: unknown key "lenght"|"$batch" -f unknown.toml -o out survey.dat
+fld, syntax|syntax.toml \(a layout file\) line 3: not TOML|"$fld" -o out/x.fld syntax.toml
+fld, two types|two.toml \(a layout file\) has 2 record type\(s\).*harvel-batch -f|"$fld" -o out/x.fld two.toml
+batch, never told apart|same.toml.* line 5: the types h and d can never be told apart|"$batch" -f same.toml -o out survey.dat
+CASES
+summary

@@ -1,0 +1,195 @@
+// The layout file: a file of every feature read into its model (types with
+// their tests, parents, carried columns and continuations; skip rules), the
+// same layout written and read back unchanged, and wrong files refused with
+// the line at fault and what to write instead.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout_table/layout_form.h"
+#include "record_types/file_layout.h"
+#include "record_types/layout_file_reader.h"
+#include "record_types/layout_file_writer.h"
+
+namespace harvel::record_types {
+namespace {
+
+const char kBank[] = R"(count_from = 1
+[[type]]
+name = "batch"
+when = { at = 1, equals = "5" }
+fields = [
+  { name = "company", start = 5, length = 16, label = "Company name" },
+  { name = "class", start = 51, end = 53 },
+]
+
+[[type]]
+name = "entry_ppd"
+parent = "batch"
+carry = ["company"]
+when = [ { at = 1, equals = "6" }, { parent_field = "class", equals = "PPD" } ]
+fields = [ { name = "amount", start = 30, length = 10, decimals = 2 } ]
+
+[[type]]
+name = "entry_ccd"
+parent = "batch"
+carry = ["company", "class"]
+when = [ { at = 1, equals = "6" }, { parent_field = "class", one_of = ["CCD", "CTX"] } ]
+fields = [ { name = "amount", start = 30, length = 10 }, { name = "id", line = 2, start = 1, length = 15 } ]
+
+[[type]]
+name = "addenda"
+continues = "entry_ppd"
+when = { prefix = "7" }
+fields = [ { name = "amount", start = 2, length = 3 }, { name = "note", start = 5, length = 80 } ]
+
+[[skip]]
+name = "blank"
+when = { blank = true }
+
+[[skip]]
+name = "heading"
+page_break = { form_feed = true }
+through = { at = 1, length = 3, class = "digits" }
+
+[[skip]]
+name = "outside"
+section_start = { prefix = "BEGIN" }
+section_end = { prefix = "END" }
+)";
+
+std::string columnsOf(const RecordType& type) {
+  std::string text;
+  for (const RowColumn& column : type.columns) {
+    text += column.name;
+    if (column.carriedFrom >= 0) text += '<' + std::to_string(column.carriedFrom);
+    text += ' ';
+  }
+  return text;
+}
+
+TEST(LayoutFileReader, ReadsEveryFeatureIntoTheModel) {
+  FileLayout layout;
+  std::string error;
+  ASSERT_TRUE(readLayoutFile("bank.toml", kBank, &layout, &error)) << error;
+  ASSERT_EQ(layout.types.size(), 4u);
+  const RecordType& batch = layout.types[0];
+  EXPECT_EQ(batch.fields[1].start, 50);
+  EXPECT_EQ(batch.fields[1].length, 3);
+  EXPECT_EQ(batch.fields[0].label, "Company name");
+  const RecordType& ccd = layout.types[2];
+  EXPECT_EQ(ccd.parentIndex, 0);
+  EXPECT_EQ(ccd.lines, 2);
+  EXPECT_EQ(columnsOf(ccd), "company<0 class<1 amount id ");
+  ASSERT_EQ(ccd.tests.size(), 2u);
+  EXPECT_EQ(ccd.tests[1].parentValue, 1);
+  EXPECT_EQ(ccd.tests[1].values, (std::vector<std::string>{"CCD", "CTX"}));
+  // The continuation adds its text to the amount and a column of its own.
+  EXPECT_EQ(columnsOf(layout.types[1]), "company<0 amount note ");
+  EXPECT_EQ(layout.types[3].addsTo, (std::vector<int>{1, 2}));
+  EXPECT_EQ(layout.types[3].continuesIndex, 1);
+  ASSERT_EQ(layout.skips.size(), 3u);
+  EXPECT_EQ(layout.skips[1].kind, SkipRule::Kind::kHeading);
+  EXPECT_TRUE(layout.skips[1].through);
+  EXPECT_EQ(layout.skips[2].kind, SkipRule::Kind::kOutside);
+  EXPECT_FALSE(layout.singleRecord());
+
+  const std::vector<std::string> parent = {"ACME", "CTX", "12"};
+  EXPECT_TRUE(passesAll(ccd.tests, "6 rest", &parent));
+  EXPECT_FALSE(passesAll(ccd.tests, "5 rest", &parent));
+  EXPECT_FALSE(passesAll(ccd.tests, "6 rest", nullptr));
+}
+
+TEST(LayoutFileReader, ZeroBasedPositions) {
+  FileLayout layout;
+  std::string error;
+  ASSERT_TRUE(readLayoutText("count_from = 0\n[[type]]\nname = \"r\"\nwhen = { at = 0, equals = \"A\" }\n"
+                             "fields = [ { name = \"x\", start = 0, end = 3 } ]\n",
+                             &layout, &error))
+      << error;
+  EXPECT_EQ(layout.types[0].fields[0].start, 0);
+  EXPECT_EQ(layout.types[0].fields[0].length, 4);
+  EXPECT_EQ(layout.types[0].tests[0].start, 0);
+}
+
+TEST(LayoutFileWriter, WritesWhatReadsBackTheSame) {
+  FileLayout first;
+  std::string error;
+  ASSERT_TRUE(readLayoutText(kBank, &first, &error)) << error;
+  const std::string written = formatLayoutFile(first, "bank \"file\"\\ \t");
+  FileLayout second;
+  ASSERT_TRUE(readLayoutText(written, &second, &error)) << error << "\n" << written;
+  EXPECT_EQ(formatLayoutFile(second, "bank \"file\"\\ \t"), written);
+  ASSERT_EQ(second.types.size(), first.types.size());
+  for (std::size_t i = 0; i < first.types.size(); ++i) {
+    EXPECT_EQ(columnsOf(second.types[i]), columnsOf(first.types[i]));
+    EXPECT_EQ(second.types[i].lines, first.types[i].lines);
+  }
+  EXPECT_EQ(tomlString("a\"b\\c\x01"), "\"a\\\"b\\\\c\\u0001\"");
+}
+
+TEST(LayoutFileReader, FindsTheFormFromContentOrName) {
+  using layout::LayoutForm;
+  EXPECT_EQ(layout::findLayoutForm(kBank, "bank.txt"), LayoutForm::kLayoutFile);
+  // A table header that mentions input is no SAS statement here.
+  EXPECT_EQ(layout::findLayoutForm("# input\n[[type]]\nname = \"input\"\n", "x"), LayoutForm::kLayoutFile);
+  EXPECT_EQ(layout::findLayoutForm("name = 1\n", "x.toml"), LayoutForm::kLayoutFile);
+  EXPECT_EQ(layout::findLayoutForm("Variable,Start,End\nA,1,2\n", "x.csv"), LayoutForm::kTable);
+}
+
+struct Bad {
+  std::string text;
+  const char* words;  // what the message says, after "f.toml:LINE: "
+  int line;
+};
+
+const char kField[] = "fields = [ { name = \"a\", start = 1, length = 2 } ]\n";
+
+TEST(LayoutFileReader, RefusesWrongFilesNamingTheLine) {
+  const std::string field = kField;
+  const Bad cases[] = {
+      {"[[type]\n", "not TOML", 1},
+      {"[[type]]\nname = \"r\"\n\nfields = [ { name = \"a\", start = 1, lenght = 2 } ]\n",
+       "unknown key \"lenght\" in a field; the keys there are name, start, length, end, line", 4},
+      {"colour = 1\n", "unknown key \"colour\" in the layout file", 1},
+      {"[[type]]\nname = \"r\"\nwhen = { at = 1, equal = \"x\" }\n" + field, "unknown key \"equal\" in a test", 3},
+      {"[[type]]\nname = \"r\"\nfields = [ { name = \"a\", start = \"1\", length = 2 } ]\n",
+       "start is a text in quotes; write a whole number", 3},
+      {"[[type]]\nname = \"r\"\nfields = [ { name = \"a\", start = 1 } ]\n", "neither length nor end", 3},
+      {"[[type]]\nname = \"r\"\nfields = [ { name = \"a\", start = 0, length = 1 } ]\n", "out of range; write 1 to", 3},
+      {"[[type]]\nname = \"a\"\nwhen = { at = 1, equals = \"H\" }\n" + field + "[[type]]\nname = \"b\"\n" +
+           "when = [ { at = 1, equals = \"H\" }, { at = 2, class = \"digits\" } ]\n" + field,
+       "the types a and b can never be told apart", 5},
+      {"[[type]]\nname = \"a\"\n" + field + "[[type]]\nname = \"b\"\n" + field, "both have no tests", 4},
+      {"[[type]]\nname = \"a\"\nparent = \"b\"\nwhen = { prefix = \"A\" }\n" + field + "[[type]]\nname = \"b\"\n" +
+           "parent = \"a\"\nwhen = { prefix = \"B\" }\n" + field,
+       "the parents go round in a loop (a -> b -> a)", 1},
+      {"[[type]]\nname = \"a\"\nparent = \"x\"\n" + field, "names the parent x, which no type is", 1},
+      {"[[type]]\nname = \"a\"\nline_length = 10\n\nfields = [ { name = \"a\", start = 5, length = 7 } ]\n",
+       "ends past the line, which is 10 bytes long (line_length); shorten the field or write line_length = 11", 5},
+      {"[[type]]\nname = \"a\"\nlines = 1\nfields = [ { name = \"a\", line = 2, start = 1, length = 7 } ]\n",
+       "past the 1 lines of the type a; write lines = 2", 4},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 4 },\n"
+       "  { name = \"b\", start = 3, length = 2 } ]\n",
+       "overlap", 4},
+      {"[[type]]\nname = \"a b\"\n" + field, "write letters, digits", 1},
+      {"[[type]]\nname = \"p\"\nwhen = { prefix = \"P\" }\n" + field +
+           "[[type]]\nname = \"c\"\nparent = \"p\"\ncarry = [\"zz\"]\n" + field,
+       "carries zz, which its parent p does not have; its columns are a", 5},
+      {"[[type]]\nname = \"a\"\nwhen = { at = 1, equals = \"x\", prefix = \"y\" }\n" + field,
+       "more than one thing to look for", 3},
+      {"[[skip]]\nname = \"h\"\npage_break = { form_feed = true }\n[[type]]\nname = \"a\"\n" + field,
+       "needs one end: until = TEST", 1},
+  };
+  for (const Bad& bad : cases) {
+    FileLayout layout;
+    std::string error;
+    EXPECT_FALSE(readLayoutFile("f.toml", bad.text, &layout, &error)) << bad.text;
+    const std::string place = "f.toml:" + std::to_string(bad.line) + ": ";
+    EXPECT_EQ(error.substr(0, place.size()), place) << error;
+    EXPECT_NE(error.find(bad.words), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace harvel::record_types
