@@ -74,4 +74,10 @@ Status JobFileSystem::close(int handle) {
   return noted(systemFileSystem().close(handle));
 }
 
+bool JobFileSystem::reserveBlocks(int handle, std::uint64_t size) {
+  return systemFileSystem().reserveBlocks(handle, size);
+}
+
+void JobFileSystem::giveBackReserved(int handle) { systemFileSystem().giveBackReserved(handle); }
+
 }  // namespace harvel::batch

@@ -51,6 +51,8 @@ class JobFileSystem final : public FileSystem {
                      bool* ended) override;
   Status write(int handle, const char* bytes, std::size_t size) override;
   Status close(int handle) override;
+  bool reserveBlocks(int handle, std::uint64_t size) override;
+  void giveBackReserved(int handle) override;
   Status adoptForReading(int fd, int* handle, std::uint64_t* length) override;
   Status adoptForWriting(int fd, int* handle) override;
 

@@ -135,6 +135,16 @@ start_slow_job() {
   fi
 }
 
+# The blocks reserved ahead of a large output's writes are given back at
+# every end: at most the file's own bytes (and a little of the file
+# system's bookkeeping) stay allocated.
+expect_blocks_given_back() {  # <what> <file>
+  local size blocks
+  read -r size blocks < <(stat -c '%s %b' "$2")
+  [ $((blocks * 512)) -le $((size + 65536)) ] ||
+    fail "$1: $((blocks * 512)) bytes allocated for a file of $size"
+}
+
 for signal in TERM HUP; do
   start_slow_job
   kill -s $signal $pid
@@ -148,6 +158,7 @@ for signal in TERM HUP; do
   expect_eq "SIG$signal: the output is the complete output's beginning" yes \
     "$(cmp -s -n "$size" "$work/slow.xtr" "$work/slow.dat" && echo yes || echo no)"
   expect_match "SIG$signal: the output ends after a field or a line end ($size bytes)" '^[08]$' "$((size % 10))"
+  expect_blocks_given_back "SIG$signal" "$work/slow.xtr"
 done
 
 # A break request (SIGINT) lets the run go on to its end: the output is
@@ -172,6 +183,21 @@ for signal in TERM HUP; do
   expectEnd $((128 + $(kill -l $signal)))
   [ -s "$work/$case.before" ] || fail "terminal SIG$signal: no terminal settings taken"
 done
+# The file size limit passed in the middle of a large output: code 61, the
+# file as long as the limit lets it be and holding the output's beginning,
+# however far ahead its blocks were reserved.
+crlf "1,.dat,.xtr" "1,1,8,0,1,0,0" >"$work/limited.fld"
+cp "$work/slow.dat" "$work/limited.dat"
+out=$(cd "$work" && ulimit -f 3000 && setsid -w "$build/FlagQuoted/harvel" .dat .xtr .fld limited </dev/null 2>&1)
+status=$?
+expect_match "file size limit: report" "$report_61" "$out"
+expect_eq "file size limit: status" 2 "$status"
+expect_eq "file size limit: the file is as long as the limit" $((3000 * 1024)) "$(stat -c %s "$work/limited.xtr")"
+expect_eq "file size limit: the output's beginning" yes \
+  "$(cmp -s -n $((3000 * 1024)) "$work/limited.xtr" "$work/slow.dat" && echo yes || echo no)"
+expect_blocks_given_back "file size limit" "$work/limited.xtr"
+rm -f "$work"/limited.*
+
 case=
 rm -f "$work"/slow.*
 

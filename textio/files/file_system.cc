@@ -22,6 +22,7 @@
 #include "job/input_kind.h"
 #include "job/letter_case.h"
 #include "job/output_target.h"
+#include "textio/files/block_reservation.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/full_io.h"
 #include "textio/files/path.h"
@@ -262,6 +263,20 @@ class SystemFileSystem final : public FileSystem {
   }
 
   bool bytesAsStored(int /*handle*/) override { return true; }
+
+  // Not for a file that standard output or error writes to: other bytes of
+  // the program may reach it between the reservation and the cut that
+  // gives the rest back.
+  bool reserveBlocks(int handle, std::uint64_t size) override {
+    struct stat info;
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    for (const FileIdentity& console : consoleFiles()) {
+      if (console == identityOf(info)) return false;
+    }
+    return reserveBlocksAhead(handle, size);
+  }
+
+  void giveBackReserved(int handle) override { (void)giveBackBlocksPastEnd(handle); }
 
   Status close(int handle) override {
     if (streamsOpen_.load(std::memory_order_acquire) > 0) {

@@ -52,6 +52,15 @@ class FileSystem {
   // than read says no, and so does one that does not say: by default none.
   virtual bool bytesAsStored(int /*handle*/) { return false; }
 
+  // Reserves the disk blocks of the next `size` bytes to be written to
+  // `handle`, the file's length kept (block_reservation.h). False where
+  // nothing was reserved, which is no failure: the writes then find their
+  // blocks as they go. By default nothing is reserved.
+  virtual bool reserveBlocks(int /*handle*/, std::uint64_t /*size*/) { return false; }
+  // Gives back what was reserved past the end of the file; every byte
+  // written stays.
+  virtual void giveBackReserved(int /*handle*/) {}
+
   // Take `fd`, a descriptor opened elsewhere (standard input or output, a
   // pipe, a file opened by name), as if openForReading or createForWriting
   // had opened it: `handle` and `length` as those give them, a stream read

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "textio/files/block_reservation.h"
 #include "textio/files/end_signals.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/full_io.h"
@@ -53,6 +54,9 @@ void TextOutput::start(FileSystem& fileSystem, int handle) {
   fileSystem_ = &fileSystem;
   handle_ = handle;
   machineHandle_ = &fileSystem == &systemFileSystem();
+  nextReservation_ = kFirstReservation;
+  reservedLeft_ = 0;
+  reserved_.store(false, std::memory_order_relaxed);
   linkIn();
 }
 
@@ -73,13 +77,35 @@ Status TextOutput::writeOutBytes(std::size_t size) {
   return written;
 }
 
+// An output that writes out whole pieces is a large one: the blocks of its
+// next 8 MiB, then 16, 32 and 64 at a time, are reserved before the writes
+// that fill them. A refusal ends the reserving for the file. The
+// reservation is marked before it is made, so a signal's write-out that
+// comes in between gives back what it may have reserved.
+void TextOutput::reserveBlocksFor(std::size_t size) {
+  if (nextReservation_ == 0 || size <= reservedLeft_) {
+    reservedLeft_ -= std::min<std::uint64_t>(reservedLeft_, size);
+    return;
+  }
+  reserved_.store(true, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (!fileSystem_->reserveBlocks(handle_, nextReservation_)) {
+    nextReservation_ = reservedLeft_ = 0;
+    return;
+  }
+  reservedLeft_ = nextReservation_ - std::min<std::uint64_t>(nextReservation_, size);
+  nextReservation_ = std::min(2 * nextReservation_, kLargestReservation);
+}
+
 // Counts the buffer's first `used` bytes, already in place, as written, and
 // writes out the whole pieces among them.
 Status TextOutput::countUsed(std::size_t used) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   used_.store(used, std::memory_order_relaxed);
   if (used < kOutputPieceSize) return Status();
-  return writeOutBytes(used - used % kOutputPieceSize);
+  const std::size_t pieces = used - used % kOutputPieceSize;
+  reserveBlocksFor(pieces);
+  return writeOutBytes(pieces);
 }
 
 Status TextOutput::appendBytes(const char* bytes, std::size_t size) {
@@ -133,6 +159,7 @@ Status TextOutput::close() {
   if (!isOpen()) return Status();
   Status written = keptFailure_.ok() ? writeOutBytes(used_.load(std::memory_order_relaxed)) : keptFailure_;
   unlink();
+  if (reserved_.load(std::memory_order_relaxed)) fileSystem_->giveBackReserved(handle_);
   Status closed = fileSystem_->close(handle_);
   handle_ = -1;
   used_.store(0, std::memory_order_relaxed);
@@ -147,6 +174,7 @@ void TextOutput::writeOutFromSignal() {
   (void)writeAll(handle_, bytes_.get(), used);
   // Whatever runs after the handler must not write these bytes again.
   used_.store(0, std::memory_order_relaxed);
+  if (reserved_.load(std::memory_order_relaxed)) (void)giveBackBlocksPastEnd(handle_);
 }
 
 Status openOutputFile(FileSystem& fileSystem, std::string_view name, std::unique_ptr<TextOutput>* file) {

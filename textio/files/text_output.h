@@ -84,6 +84,9 @@ class TextOutput final : public OpenFile {
   void writeOutFromSignal() override;
 
   Status writeOutBytes(std::size_t size);
+  // Before a write of `size` bytes in the middle of the output: the blocks
+  // they go to reserved, when those reserved last are used up.
+  void reserveBlocksFor(std::size_t size);
   Status countUsed(std::size_t used);
   Status appendBytes(const char* bytes, std::size_t size);
 
@@ -98,6 +101,13 @@ class TextOutput final : public OpenFile {
   std::unique_ptr<char[], FreeAligned> bytes_;
   std::atomic<std::size_t> used_{0};
   std::size_t roomAt_ = 0;  // where the room last taken starts
+  // Disk blocks reserved ahead of the writes (block_reservation.h): the size
+  // of the next reservation (0 once one was refused), the bytes still
+  // reserved past the last write, and whether any was made, so there are
+  // blocks to give back at the end.
+  std::uint64_t nextReservation_ = 0;
+  std::uint64_t reservedLeft_ = 0;
+  std::atomic<bool> reserved_{false};
   Status keptFailure_;      // of a write-out made while an input waited
 };
 
