@@ -1,10 +1,12 @@
 // Finding a report's columns from its records: for each line of the record,
 // the columns are the runs of positions that are not blank in some record,
 // separated by positions blank in every record. A run that holds the same
-// text in every record is a constant (a label such as "DEPT", a rule, a
-// heading), not a field, and so is such a label inside a run, where a long
-// value has run into it; so is a rule, a run of one punctuation mark such
-// as "-----", even where some records leave a blank in it.
+// word label in every record ("DEPT", "NAME:", "TOTAL") is a constant, not a
+// field, and so is such a label at the end of a run, where a long value has
+// run into it; so is a rule, a run of one punctuation mark such as "-----",
+// even where some records leave a blank in it, as long as every record
+// holds some of it. Any other text the same in every record (a station's
+// key, a year, a flag) is a field: the file happens to hold one value.
 #ifndef HARVEL_LAYOUT_COLUMN_FINDER_H_
 #define HARVEL_LAYOUT_COLUMN_FINDER_H_
 
@@ -14,6 +16,12 @@
 #include <vector>
 
 namespace harvel::layout {
+
+// Text that reads as a label rather than a value: its first letter or digit
+// is a letter, it has more letters than digits, and it has two letters or
+// ends in a mark that ends a label (":", "=", "#", "."). So "NAME", "ID3",
+// "(kg)" and "K:" are labels; "USW00094728", "N", "A1" and "1990" are values.
+bool isWordLabel(std::string_view text);
 
 struct Run {
   long start = 0;  // from 0
@@ -44,6 +52,7 @@ class LineColumns {
   std::vector<std::uint8_t> filled_;   // 1 once a record is not blank at the position
   std::string first_;                  // the first record's byte, blank past its end
   std::vector<std::uint8_t> same_;     // 1 while every record has first_'s byte there
+  std::vector<std::uint8_t> always_;   // 1 while every record is not blank there
   std::string mark_;                   // the first byte not blank seen, blank until one is
   std::vector<std::uint8_t> markSame_; // 1 while every byte not blank there is mark_'s
 };
