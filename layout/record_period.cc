@@ -1,8 +1,10 @@
 #include "layout/record_period.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 
 namespace harvel::layout {
@@ -49,12 +51,85 @@ double alike(const LineShape& a, const LineShape& b) {
 }
 
 // How alike each line is to the line one record of `period` lines before
-// it, on average. Each comparison is of two lines whatever the period, so
-// a long period gains nothing by chance from having fewer lines to a place.
-double alikeAt(const std::vector<LineShape>& shapes, int period) {
-  double sum = 0;
-  for (std::size_t i = period; i < shapes.size(); ++i) sum += alike(shapes[i], shapes[i - period]);
-  return sum / static_cast<double>(shapes.size() - period);
+// it: the mean, and how far the single comparisons spread around it. Each
+// comparison is of two lines whatever the period, so a long period gains
+// nothing by chance from having fewer lines to a place.
+struct Alikeness {
+  double mean = 0;
+  double variance = 0;
+  std::size_t comparisons = 0;
+};
+
+Alikeness alikeAt(const std::vector<LineShape>& shapes, int period) {
+  double sum = 0, squares = 0;
+  for (std::size_t i = period; i < shapes.size(); ++i) {
+    const double a = alike(shapes[i], shapes[i - period]);
+    sum += a;
+    squares += a * a;
+  }
+  Alikeness result;
+  result.comparisons = shapes.size() - period;
+  const double n = static_cast<double>(result.comparisons);
+  result.mean = sum / n;
+  result.variance = std::max(0.0, squares / n - result.mean * result.mean);
+  return result;
+}
+
+// A gain over one line a record that the spread of the comparisons makes
+// likely by chance is no period: with few records, lines filled unevenly
+// (empty trailing fields, columns blank on some lines) repeat about as well
+// at some period as at one line, and the best of two dozen periods gains a
+// few hundredths by luck. Gains of records that are there stand many times
+// their spread above it.
+constexpr double kChanceSpreads = 4.0;
+
+bool beyondChance(const Alikeness& one, const Alikeness& at) {
+  const double spread = std::sqrt(one.variance / static_cast<double>(one.comparisons) +
+                                  at.variance / static_cast<double>(at.comparisons));
+  return at.mean - one.mean >= kChanceSpreads * spread;
+}
+
+// Whether every line of place `a` in the records starts with one word
+// (digits alike) that no line of place `b` starts with.
+bool startsApart(const std::vector<LineShape>& shapes, int period, int a, int b, std::size_t whole) {
+  const std::string& word = shapes[a].start;
+  for (std::size_t i = a; i < whole; i += period) {
+    if (shapes[i].start != word) return false;
+  }
+  for (std::size_t i = b; i < whole; i += period) {
+    if (shapes[i].start == word) return false;
+  }
+  return true;
+}
+
+// Lines of a record differ in their columns: some position holds text in
+// every line of one place in the record and in no line of another place
+// (a label, a column, a line longer than the others), or every line of one
+// place starts with a word no line of another starts with ("TEL" and "FAX").
+// Lines of one-line records differ only in how their columns are filled,
+// and every place in a "record" of theirs has text wherever another place
+// has it now and then.
+bool placesDifferInColumns(const std::vector<LineShape>& shapes, int period) {
+  std::vector<std::array<std::uint64_t, kShapeWords>> always(period), ever(period);
+  for (auto& words : always) words.fill(~std::uint64_t{0});
+  for (auto& words : ever) words.fill(0);
+  const std::size_t whole = shapes.size() / period * period;
+  for (std::size_t i = 0; i < whole; ++i) {
+    for (std::size_t w = 0; w < kShapeWords; ++w) {
+      always[i % period][w] &= shapes[i].filled[w];
+      ever[i % period][w] |= shapes[i].filled[w];
+    }
+  }
+  for (int a = 0; a < period; ++a) {
+    for (int b = 0; b < period; ++b) {
+      if (a == b) continue;
+      for (std::size_t w = 0; w < kShapeWords; ++w) {
+        if ((always[a][w] & ~ever[b][w]) != 0) return true;
+      }
+      if (startsApart(shapes, period, a, b, whole)) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -66,15 +141,16 @@ PeriodFinding findRecordPeriod(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) shapes.push_back(shapeOf(line));
   if (shapes.size() < 2) return finding;
 
-  finding.alikeAsOne = finding.alike = alikeAt(shapes, 1);
+  const Alikeness one = alikeAt(shapes, 1);
+  finding.alikeAsOne = finding.alike = one.mean;
   const int longest = std::min<int>(kMaxPeriod, static_cast<int>(shapes.size() / 3));
   if (longest < 2) return finding;
-  std::vector<double> alikeness(longest + 1, 0);
-  alikeness[1] = finding.alikeAsOne;
+  std::vector<Alikeness> alikeness(longest + 1);
+  alikeness[1] = one;
   double best = finding.alikeAsOne;
   for (int period = 2; period <= longest; ++period) {
     alikeness[period] = alikeAt(shapes, period);
-    best = std::max(best, alikeness[period]);
+    best = std::max(best, alikeness[period].mean);
   }
   // A multiple of the record's period does about as well as the period
   // itself, a little better or worse by chance: the smallest period that
@@ -83,13 +159,14 @@ PeriodFinding findRecordPeriod(const std::vector<std::string>& lines) {
   constexpr double kStandsOut = 0.05;
   const double enough = finding.alikeAsOne + kMostOfTheGain * (best - finding.alikeAsOne);
   for (int period = 1; period <= longest; ++period) {
-    if (alikeness[period] >= enough) {
+    if (alikeness[period].mean >= enough) {
       finding.lines = period;
-      finding.alike = alikeness[period];
+      finding.alike = alikeness[period].mean;
       break;
     }
   }
-  finding.standsOut = finding.lines > 1 && finding.alike - finding.alikeAsOne >= kStandsOut;
+  finding.standsOut = finding.lines > 1 && finding.alike - finding.alikeAsOne >= kStandsOut &&
+                      beyondChance(one, alikeness[finding.lines]) && placesDifferInColumns(shapes, finding.lines);
   if (!finding.standsOut) {
     finding.lines = 1;
     finding.alike = finding.alikeAsOne;

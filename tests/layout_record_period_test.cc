@@ -1,10 +1,12 @@
 // How many lines a record has, found from the lines alone: the period the
 // draft of harvel-fld takes. The thresholds decide it: at least three
 // records of a period in the sample, a gain over one line a record of at
-// least 0.05 to stand out, the smallest period that gains most of what the
-// best gains (not a multiple of it), and no period past 24.
+// least 0.05 and of four times its spread to stand out, the places of a
+// record differing in their columns, the smallest period that gains most of
+// what the best gains (not a multiple of it), and no period past 24.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -85,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodCase{"NearlyAlikeLinesMakeTheShorterPeriod",
                    repeated({"HEADER LINE", endingInBlanks(0), "HEADER LINE", endingInBlanks(1)}, 10), 2, true},
         PeriodCase{"UnlikeLinesMakeTheLongerPeriod",
-                   repeated({"HEADER LINE", unlike(3)[1], "HEADER LINE", unlike(3)[2]}, 10), 4, true}),
+                   repeated({"HEADER LINE", unlike(3)[1], "HEADER LINE", unlike(3)[2]}, 10), 4, true},
+        // Lines that differ only in trailing blanks have the same columns:
+        // their lengths repeat every two lines, but that makes no record.
+        PeriodCase{"TrailingBlanksAloneMakeNoRecord", repeated({"NAME  SMITH  1200", "NAME  SMITH  1200   "}, 10), 1,
+                   false}),
     [](const ::testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
 
 // Digits stand for any digit in the word a line starts with, so numbers
@@ -100,6 +106,62 @@ TEST(RecordPeriodStartWordTest, NumbersThatChangeFromRecordToRecordKeepThePeriod
   const PeriodFinding found = findRecordPeriod(lines);
   EXPECT_EQ(found.lines, 2);
   EXPECT_TRUE(found.standsOut);
+}
+
+// Records of one line whose seven fields are filled unevenly: each line
+// leaves off from one to five of its last fields, and leaves each field but
+// the first blank one time in three. Every place of a would-be record of
+// several lines then has text wherever another has it now and then, and no
+// period gains beyond what chance gives, whatever the number of lines.
+std::vector<std::string> unevenlyFilled(unsigned seed, int count) {
+  std::mt19937 random(seed);
+  const auto below = [&](unsigned n) { return static_cast<int>(random() % n); };
+  struct Field {
+    int start, width;
+    bool number;
+  };
+  const Field fields[] = {{0, 6, true}, {8, 12, false}, {22, 8, true}, {32, 5, false},
+                          {40, 14, false}, {56, 6, true}, {64, 10, false}};
+  std::vector<std::string> lines;
+  for (int n = 0; n < count; ++n) {
+    std::string line(80, ' ');
+    const int filled = 2 + below(6);
+    for (int f = 0; f < filled; ++f) {
+      if (f > 0 && below(3) == 0) continue;
+      const Field& field = fields[f];
+      const int length = 1 + below(static_cast<unsigned>(field.width));
+      for (int i = 0; i < length; ++i) {
+        const char c = field.number ? static_cast<char>('0' + below(10)) : "ABCDEFGH "[below(9)];
+        line[field.number ? field.start + field.width - length + i : field.start + i] = c;
+      }
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(RecordPeriodUnevenTest, OneLineRecordsFilledUnevenlyStayOneLine) {
+  for (int count : {12, 30, 40, 60, 197}) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+      const PeriodFinding found = findRecordPeriod(unevenlyFilled(seed, count));
+      EXPECT_EQ(found.lines, 1) << count << " lines, seed " << seed;
+      EXPECT_FALSE(found.standsOut) << count << " lines, seed " << seed;
+    }
+  }
+}
+
+// The same lines as records of four lines, each place with a label of its
+// own before its fields, are records of four lines even with few of them.
+TEST(RecordPeriodUnevenTest, LabelledLinesFilledUnevenlyMakeTheirRecord) {
+  for (int records : {3, 8, 40}) {
+    std::vector<std::string> lines = unevenlyFilled(7, records * 4);
+    const char* labels[] = {"EMP ", "    ADDR ", "  PHONE ", "NOTE: "};
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = labels[i % 4] + lines[i];
+    const PeriodFinding found = findRecordPeriod(lines);
+    EXPECT_EQ(found.lines, 4) << records << " records";
+    EXPECT_TRUE(found.standsOut) << records << " records";
+  }
 }
 
 }  // namespace
