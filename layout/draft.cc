@@ -135,6 +135,13 @@ Outcome takeEveryLine(Sample& sample, RecordLines& seen) {
   }
 }
 
+// A boundary between columns is a position blank in every record with text
+// on both sides of it, or a label beside a value. Packed data has none: its
+// lines are one run of text each, which the data alone cannot cut.
+bool anyColumnBoundary(const std::vector<std::vector<Run>>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const std::vector<Run>& runs) { return runs.size() > 1; });
+}
+
 // A table whose first start is 1 reads back as counting from 1; the first
 // column takes in the byte before it, blank in every record.
 void widenFirstColumn(Draft& draft, std::vector<std::string>* notes) {
@@ -175,6 +182,14 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, char separator,
   if (draft->layout.columns.empty()) {
     return Outcome::failure("the data file " + dataName +
                             " gives nothing to go on: every line holds the same text in every record");
+  }
+  if (!anyColumnBoundary(draft->lines)) {
+    return Outcome::failure(
+        "no column boundary found in the data file " + dataName + ": no byte is blank in every record " +
+        "between two values, so its fields (packed end to end) cannot be told apart from the data alone; " +
+        "give its layout instead, as harvel-fld LAYOUT --data " + dataName +
+        ", where LAYOUT is a layout table, a list of widths, SAS INPUT, SPSS DATA LIST or Stata infix " +
+        "statements, or a DDI codebook");
   }
   widenFirstColumn(*draft, notes);
   draft->holdsSeparator = seen.separators.columnsHolding(draft->layout);

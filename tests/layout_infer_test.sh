@@ -4,9 +4,12 @@
 # record, columns empty in some records, a line longer than 255 bytes) are
 # drafted from their data alone and compared with the layout that made them;
 # the record's line count is found for 1 to 12 lines; the example job's
-# draft cuts the same values as its own definition file; data that gives
-# nothing to go on is refused in words; a large file is drafted in about the
-# time of one run over it.
+# draft cuts the same values as its own definition file; files that look
+# like something they are not (a key the same on every line, a mark in a few
+# lines, one-line records filled unevenly) are drafted as what they are, and
+# the run cuts every byte of their values; data that gives nothing to go on,
+# or packed data with no column boundary, is refused in words; a large file
+# is drafted in about the time of one run over it.
 #
 # Usage: layout_infer_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -265,12 +268,77 @@ if done.returncode == 0:
             pairs[c] is not None and values[pairs[c]].strip() == their[c].strip() for c in range(len(own)))
         check(f"staff record {n}: the same values as the example's own", same, f"\n  {values}\n  {their}")
 
+# --- Files that look like something they are not -----------------------------------
+# Each is drafted, its definition file is run, and the run must cut every
+# byte that is not blank in the data into one of the drafted columns, each
+# value as a plain slicing of its line by the drafted table.
+def covered(name, lines, want_lines=1, want=()):
+    folder = f"{work}/{name}"
+    os.makedirs(folder)
+    write(f"{folder}/{name}.dat", lines)
+    done = infer(folder, f"{name}.dat", "-o", f"{name}.fld", "--layout-out", "layout.csv", "--output-ext", ".xtr",
+                 "--separator", "/")
+    if not check(f"{name}: exit 0", done.returncode == 0, done.stderr.decode(errors="replace")):
+        return
+    with open(f"{folder}/{name}.fld", newline="") as f:
+        found = lines_per_record(f.read())
+    check(f"{name}: {want_lines} line a record", found == want_lines, f"got {found}")
+    table = read_table(f"{folder}/layout.csv")
+    for column in want:
+        check(f"{name}: a column at line {column[0]} byte {column[1] + 1} for {column[2]} bytes",
+              column in [(l, s, n) for _, l, s, n in table], repr(table))
+    records = [lines[i:i + found] for i in range(0, len(lines) - found + 1, found)]
+    got = run_job(folder, name).decode().split("\r\n")[:-1]
+    sliced = ["/".join(rec[l - 1][s:s + n] for _, l, s, n in table) for rec in records]
+    check(f"{name}: the run cuts what a slicing by the drafted table cuts", got == sliced,
+          f"\n  want {sliced[:2]}\n  got  {got[:2]}")
+    lost = [(i + 1, p) for i, l in enumerate(lines) for p, c in enumerate(l) if c != " " and not any(
+        line == 1 + i % found and s <= p < s + n for _, line, s, n in table)]
+    check(f"{name}: no byte of a value is left out of the columns", not lost, f"line, byte: {lost[:5]}")
+
+# A station's records: its key is the same on every line, and is a field.
+rng = random.Random("station")
+covered("station", ["USW00094728 2020%02d%02d %5d %4d" % (1 + i // 28, 1 + i % 28, rng.randrange(-200, 400),
+                                                         rng.randrange(0, 999)) for i in range(60)],
+        want=[(1, 0, 11)])
+# A mark in 3 lines of 197 (a flag) is a field, not a constant.
+rng = random.Random("flag")
+covered("flagged", [("%-8s %6d %s" % (rng.choice(["SMITH", "JONES", "LEE", "BROWN"]), rng.randrange(10 ** 6),
+                                      "**" if i in (10, 50, 120) else "")).rstrip() for i in range(197)],
+        want=[(1, 16, 2)])
+# Records of one line with empty trailing fields and columns blank on some
+# lines repeat at some period by chance (with 30 lines, 9 lines a record; with
+# 40, 8): they stay one line a record.
+def unevenly_filled(seed, count):
+    rng = random.Random(seed)
+    fields = [(0, 6, "id"), (8, 12, "t"), (22, 8, "n"), (32, 5, "t"), (40, 14, "t"), (56, 6, "n"), (64, 10, "t")]
+    lines = []
+    for _ in range(count):
+        buf = [" "] * 80
+        for k, (start, width, kind) in enumerate(fields[:rng.randint(2, len(fields))]):
+            if k > 0 and rng.random() < 0.3:
+                continue
+            if kind == "id":
+                v = "%06d" % rng.randrange(10 ** 6)
+            elif kind == "n":
+                v = str(rng.randrange(10 ** rng.randint(1, width))).rjust(width)
+            else:
+                v = "".join(rng.choice("ABCDEFGH ") for _ in range(rng.randint(1, width))).strip() or "Q"
+            buf[start:start + len(v)] = v
+        lines.append("".join(buf).rstrip())
+    return lines
+covered("uneven30", unevenly_filled(8, 30))
+covered("uneven40", unevenly_filled(30, 40))
+
 # --- Nothing to go on ------------------------------------------------------------
 refusals = [
     ("empty", b"", "is empty: there is nothing to go on"),
     ("binary", bytes(range(256)) * 40, "looks binary or compressed"),
     ("LF line ends", b"".join(b"NAME %05d CITY\n" % i for i in range(50)), "convert it to CR LF first"),
     ("all the same", b"----------\r\n" * 20, "gives nothing to go on"),
+    # Packed data: no position is blank in every record, so no boundary.
+    ("packed", b"".join(b"%08d%s%05d\r\n" % (i * 7919 % 10 ** 8, b"ABCXYZ"[i % 6:i % 6 + 1] * 3, i) for i in range(50)),
+     "no column boundary found in the data file d.dat"),
 ]
 for what, data, message in refusals:
     folder = f"{work}/refused-{len(os.listdir(work))}"
@@ -281,6 +349,10 @@ for what, data, message in refusals:
     err = done.stderr.decode(errors="replace")
     check(f"{what}: status 1 and says so", done.returncode == 1 and message in err, err)
     check(f"{what}: creates nothing", sorted(os.listdir(folder)) == ["d.dat"], os.listdir(folder))
+    if what == "packed":
+        check("packed: suggests giving the layout, in each form harvel-fld reads",
+              all(form in err for form in ("harvel-fld LAYOUT --data d.dat", "layout table", "widths", "SAS INPUT",
+                                           "SPSS DATA LIST", "Stata infix", "DDI codebook")), err)
 
 # --- A large file: about the time of one run over it ------------------------------
 # Timed only in an optimised build: a sanitizer build slows the draft's byte
