@@ -226,6 +226,20 @@ TEST(LineFeedViewTest, WritesGoThroughAndTheBytesAreNotTheFiles) {
   EXPECT_TRUE(systemFileSystem().bytesAsStored(0));
 }
 
+TEST(LineFeedViewTest, AFileEndsAtItsLengthAtTheOpenAsWithoutTheView) {
+  FakeFileSystem disk;
+  // Past the first block, which the open reads.
+  disk.files["in"] = std::string(kInputBlockSize, 'a') + "\nb\n";
+  LineFeedView view(disk);
+  std::unique_ptr<TextInput> in;
+  ASSERT_TRUE(openInputFile(view, "in", &in).ok());
+  disk.files["in"] += "grown\n";
+  std::string line;
+  std::string last;
+  while (readLine(*in, &line).ok()) last = line;
+  EXPECT_EQ(last, "b");
+}
+
 TEST(LineFeedViewTest, AFailedReadOfTheFileIsTheReadsFailure) {
   FakeFileSystem disk;
   disk.files["in"] = someLines(5, "n", 600, false);

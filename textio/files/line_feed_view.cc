@@ -26,7 +26,7 @@ Status LineFeedView::startReading(Status opened, int handle, std::uint64_t behin
   }
   Reading& reading = readings_[handle];
   reading = Reading();
-  reading.stream = behindLength == kStreamLength;
+  reading.length = behindLength;
   reading.starts.push_back(Mark());
   *length = kStreamLength;
   return Status();
@@ -104,11 +104,14 @@ Status LineFeedView::readView(int handle, Reading& reading, std::uint64_t offset
   char scrap[256];
   std::size_t filled = 0;
   while (filled < size) {
-    const std::uint64_t wanted = offset + size - at.view;
+    // No more of the file than the view still wants, nor past its length.
+    const std::uint64_t wanted = std::min(offset + size - at.view, reading.length - at.raw);
     const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kRawRead));
     std::size_t read = 0;
-    bool behindEnded = false;
-    if (reading.stream && arrived) {
+    bool behindEnded = ask == 0;
+    if (ask == 0) {
+      // At the length: the file ends here.
+    } else if (reading.length == kStreamLength && arrived) {
       HARVEL_RETURN_IF_FAILED(behind_.readArrived(handle, at.raw, raw_.get(), ask, &read, &behindEnded));
     } else {
       HARVEL_RETURN_IF_FAILED(behind_.readAt(handle, at.raw, raw_.get(), ask, &read));

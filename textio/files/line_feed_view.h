@@ -8,7 +8,8 @@
 //
 // The view of a file is longer than the file by its lone LFs, which are not
 // known before they are read, so every file is opened with kStreamLength:
-// its end is where a read first comes up short. A read starts at a place the
+// its end is where a read first comes up short, which is where the file's
+// length taken at the open ends its bytes, as for any file. A read starts at a place the
 // view has already reached: in practice where the last one ended, or the
 // start of a block of the file layer read again, which for a stream is read
 // again each time more of it has arrived. The view marks where its recent
@@ -64,7 +65,7 @@ class LineFeedView final : public FileSystem {
     std::uint64_t loneBefore = 0;
   };
   struct Reading {
-    bool stream = false;      // the file behind is read as a stream
+    std::uint64_t length = 0; // of the file behind, taken at its open
     std::vector<Mark> starts; // where reads started, ascending; the file's start first
     Mark furthest;
   };
