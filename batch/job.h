@@ -26,6 +26,8 @@ struct BatchSettings {
   bool header = true;
   std::vector<std::string> columnNames;
   bool sync = false;  // each output on the disk before it takes its final name
+  // A lone LF ends a line too (line_feed_view.h), not only a CR.
+  bool loneLineFeedsEndLines = true;
   // The mode an ordinary new file gets (what the umask leaves of rw-rw-rw-),
   // taken once: the umask belongs to the process, not to one job.
   unsigned fileMode = 0644;
@@ -51,6 +53,7 @@ struct JobResult {
   int osError = 0;   // the operating system's error number, when known
   long records = 0;
   std::uint64_t bytesWritten = 0;
+  std::uint64_t loneLineFeeds = 0;  // line ends at an LF alone, read as line ends
   bool partialKept = false;
   // A regular data file's length when the job took it and when it let it
   // go: they differ when the file shrank or grew while it was read.

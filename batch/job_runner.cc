@@ -12,6 +12,7 @@
 #include "extractor/record_loop.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/full_io.h"
+#include "textio/files/line_feed_view.h"
 #include "textio/files/text_input.h"
 #include "textio/files/text_output.h"
 
@@ -87,8 +88,12 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   Descriptor keep(job.standardStreams ? -1 : ::dup(output.get()));
   if (!job.standardStreams && keep.get() < 0) return track.end(cannotOpen("output", errno, 0));
 
+  // The data as the line reading sees it: through the view that ends a line
+  // at a lone LF too, or as the file is.
+  LineFeedView lineFeedsEndLines(files);
+  FileSystem& dataFiles = settings.loneLineFeedsEndLines ? static_cast<FileSystem&>(lineFeedsEndLines) : files;
   std::unique_ptr<TextInput> data;
-  Status opened = adoptInputFile(files, input.release(), &data);
+  Status opened = adoptInputFile(dataFiles, input.release(), &data);
   if (!opened.ok()) return track.end(cannotOpen("data", files.lastError(), opened.code()));
   opened = adoptOutputFile(files, output.release(), &workspace.output);
   if (!opened.ok()) return track.end(cannotOpen("output", files.lastError(), opened.code()));
@@ -96,11 +101,14 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   // A stream's records reach the output as they arrive: what is ready is
   // written out each time the reading may wait for more (a slow feed is
   // seen at once, and an end signal while waiting loses nothing written).
-  data->writeOutBeforeWaiting(&written);
+  // (A regular file read through the view has no length either, but its
+  // reads never wait: its output is written out as a file's is.)
+  if (data->arrivesOverTime()) data->writeOutBeforeWaiting(&written);
 
   JobResult result;
   Status done = writeOutput(settings, *data, written, *workspace.records, &result.records);
   Status closed = data->close().at(place::kDataClose);
+  result.loneLineFeeds = lineFeedsEndLines.loneLineFeeds();
   std::uint64_t atOpen, atClose;
   if (files.dataLengths(&atOpen, &atClose)) {
     result.dataLengthAtOpen = atOpen;

@@ -180,6 +180,7 @@ int run(int argc, char** argv) {
   settings.trim = options.trim;
   settings.header = options.header;
   settings.sync = options.sync;
+  settings.loneLineFeedsEndLines = options.loneLineFeedsEndLines;
   settings.fileMode = ordinaryFileMode();
   const RecordLoopPlan loopPlan = planRecordLoop(kEdition, *definitions);
   settings.loopPlan = &loopPlan;

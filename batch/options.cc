@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "textio/program/option_refusal.h"
 
@@ -11,6 +12,7 @@ namespace harvel::batch {
 
 const char kUsageText[] =
     "Usage: harvel-batch -f LAYOUT [-o DIR] [-j N] [--sync] [--zero-based|--one-based]\n"
+    "                    [--line-ends any|cr]\n"
     "                    [--csv [--trim] [--header-from LAYOUT | --no-header]] DATA...\n"
     "Cuts the fields that LAYOUT defines out of every DATA file, each one a job of\n"
     "its own. LAYOUT is a field-definition file (.fld), or a layout in any form\n"
@@ -30,6 +32,9 @@ const char kUsageText[] =
     "when the job has finished. A job that fails leaves the earlier output as it\n"
     "was and its own partial output as BASE.EXT.partial.\n"
     "DATA '-' reads standard input and writes the output to standard output.\n"
+    "A line of DATA ends at LF, CR LF or CR, in any mix (a CR LF is one line end,\n"
+    "a blank line is a line); a line over 255 bytes is read in pieces of 255, as\n"
+    "harvel reads it. The line for a file says how many lines ended at LF alone.\n"
     "\n"
     "  -f LAYOUT            the layout for every data file, for instance\n"
     "                       -f survey.fld, -f survey.sas, -f codebook.xml\n"
@@ -41,6 +46,9 @@ const char kUsageText[] =
     "      --trim           with --csv: remove blanks at both ends of every value\n"
     "      --zero-based     a layout table's starts and ends count from 0\n"
     "      --one-based      a layout table's starts and ends count from 1\n"
+    "      --line-ends cr   end lines only at CR, with the LFs after it, as harvel\n"
+    "                       does (an LF alone is a byte of the line): the output is\n"
+    "                       byte for byte harvel's; --line-ends any is the default\n"
     "      --header-from T  with --csv and a layout without names (a .fld, widths):\n"
     "                       take the column names from the layout T; a layout with\n"
     "                       names gives them itself\n"
@@ -56,7 +64,7 @@ const char kUsageText[] =
 
 namespace {
 
-enum LongOnly { kCsv = 256, kTrim, kHeaderFrom, kNoHeader, kSync, kZeroBased, kOneBased, kHelp, kVersion };
+enum LongOnly { kCsv = 256, kTrim, kHeaderFrom, kNoHeader, kSync, kZeroBased, kOneBased, kLineEnds, kHelp, kVersion };
 
 bool parseCount(const char* text, int* count) {
   char* end = nullptr;
@@ -107,6 +115,7 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
       {"sync", no_argument, nullptr, kSync},
       {"zero-based", no_argument, nullptr, kZeroBased},
       {"one-based", no_argument, nullptr, kOneBased},
+      {"line-ends", required_argument, nullptr, kLineEnds},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
@@ -156,6 +165,14 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         options->base = base;
         break;
       }
+      case kLineEnds:
+        if (std::strcmp(optarg, "any") != 0 && std::strcmp(optarg, "cr") != 0) {
+          *error = "--line-ends wants any (LF, CR LF or CR end a line) or cr (as harvel reads), not '" +
+                   std::string(optarg) + "'";
+          return false;
+        }
+        options->loneLineFeedsEndLines = std::strcmp(optarg, "any") == 0;
+        break;
       case kHelp:
         options->help = true;
         return true;

@@ -19,6 +19,7 @@ struct Options {
   bool header = true;         // off with --no-header
   std::string headerFrom;     // --header-from: the layout naming the columns
   layout::PositionBase base = layout::PositionBase::kFound;  // --zero-based, --one-based
+  bool loneLineFeedsEndLines = true;  // off with --line-ends cr
   std::vector<std::string> data;  // "-" is standard input to standard output
   bool help = false;
   bool version = false;

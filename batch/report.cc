@@ -31,6 +31,13 @@ std::string changeWhileRead(const JobResult& result) {
          plural(static_cast<long long>(after - before), "byte", "bytes") + " added were not read)";
 }
 
+// Lines that ended at an LF without a CR before it are said: harvel itself
+// reads on past such an LF, and --line-ends cr reads as it does.
+std::string loneLineFeedsInWords(std::uint64_t count) {
+  if (count == 0) return "";
+  return "; " + plural(static_cast<long long>(count), "line", "lines") + " ended by LF alone";
+}
+
 }  // namespace
 
 std::string jobLine(const Job& job, const JobResult& result) {
@@ -41,7 +48,7 @@ std::string jobLine(const Job& job, const JobResult& result) {
   switch (result.outcome) {
     case Outcome::kFinished:
       return line + counts + ", finished -> " + (job.standardStreams ? "standard output" : job.output) +
-             changeWhileRead(result);
+             changeWhileRead(result) + loneLineFeedsInWords(result.loneLineFeeds);
     case Outcome::kCannotOpen:
       if (std::strcmp(result.failedFile, "output") == 0) {
         return line + "the output " + (job.standardStreams ? "standard output" : job.output) +
