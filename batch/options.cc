@@ -26,6 +26,7 @@ const char kUsageText[] =
     "  survey.dct     dictionary { _column(2) int YEAR %4f str8 SERIAL %8s }\n"
     "  codebook.xml   a DDI codebook: <var name=\"YEAR\"><location StartPos=\"2\"\n"
     "                 EndPos=\"5\"/></var> ...\n"
+    "  record.cpy     a COBOL copybook: 01 REC. 05 ID PIC 9(6). 05 AMT PIC S9(5)V99.\n"
     "The output of DATA is DIR/BASE plus the output extension of the .fld's header,\n"
     "or .csv for any other layout (BASE is the data file's name without its last\n"
     "extension); it is written under a temporary name and renamed into place only\n"

@@ -82,4 +82,16 @@ Outcome checkNoOverlap(const Layout& layout) {
   return Outcome();
 }
 
+Outcome checkReadAsLines(const Layout& layout) {
+  for (const Column& column : layout.columns) {
+    const types::Storage storage = column.valueType.storage;
+    if (storage == types::Storage::kDigits) continue;
+    return Outcome::failure((column.sourceLine > 0 ? atLine(column.sourceLine) : "") + column.name + " is " +
+                            (storage == types::Storage::kPacked ? "packed decimal (COMP-3)" : "binary (COMP)") +
+                            ", whose bytes are kept whole only in records read by their length; the data here is "
+                            "read as lines of text, which makes such bytes blanks");
+  }
+  return Outcome();
+}
+
 }  // namespace harvel::layout

@@ -27,6 +27,11 @@ Outcome finishLayout(Layout* layout);
 // layout's line of the later one when it is known.
 Outcome checkNoOverlap(const Layout& layout);
 
+// Fails on the first column whose bytes are packed decimal or binary: the
+// reading of lines turns every byte outside the printable ones into a
+// blank, so such a number survives only in records read by their length.
+Outcome checkReadAsLines(const Layout& layout);
+
 }  // namespace harvel::layout
 
 #endif  // HARVEL_LAYOUT_TABLE_LAYOUT_CHECKS_H_

@@ -86,6 +86,35 @@ Signs statementSigns(std::string_view text) {
   return signs;
 }
 
+// An entry such as "01 CUSTOMER-RECORD." or "05 AMOUNT PIC S9(5)V99."
+// starts a line's code (after a sequence number, when there is one), and a
+// PIC clause follows somewhere.
+bool looksLikeCopybook(std::string_view text) {
+  bool entry = false, picture = false;
+  std::size_t from = 0;
+  while (from < text.size() && !(entry && picture)) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(from, end - from);
+    from = end + 1;
+    std::size_t i = 0;
+    if (line.size() > 7 && line.find_first_not_of("0123456789 ") >= 6 && line[6] == ' ') i = 7;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t digits = i;
+    while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+    if (digits > i && digits - i <= 2 && digits < line.size() && line[digits] == ' ') {
+      const std::vector<std::string> words = leadingWords(line.substr(digits), 1);
+      if (!words.empty()) entry = true;
+    }
+    for (std::size_t p = line.find_first_of("pP"); p != std::string_view::npos; p = line.find_first_of("pP", p + 1)) {
+      if (p > 0 && line[p - 1] != ' ') continue;
+      const std::string word = lowered(std::string(line.substr(p, 8)));
+      if (word.rfind("pic ", 0) == 0 || word.rfind("picture ", 0) == 0) picture = true;
+    }
+  }
+  return entry && picture;
+}
+
 LayoutForm hintOf(std::string_view fileName) {
   const std::size_t dot = fileName.find_last_of('.');
   const std::size_t slash = fileName.find_last_of('/');
@@ -99,6 +128,7 @@ LayoutForm hintOf(std::string_view fileName) {
   if (ext == "dct") return LayoutForm::kStataDictionary;
   if (ext == "xml") return LayoutForm::kDdiCodebook;
   if (ext == "toml") return LayoutForm::kLayoutFile;
+  if (ext == "cpy" || ext == "cob" || ext == "cbl" || ext == "copy") return LayoutForm::kCopybook;
   return LayoutForm::kUnknown;
 }
 
@@ -107,7 +137,7 @@ LayoutForm hintOf(std::string_view fileName) {
 const char kLayoutForms[] =
     "a layout table (CSV whose header names the columns' names, starts, lengths or ends), a list of widths, "
     "a SAS INPUT statement, an SPSS DATA LIST command, a Stata infix command or dictionary (.dct), "
-    "a DDI codebook (XML), or a layout file (TOML, [[type]] with its fields)";
+    "a DDI codebook (XML), a COBOL copybook, or a layout file (TOML, [[type]] with its fields)";
 
 const char* formName(LayoutForm form) {
   switch (form) {
@@ -120,6 +150,7 @@ const char* formName(LayoutForm form) {
     case LayoutForm::kStataDictionary: return "a Stata dictionary";
     case LayoutForm::kDdiCodebook: return "a DDI codebook";
     case LayoutForm::kLayoutFile: return "a layout file";
+    case LayoutForm::kCopybook: return "a COBOL copybook";
     case LayoutForm::kUnknown: break;
   }
   return "no layout";
@@ -144,6 +175,7 @@ LayoutForm findLayoutForm(std::string_view text, std::string_view fileName) {
   const bool table = parseCsv(text.substr(0, text.find_first_of("\r\n")), &rows).ok() && !rows.empty() &&
                      namesLayoutColumns(rows.front().values);
   const std::pair<bool, LayoutForm> shown[] = {
+      {looksLikeCopybook(text), LayoutForm::kCopybook},
       {signs.dictionary, LayoutForm::kStataDictionary}, {signs.infix, LayoutForm::kStataInfix},
       {signs.spss, LayoutForm::kSpssDataList},          {signs.sas, LayoutForm::kSasInput},
       {table, LayoutForm::kTable},
@@ -176,6 +208,7 @@ Outcome readLayoutForm(LayoutForm form, std::string_view text, PositionBase base
     case LayoutForm::kStataDictionary: return readStataDictionary(text, layout);
     case LayoutForm::kDdiCodebook: return readDdiCodebook(text, layout);
     case LayoutForm::kLayoutFile: return readOneTypeLayout(text, layout);
+    case LayoutForm::kCopybook: return readCopybook(text, layout, notes);
     case LayoutForm::kDefinitionFile:
     case LayoutForm::kUnknown: break;
   }

@@ -25,6 +25,7 @@ enum class LayoutForm {
   kStataDictionary,
   kDdiCodebook,
   kLayoutFile,  // the TOML layout file of record types (record_types/)
+  kCopybook,
 };
 
 // "a SAS INPUT statement", for messages.

@@ -5,7 +5,9 @@
 #ifndef HARVEL_LAYOUT_TABLE_LAYOUT_FORMS_H_
 #define HARVEL_LAYOUT_TABLE_LAYOUT_FORMS_H_
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "layout_table/layout_table.h"
 #include "layout_table/outcome.h"
@@ -36,6 +38,11 @@ Outcome readStataDictionary(std::string_view text, Layout* layout);
 // StartPos, EndPos and width; RecSegNo the record's line), namespace
 // prefixes allowed.
 Outcome readDdiCodebook(std::string_view text, Layout* layout);
+
+// A COBOL copybook: the data description entries of one record, each
+// column with its type from its PICTURE, USAGE and SIGN; `notes` receives
+// what is left out (items that REDEFINES others, level 66).
+Outcome readCopybook(std::string_view text, Layout* layout, std::vector<std::string>* notes);
 
 }  // namespace harvel::layout
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "layout_table/outcome.h"
+#include "types/field_type.h"
 
 namespace harvel::layout {
 
@@ -27,6 +28,9 @@ struct Column {
   std::string description;
   std::string type;
   std::optional<int> decimals;
+  // What the column's text means, as far as the layout tells (text when it
+  // does not); written by its type only when the output asks for types.
+  types::FieldType valueType;
 };
 
 struct Layout {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "types/field_type.h"
@@ -20,6 +21,8 @@ struct ValueCase {
   ValueState state;
   std::string_view written;  // the value's text, for kValue
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 FieldType number(ValueKind kind, SignForm sign = SignForm::kLeading, int decimals = 0, int scale = 0) {
   FieldType type;
@@ -177,6 +180,37 @@ INSTANTIATE_TEST_SUITE_P(
                   kMissing, ""}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
+FieldType stored(Storage storage, ValueKind kind, int decimals = 0, bool isSigned = true) {
+  FieldType type = number(kind, SignForm::kLeading, decimals);
+  type.storage = storage;
+  type.binarySigned = isSigned;
+  return type;
+}
+
+using namespace std::string_view_literals;
+
+// Packed and binary bytes as a record read by length keeps them: every
+// byte counts, blanks (0x20) and codes included.
+INSTANTIATE_TEST_SUITE_P(
+    StoredBytes, TypedValueTest,
+    ::testing::Values(
+        ValueCase{"PackedPositive", stored(Storage::kPacked, kDec, 2), "\x12\x34\x5C"sv, kOk, "123.45"},
+        ValueCase{"PackedNegative", stored(Storage::kPacked, kInt), "\x00\x12\x3D"sv, kOk, "-123"},
+        ValueCase{"PackedUnsignedF", stored(Storage::kPacked, kInt), "\x99\x9F"sv, kOk, "999"},
+        ValueCase{"PackedOneByte", stored(Storage::kPacked, kInt), "\x7B"sv, kOk, "-7"},
+        ValueCase{"PackedSameHalves", stored(Storage::kPacked, kInt), "\x01\xCC"sv, kBad, ""},
+        ValueCase{"PackedNoSign", stored(Storage::kPacked, kInt), "\x12\x34"sv, kBad, ""},
+        ValueCase{"PackedBlanksAreNoDigits", stored(Storage::kPacked, kInt), "   "sv, kBad, ""},
+        ValueCase{"BinaryHalfword", stored(Storage::kBinary, kInt), "\x01\x00"sv, kOk, "256"},
+        ValueCase{"BinaryMinusOne", stored(Storage::kBinary, kInt), "\xFF\xFF"sv, kOk, "-1"},
+        ValueCase{"BinaryUnsigned", stored(Storage::kBinary, kInt, 0, false), "\xFF\xFF"sv, kOk, "65535"},
+        ValueCase{"BinaryFullwordDecimals", stored(Storage::kBinary, kDec, 2), "\xFF\xFF\xFF\x85"sv, kOk,
+                  "-1.23"},
+        ValueCase{"BinaryDoublewordZero", stored(Storage::kBinary, kInt), "\0\0\0\0\0\0\0\0"sv, kOk, "0"},
+        ValueCase{"BinaryPastEighteenDigits", stored(Storage::kBinary, kInt), "\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF"sv,
+                  kBad, ""}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
 TEST(DecimalAsDouble, NearestDouble) {
   FieldType type = number(kDec, SignForm::kLeading, 2);
   std::string error;
@@ -192,8 +226,15 @@ struct SettleCase {
   std::string_view refusal;  // a piece of the message; empty when accepted
 };
 
+void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
+
 FieldType withCodes(FieldType type, std::vector<std::string> yes) {
   type.trueCodes = std::move(yes);
+  return type;
+}
+
+FieldType withStorage(FieldType type, Storage storage) {
+  type.storage = storage;
   return type;
 }
 
@@ -232,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettleCase{"TwoMonths", calendar(ValueKind::kDate, "YYYYMMDDMM"), "same field twice"},
         SettleCase{"TimeWithoutMinutes", calendar(ValueKind::kTime, "HH"), "wants an hour"},
         SettleCase{"DayInATime", calendar(ValueKind::kTime, "HHMMDD"), "none of HH, MM, SS"},
+        SettleCase{"PackedText", withStorage(text(), Storage::kPacked), "hold numbers"},
         SettleCase{"CodeBothWays", boolean({"1", "Y"}, {"Y"}), "'Y' is both"},
         SettleCase{"CodesOnANumber", withCodes(number(kInt), {"1"}), "belong to a boolean"}),
     [](const ::testing::TestParamInfo<SettleCase>& info) { return std::string(info.param.name); });

@@ -64,6 +64,10 @@ bool settleFieldType(FieldType* type, std::string* error) {
     *error = "decimals, scale and sign belong to numbers, and this field is " + kind + ": make it a decimal or an integer";
     return false;
   }
+  if (!isNumber(type->kind) && type->storage != Storage::kDigits) {
+    *error = "packed and binary bytes hold numbers, and this field is " + kind;
+    return false;
+  }
   if (type->kind == ValueKind::kInteger && (type->decimals != 0 || type->scale < 0)) {
     *error = "an integer has no digits after the point: make it a decimal to give it decimals or a negative scale";
     return false;

@@ -32,6 +32,13 @@ enum class SignForm {
   kTrailingZoned,
 };
 
+// How a number's digits are kept in the field's bytes: as digits (text),
+// packed two to a byte with the sign in the last half byte (C or F
+// positive, D negative), or as a binary integer, most significant byte
+// first. Packed and binary bytes survive only in records read by length,
+// never in lines, whose reading turns such bytes into blanks.
+enum class Storage { kDigits, kPacked, kBinary };
+
 struct ValueLabel {
   std::string code;
   std::string label;
@@ -49,6 +56,8 @@ struct FieldType {
   // 2 makes 123 into 12300, -3 makes 5 into 0.005.
   int scale = 0;
   SignForm sign = SignForm::kLeading;
+  Storage storage = Storage::kDigits;
+  bool binarySigned = true;  // a binary number's first bit is its sign
   // A date's or a time's pattern (calendar_pattern.h); empty takes
   // YYYYMMDD for a date and HHMMSS for a time.
   std::string format;

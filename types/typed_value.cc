@@ -4,6 +4,7 @@
 #include <string>
 
 #include "types/signed_number.h"
+#include "types/stored_number.h"
 
 namespace harvel::types {
 namespace {
@@ -36,7 +37,10 @@ Value invalid(std::string_view text, const char* problem) {
 
 Value readNumber(const FieldType& type, std::string_view text, std::string_view bare) {
   SignedNumber number;
-  if (const char* problem = readSignedNumber(bare, type.sign, &number)) return invalid(text, problem);
+  const char* problem = type.storage == Storage::kPacked   ? readPackedNumber(text, &number)
+                        : type.storage == Storage::kBinary ? readBinaryNumber(text, type.binarySigned, &number)
+                                                           : readSignedNumber(bare, type.sign, &number);
+  if (problem != nullptr) return invalid(text, problem);
   if (type.kind == ValueKind::kInteger && number.point) {
     return invalid(text, "has a decimal point, and the field is an integer");
   }
@@ -83,6 +87,8 @@ void appendDecimal(const Value& value, std::string& out) {
 }  // namespace
 
 Value readValue(const FieldType& type, std::string_view text) {
+  // Packed and binary bytes are never blank or a code: every byte counts.
+  if (type.storage != Storage::kDigits) return readNumber(type, text, text);
   const std::string_view bare = withoutBlanks(text);
   Value value;
   value.text = text;

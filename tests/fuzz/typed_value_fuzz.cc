@@ -30,6 +30,11 @@ FieldType chosenType(std::uint8_t kindByte, std::uint8_t attributeByte) {
     } else {
       type.scale = (attributeByte / 7) % 3;
     }
+    if (kindByte & 0x40) {
+      type.storage = attributeByte & 1 ? Storage::kPacked : Storage::kBinary;
+      type.binarySigned = (attributeByte & 2) != 0;
+      type.sign = SignForm::kLeading;
+    }
   } else if (type.kind == ValueKind::kDate) {
     type.format = kPatterns[attributeByte % 6];
     type.pivotYear = 1900 + attributeByte;

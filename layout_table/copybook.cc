@@ -1,0 +1,541 @@
+// COBOL copybooks: the data description entries of one record. Levels 01 to
+// 49 nest groups and their items; an item's PICTURE (X, A, 9, S, V, P and
+// repeat counts, or an edited picture, read as text) and USAGE (DISPLAY,
+// COMP-3 or PACKED-DECIMAL, COMP, COMP-4 or BINARY) give its bytes and its
+// type; SIGN LEADING|TRAILING [SEPARATE] says where a signed number's sign
+// is (by default punched over its last digit); OCCURS n TIMES repeats an
+// item or a group, its columns named NAME_1, NAME_2, ...; FILLER takes its
+// bytes and no column; an item that REDEFINES the one before it is another
+// view of the same bytes, left out; level 88 condition names become the
+// labels of their item's values. Lines are in the fixed form (a sequence
+// number in columns 1 to 6, * or / in column 7 for a comment, the code in 8
+// to 72) unless a line shows otherwise; then every line is code, and *>
+// starts a comment anywhere.
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "layout_table/layout_checks.h"
+#include "layout_table/layout_forms.h"
+#include "layout_table/statement_words.h"
+
+namespace harvel::layout {
+namespace {
+
+// More columns than any record of the run can hold, for a copybook whose
+// OCCURS multiply past reason.
+constexpr std::size_t kMostColumns = 100000;
+
+struct Token {
+  std::string text;
+  int line = 0;
+  bool quoted = false;
+};
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool fixedFormLine(std::string_view line) {
+  if (line.find_first_not_of(' ') == std::string_view::npos) return true;
+  if (line.size() < 7) return false;
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (line[i] != ' ' && !std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+  }
+  return std::string_view(" *-/Dd").find(line[6]) != std::string_view::npos;
+}
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t from = 0; from <= text.size();) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    from = end + 1;
+  }
+  return lines;
+}
+
+// The tokens of the code; a token "." ends an entry.
+Outcome tokenize(std::string_view text, std::vector<Token>* tokens) {
+  const std::vector<std::string_view> lines = linesOf(text);
+  bool fixed = true;
+  for (std::string_view line : lines) fixed = fixed && fixedFormLine(line);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string_view code = lines[n];
+    const int lineNo = static_cast<int>(n + 1);
+    if (fixed) {
+      if (code.size() < 7 || std::string_view("*/Dd").find(code[6]) != std::string_view::npos) continue;
+      code = code.substr(7, 65);
+    }
+    for (std::size_t i = 0; i < code.size();) {
+      const char c = code[i];
+      if (c == ' ' || c == '\t' || ((c == ',' || c == ';') && (i + 1 == code.size() || code[i + 1] == ' '))) {
+        ++i;
+        continue;
+      }
+      if (code.compare(i, 2, "*>") == 0) break;
+      Token token;
+      token.line = lineNo;
+      if (c == '\'' || c == '"') {
+        const std::size_t close = closingQuote(code, i);
+        if (close == std::string_view::npos) return Outcome::failure(atLine(lineNo) + "a literal is never closed");
+        for (std::size_t j = i + 1; j < close; ++j) {
+          token.text += code[j];
+          if (code[j] == c) ++j;  // a doubled quote is one
+        }
+        token.quoted = true;
+        i = close + 1;
+      } else {
+        std::size_t end = i;
+        while (end < code.size() && code[end] != ' ' && code[end] != '\t') ++end;
+        token.text = std::string(code.substr(i, end - i));
+        i = end;
+      }
+      // A period before a blank or the line's end ends the entry.
+      const bool ends = !token.quoted ? !token.text.empty() && token.text.back() == '.'
+                                      : i < code.size() && code[i] == '.' && (i + 1 == code.size() || code[i + 1] == ' ');
+      if (!token.quoted && ends) token.text.pop_back();
+      if (token.quoted && ends) ++i;
+      if (token.quoted || !token.text.empty()) tokens->push_back(token);
+      if (ends) tokens->push_back(Token{".", lineNo, false});
+    }
+  }
+  return Outcome();
+}
+
+enum class Usage { kInherited, kDisplay, kPacked, kBinary };
+
+struct Entry {
+  int level = 0;
+  std::string name;  // empty for FILLER
+  int line = 0;
+  std::string picture;
+  Usage usage = Usage::kInherited;
+  std::string usageText;
+  bool signClause = false, signLeading = false, signSeparate = false;
+  long occurs = 0;  // 0: not repeated
+  std::string redefines;
+  std::vector<types::ValueLabel> labels;  // from its level 88 entries
+  std::vector<std::size_t> children;
+};
+
+bool isOneOf(const std::string& word, std::initializer_list<const char*> words) {
+  for (const char* w : words) {
+    if (word == w) return true;
+  }
+  return false;
+}
+
+bool isClauseWord(const std::string& word) {
+  return isOneOf(word, {"PIC", "PICTURE", "USAGE", "DISPLAY", "COMP", "COMPUTATIONAL", "COMP-3", "COMPUTATIONAL-3",
+                        "PACKED-DECIMAL", "COMP-4", "COMPUTATIONAL-4", "BINARY", "COMP-5", "COMPUTATIONAL-5",
+                        "COMP-1", "COMPUTATIONAL-1", "COMP-2", "COMPUTATIONAL-2", "INDEX", "POINTER", "NATIONAL",
+                        "SIGN", "LEADING", "TRAILING", "OCCURS", "REDEFINES", "VALUE", "VALUES", "JUSTIFIED",
+                        "JUST", "BLANK", "SYNC", "SYNCHRONIZED", "EXTERNAL", "GLOBAL", "RENAMES", "IS"});
+}
+
+class EntryReader {
+ public:
+  EntryReader(const std::vector<Token>& tokens, std::size_t from, std::size_t to)
+      : t_(tokens), i_(from), to_(to) {}
+
+  Outcome read(Entry* entry, std::vector<std::string>* notes) {
+    const Token& first = t_[i_];
+    entry->line = first.line;
+    long level = 0;
+    if (first.quoted || !wholeNumber(first.text, &level) || !(level >= 1 && (level <= 49 || level == 66 || level == 77 || level == 88))) {
+      return fail(first, "an entry starts with its level number (01 to 49, 66, 77 or 88), not '" + first.text + "'");
+    }
+    entry->level = static_cast<int>(level);
+    ++i_;
+    if (i_ < to_ && !t_[i_].quoted && !isClauseWord(upper(t_[i_].text))) {
+      const std::string name = upper(t_[i_].text);
+      if (name != "FILLER") entry->name = t_[i_].text;
+      ++i_;
+    }
+    if (level == 66) {
+      notes->push_back(atLine(entry->line) + "level 66 (RENAMES) names other items again and is left out");
+      i_ = to_;
+      return Outcome();
+    }
+    while (i_ < to_) HARVEL_LAYOUT_RETURN_IF_FAILED(clause(entry));
+    return Outcome();
+  }
+
+ private:
+  Outcome fail(const Token& at, const std::string& what) { return Outcome::failure(atLine(at.line) + what); }
+
+  std::string word() const { return i_ < to_ && !t_[i_].quoted ? upper(t_[i_].text) : std::string(); }
+  void skip(std::initializer_list<const char*> optional) {
+    if (i_ < to_ && isOneOf(word(), optional)) ++i_;
+  }
+  Outcome take(const char* what, std::string* out) {
+    if (i_ >= to_) return fail(t_[to_ - 1], std::string("the entry ends where ") + what + " should follow");
+    *out = t_[i_++].text;
+    return Outcome();
+  }
+
+  Outcome usage(Entry* entry, const std::string& w) {
+    entry->usageText = w;
+    if (w == "DISPLAY") {
+      entry->usage = Usage::kDisplay;
+    } else if (isOneOf(w, {"COMP-3", "COMPUTATIONAL-3", "PACKED-DECIMAL"})) {
+      entry->usage = Usage::kPacked;
+    } else if (isOneOf(w, {"COMP", "COMPUTATIONAL", "COMP-4", "COMPUTATIONAL-4", "BINARY"})) {
+      entry->usage = Usage::kBinary;
+    } else if (isOneOf(w, {"COMP-5", "COMPUTATIONAL-5"})) {
+      return fail(t_[i_ - 1], w + " keeps the bytes of the machine that wrote it in its own order, which the copybook does not say: "
+                              "write COMP or BINARY if they are most significant first");
+    } else if (isOneOf(w, {"COMP-1", "COMPUTATIONAL-1", "COMP-2", "COMPUTATIONAL-2"})) {
+      return fail(t_[i_ - 1], w + " is a floating-point number, which is not read here");
+    } else {
+      return fail(t_[i_ - 1], "USAGE " + w + " is not read here: DISPLAY, COMP-3 (PACKED-DECIMAL) or COMP (BINARY)");
+    }
+    return Outcome();
+  }
+
+  Outcome clause(Entry* entry) {
+    const Token& at = t_[i_];
+    const std::string w = word();
+    ++i_;
+    if (w == "PIC" || w == "PICTURE") {
+      skip({"IS"});
+      return take("the picture", &entry->picture);
+    }
+    if (w == "USAGE") {
+      skip({"IS"});
+      std::string kind;
+      HARVEL_LAYOUT_RETURN_IF_FAILED(take("the usage", &kind));
+      return usage(entry, upper(kind));
+    }
+    if (isClauseWord(w) && w.rfind("COMP", 0) == 0) return usage(entry, w);
+    if (isOneOf(w, {"DISPLAY", "PACKED-DECIMAL", "BINARY", "INDEX", "POINTER", "NATIONAL"})) return usage(entry, w);
+    if (w == "SIGN" || w == "LEADING" || w == "TRAILING") {
+      std::string where = w;
+      if (w == "SIGN") {
+        skip({"IS"});
+        where = word();
+        ++i_;
+      }
+      if (where != "LEADING" && where != "TRAILING") return fail(at, "SIGN is LEADING or TRAILING");
+      entry->signClause = true;
+      entry->signLeading = where == "LEADING";
+      if (word() == "SEPARATE") {
+        ++i_;
+        skip({"CHARACTER"});
+        entry->signSeparate = true;
+      }
+      return Outcome();
+    }
+    if (w == "OCCURS") {
+      std::string count;
+      HARVEL_LAYOUT_RETURN_IF_FAILED(take("the number of times", &count));
+      if (!wholeNumber(count, &entry->occurs) || entry->occurs < 1) {
+        return fail(at, "OCCURS wants a number of times from 1, not '" + count + "'");
+      }
+      if (word() == "TO" || word() == "DEPENDING") {
+        return fail(at, "OCCURS ... DEPENDING ON makes records of varying length; only a fixed OCCURS n TIMES is read");
+      }
+      skip({"TIMES"});
+      // Keys and indexes name other items; they do not move any byte.
+      while (i_ < to_ && isOneOf(word(), {"ASCENDING", "DESCENDING", "KEY", "IS", "INDEXED", "BY"})) {
+        ++i_;
+        while (i_ < to_ && !isClauseWord(word()) && !isOneOf(word(), {"ASCENDING", "DESCENDING", "INDEXED"})) ++i_;
+      }
+      return Outcome();
+    }
+    if (w == "REDEFINES") return take("the item redefined", &entry->redefines);
+    if (w == "VALUE" || w == "VALUES") {
+      skip({"IS", "ARE"});
+      std::vector<std::string> codes;
+      bool range = false;
+      while (i_ < to_ && (t_[i_].quoted || !isClauseWord(word()))) {
+        if (isOneOf(word(), {"THRU", "THROUGH"})) range = true;
+        else codes.push_back(literal(t_[i_]));
+        ++i_;
+      }
+      if (entry->level == 88 && !range) {
+        for (const std::string& code : codes) entry->labels.push_back({code, entry->name});
+      }
+      return Outcome();
+    }
+    if (isOneOf(w, {"JUSTIFIED", "JUST"})) return skip({"RIGHT"}), Outcome();
+    if (w == "BLANK") {
+      skip({"WHEN"});
+      skip({"ZERO", "ZEROS", "ZEROES"});
+      return Outcome();
+    }
+    if (isOneOf(w, {"SYNC", "SYNCHRONIZED"})) {
+      skip({"LEFT", "RIGHT"});
+      entry->usageText += " SYNC";
+      return Outcome();
+    }
+    if (isOneOf(w, {"EXTERNAL", "GLOBAL"})) return Outcome();
+    return fail(at, "'" + at.text + "' is no clause read here: PIC, USAGE, SIGN, OCCURS, REDEFINES or VALUE");
+  }
+
+  // A value as the data holds it: figurative constants spelled out.
+  static std::string literal(const Token& token) {
+    if (token.quoted) return token.text;
+    const std::string w = upper(token.text);
+    if (isOneOf(w, {"SPACE", "SPACES"})) return " ";
+    if (isOneOf(w, {"ZERO", "ZEROS", "ZEROES"})) return "0";
+    return token.text;
+  }
+
+  const std::vector<Token>& t_;
+  std::size_t i_;
+  std::size_t to_;
+};
+
+// A picture's bytes and meaning.
+struct Picture {
+  long width = 0;       // bytes in DISPLAY
+  int digits = 0;       // 9s
+  int decimals = 0;     // 9s after V, and Ps before the 9s
+  int scale = 0;        // Ps after the 9s
+  bool isSigned = false;
+  bool numeric = false;
+};
+
+Outcome readPicture(const Entry& entry, Picture* picture) {
+  const std::string text = upper(entry.picture);
+  const std::string at = atLine(entry.line) + "PIC " + entry.picture + ": ";
+  bool text_ = false, edited = false, point = false;
+  int leftPs = 0, rightPs = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    long count = 1;
+    if (i + 1 < text.size() && text[i + 1] == '(') {
+      const std::size_t close = text.find(')', i);
+      if (close == std::string::npos || !wholeNumber(text.substr(i + 2, close - i - 2), &count) || count < 1) {
+        return Outcome::failure(at + "a repeat count is written (n) with n from 1");
+      }
+      i = close;
+    }
+    switch (c) {
+      case 'X':
+      case 'A':
+        text_ = true;
+        picture->width += count;
+        break;
+      case '9':
+        picture->digits += static_cast<int>(count);
+        if (point) picture->decimals += static_cast<int>(count);
+        picture->width += count;
+        break;
+      case 'S':
+        if (i != 0 || count != 1) return Outcome::failure(at + "S comes once, first");
+        picture->isSigned = true;
+        break;
+      case 'V':
+        if (point || count != 1) return Outcome::failure(at + "V comes at most once");
+        point = true;
+        break;
+      case 'P':
+        (picture->digits == 0 ? leftPs : rightPs) += static_cast<int>(count);
+        break;
+      default:
+        edited = true;  // Z * B 0 / , . + - $ CR DB: printed digits
+        picture->width += count;
+        break;
+    }
+  }
+  if (picture->width == 0) return Outcome::failure(at + "the picture takes no byte");
+  picture->numeric = !text_ && !edited;
+  if (!picture->numeric) return Outcome();
+  if (picture->digits > types::kMostDigits) return Outcome::failure(at + "more than 18 digits are not read here");
+  // Ps before the digits put the point before themselves: every digit is
+  // then after it (PP9 is .00d).
+  if (leftPs > 0) picture->decimals = picture->digits + leftPs;
+  picture->scale = point ? 0 : rightPs;
+  if (point && rightPs > 0) return Outcome::failure(at + "P after the digits comes without V");
+  return Outcome();
+}
+
+class CopybookLayout {
+ public:
+  // `groups` receives the name of each column's group, for names used twice.
+  CopybookLayout(std::vector<Entry>& entries, Layout* layout, std::vector<std::string>* groups,
+                 std::vector<std::string>* notes)
+      : e_(entries), layout_(layout), groups_(groups), notes_(notes) {}
+
+  // Places `index` and what is under it at `*offset`, moving it on.
+  Outcome place(std::size_t index, long* offset, const std::string& suffix, const std::string& group, Usage usage,
+                const Entry* sign, bool columns) {
+    const Entry& entry = e_[index];
+    if (entry.usage != Usage::kInherited) usage = entry.usage;
+    if (entry.signClause) sign = &entry;
+    const long times = entry.occurs > 0 ? entry.occurs : 1;
+    for (long n = 1; n <= times; ++n) {
+      const std::string named = entry.occurs > 0 ? suffix + "_" + std::to_string(n) : suffix;
+      if (entry.children.empty()) {
+        HARVEL_LAYOUT_RETURN_IF_FAILED(item(entry, offset, named, group, usage, sign, columns));
+        continue;
+      }
+      if (!entry.picture.empty()) {
+        return Outcome::failure(atLine(entry.line) + name(entry) + " has a PIC and items under it: a group has no picture");
+      }
+      std::vector<long> starts;
+      for (std::size_t k = 0; k < entry.children.size(); ++k) {
+        const std::size_t child = entry.children[k];
+        long at = *offset;
+        if (!e_[child].redefines.empty()) {
+          if (k == 0 || upper(e_[entry.children[k - 1]].name) != upper(e_[child].redefines)) {
+            return Outcome::failure(atLine(e_[child].line) + name(e_[child]) + " REDEFINES " + e_[child].redefines +
+                                    ", which is not the item just before it at its level");
+          }
+          at = starts.back();
+          notes_->push_back(atLine(e_[child].line) + name(e_[child]) + " REDEFINES " + e_[child].redefines +
+                            ": the bytes are read as " + e_[child].redefines + " and " + name(e_[child]) +
+                            " is left out");
+        }
+        starts.push_back(at);
+        HARVEL_LAYOUT_RETURN_IF_FAILED(
+            place(child, &at, named, entry.name, usage, sign, columns && e_[child].redefines.empty()));
+        *offset = std::max(*offset, at);
+      }
+    }
+    return Outcome();
+  }
+
+ private:
+  static std::string name(const Entry& entry) { return entry.name.empty() ? "FILLER" : entry.name; }
+
+  Outcome item(const Entry& entry, long* offset, const std::string& suffix, const std::string& group, Usage usage,
+               const Entry* sign, bool columns) {
+    if (entry.picture.empty()) {
+      return Outcome::failure(atLine(entry.line) + name(entry) + " has neither a PIC nor items under it");
+    }
+    Picture picture;
+    HARVEL_LAYOUT_RETURN_IF_FAILED(readPicture(entry, &picture));
+    types::FieldType type;
+    long width = picture.width;
+    if (!picture.numeric && usage != Usage::kDisplay && usage != Usage::kInherited) {
+      return Outcome::failure(atLine(entry.line) + name(entry) + " is " + entry.usageText +
+                              ", which holds numbers, and its PIC " + entry.picture + " is no number's");
+    }
+    if (picture.numeric) {
+      type.kind = picture.decimals > 0 ? types::ValueKind::kDecimal : types::ValueKind::kInteger;
+      type.decimals = picture.decimals;
+      type.scale = picture.scale;
+      const bool separate = sign != nullptr && sign->signSeparate && picture.isSigned;
+      if (!picture.isSigned) {
+        type.sign = types::SignForm::kNone;
+      } else if (sign == nullptr || !sign->signLeading) {
+        type.sign = separate ? types::SignForm::kTrailingSeparate : types::SignForm::kTrailingZoned;
+      } else {
+        type.sign = separate ? types::SignForm::kLeadingSeparate : types::SignForm::kLeadingZoned;
+      }
+      if (separate) ++width;
+      if (usage == Usage::kPacked) {
+        type.storage = types::Storage::kPacked;
+        width = picture.digits / 2 + 1;
+      } else if (usage == Usage::kBinary) {
+        type.storage = types::Storage::kBinary;
+        type.binarySigned = picture.isSigned;
+        width = picture.digits <= 4 ? 2 : picture.digits <= 9 ? 4 : 8;
+      }
+      if (type.storage != types::Storage::kDigits) type.sign = types::SignForm::kLeading;
+    }
+    type.labels = entry.labels;
+    const long start = *offset;
+    *offset += width;
+    if (!columns || entry.name.empty()) return Outcome();
+    if (layout_->columns.size() >= kMostColumns) {
+      return Outcome::failure(atLine(entry.line) + "the copybook's OCCURS make more than " +
+                              std::to_string(kMostColumns) + " columns");
+    }
+    Column* column = nullptr;
+    HARVEL_LAYOUT_RETURN_IF_FAILED(placeColumn(layout_, entry.name + suffix, 1, start + 1, width, entry.line, &column));
+    column->type = "PIC " + entry.picture + (entry.usageText.empty() ? "" : " " + entry.usageText);
+    if (picture.numeric) column->decimals = picture.decimals;
+    std::string error;
+    if (!types::settleFieldType(&type, &error)) return Outcome::failure(atLine(entry.line) + error);
+    column->valueType = std::move(type);
+    groups_->push_back(group);
+    return Outcome();
+  }
+
+  std::vector<Entry>& e_;
+  Layout* layout_;
+  std::vector<std::string>* groups_;
+  std::vector<std::string>* notes_;
+};
+
+}  // namespace
+
+Outcome readCopybook(std::string_view text, Layout* layout, std::vector<std::string>* notes) {
+  std::vector<Token> tokens;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(tokenize(text, &tokens));
+  std::vector<Entry> entries;
+  for (std::size_t from = 0; from < tokens.size();) {
+    std::size_t to = from;
+    while (to < tokens.size() && !(tokens[to].text == "." && !tokens[to].quoted)) ++to;
+    if (to == tokens.size()) return Outcome::failure(atLine(tokens.back().line) + "the last entry has no period at its end");
+    if (to > from) {
+      Entry entry;
+      HARVEL_LAYOUT_RETURN_IF_FAILED(EntryReader(tokens, from, to).read(&entry, notes));
+      if (entry.level == 88) {
+        if (entries.empty()) return Outcome::failure(atLine(entry.line) + "a level 88 condition comes before any item");
+        for (auto& label : entry.labels) entries.back().labels.push_back(std::move(label));
+      } else if (entry.level != 66) {
+        entries.push_back(std::move(entry));
+      }
+    }
+    from = to + 1;
+  }
+  if (entries.empty()) return Outcome::failure("the copybook has no data description entry (01 NAME ... .)");
+
+  // The tree: each entry under the nearest entry before it of a lower
+  // level, the top ones under a record of no name of its own.
+  const auto levelOf = [&](std::size_t i) { return entries[i].level == 77 ? 1 : entries[i].level; };
+  Entry record;
+  std::vector<std::size_t> open;
+  const std::size_t itemCount = entries.size();
+  for (std::size_t i = 0; i < itemCount; ++i) {
+    while (!open.empty() && levelOf(open.back()) >= levelOf(i)) open.pop_back();
+    (open.empty() ? record : entries[open.back()]).children.push_back(i);
+    open.push_back(i);
+  }
+  for (std::size_t k = 1; k < record.children.size(); ++k) {
+    const Entry& second = entries[record.children[k]];
+    if (levelOf(record.children[k]) != 1) continue;
+    return Outcome::failure(atLine(second.line) + "a second record, " +
+                            (second.name.empty() ? std::string("FILLER") : second.name) +
+                            (second.redefines.empty() ? "" : " (REDEFINES " + second.redefines + ")") +
+                            ": a file with several kinds of record needs record types, and a copybook here "
+                            "describes one record; give each 01 record a copybook of its own");
+  }
+  entries.push_back(std::move(record));
+  std::vector<std::string> groups;
+  CopybookLayout placing(entries, layout, &groups, notes);
+  long offset = 0;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(placing.place(entries.size() - 1, &offset, "", "", Usage::kDisplay, nullptr, true));
+  if (layout->columns.empty()) return Outcome::failure("the copybook names no item with bytes of its own (only FILLER)");
+  // A name used in two groups is told by its group, as COBOL qualifies it
+  // (AMOUNT OF PAID is PAID.AMOUNT).
+  std::map<std::string, int> uses;
+  for (const Column& column : layout->columns) ++uses[upper(column.name)];
+  for (std::size_t i = 0; i < layout->columns.size(); ++i) {
+    Column& column = layout->columns[i];
+    if (uses[upper(column.name)] > 1 && !groups[i].empty()) column.name = groups[i] + "." + column.name;
+  }
+  std::map<std::string, int> qualified;
+  for (const Column& column : layout->columns) {
+    if (++qualified[upper(column.name)] > 1) {
+      return Outcome::failure(atLine(column.sourceLine) + "two columns are named " + column.name +
+                              ", in groups of the same name: rename one");
+    }
+  }
+  return finishLayout(layout);
+}
+
+}  // namespace harvel::layout

@@ -1,0 +1,199 @@
+// COBOL copybooks read into columns with their types: where each item's
+// bytes lie (groups, OCCURS, FILLER, REDEFINES, separate signs, packed and
+// binary widths), what each item's picture means, and every copybook the
+// reader refuses, in words naming its line.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "layout_table/layout_form.h"
+#include "layout_table/layout_forms.h"
+#include "layout_table/layout_table.h"
+#include "types/field_type.h"
+#include "types/typed_value.h"
+
+namespace harvel::layout {
+namespace {
+
+// "NAME first-last kind[.decimals][ sign][ storage]", one a column.
+std::string describe(const Layout& layout) {
+  std::string text;
+  for (const Column& c : layout.columns) {
+    const types::FieldType& t = c.valueType;
+    text += c.name + " " + std::to_string(c.start + 1) + "-" + std::to_string(c.start + c.length) + " " +
+            types::kindName(t.kind);
+    if (t.decimals != 0) text += "." + std::to_string(t.decimals);
+    if (t.scale != 0) text += " scale " + std::to_string(t.scale);
+    if (t.kind == types::ValueKind::kInteger || t.kind == types::ValueKind::kDecimal) {
+      if (t.storage == types::Storage::kPacked) text += " packed";
+      else if (t.storage == types::Storage::kBinary) text += t.binarySigned ? " binary" : " unsigned binary";
+      else text += std::string(" ") + types::signName(t.sign);
+    }
+    text += "; ";
+  }
+  return text;
+}
+
+struct CopybookCase {
+  const char* name;
+  const char* text;
+  const char* columns;
+};
+
+void PrintTo(const CopybookCase& c, std::ostream* os) { *os << c.name; }
+
+class CopybookTest : public ::testing::TestWithParam<CopybookCase> {};
+
+TEST_P(CopybookTest, ColumnsAndTypes) {
+  Layout layout;
+  std::vector<std::string> notes;
+  const Outcome read = readCopybook(GetParam().text, &layout, &notes);
+  ASSERT_TRUE(read.ok()) << read.message();
+  EXPECT_EQ(describe(layout), GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copybooks, CopybookTest,
+    ::testing::Values(
+        CopybookCase{"FixedFormWithSequenceNumbers",
+                     "000100 01  CUSTOMER.\n"
+                     "000200*    a comment, whatever it says: 05 X PIC 9.\n"
+                     "000300     05  CUST-ID     PIC 9(6).                                    SEQ00003\n"
+                     "000400     05  CUST-NAME   PIC X(20).\n",
+                     "CUST-ID 1-6 integer none; CUST-NAME 7-26 text; "},
+        CopybookCase{"FreeFormWithInlineComments",
+                     "01 REC. *> the record\n  05 A PIC XX. *> two bytes\n  05 B PICTURE IS 999.\n",
+                     "A 1-2 text; B 3-5 integer none; "},
+        CopybookCase{"SignsAndDecimals",
+                     "01 R.\n 05 ZONED PIC S9(5)V99.\n 05 LEAD PIC S999 SIGN IS LEADING.\n"
+                     " 05 SEP PIC S9(3)V9 SIGN TRAILING SEPARATE CHARACTER.\n 05 LSEP PIC S99 LEADING SEPARATE.\n"
+                     " 05 PLAIN PIC 9(4)V9(2).\n",
+                     "ZONED 1-7 decimal.2 zoned; LEAD 8-10 integer leading zoned; SEP 11-15 decimal.1 trailing "
+                     "separate; LSEP 16-18 integer leading separate; PLAIN 19-24 decimal.2 none; "},
+        CopybookCase{"ScalingPositions",
+                     "01 R.\n 05 HUNDREDS PIC 9(3)PP.\n 05 SMALL PIC VPP99.\n 05 TINY PIC PP9.\n",
+                     "HUNDREDS 1-3 integer scale 2 none; SMALL 4-5 decimal.4 none; TINY 6-6 decimal.3 none; "},
+        CopybookCase{"FillerTakesItsBytes",
+                     "01 R.\n 05 A PIC X.\n 05 FILLER PIC X(3).\n 05 PIC X(2).\n 05 B PIC 9.\n",
+                     "A 1-1 text; B 7-7 integer none; "},
+        CopybookCase{"OccursOfAnItemAndOfAGroup",
+                     "01 WEATHER.\n 05 STATION PIC X(4).\n 05 DAY-VALUE OCCURS 3 TIMES.\n"
+                     "   10 TMAX PIC S9(3).\n   10 FLAG PIC X.\n 05 TOTALS PIC 9(2) OCCURS 2.\n",
+                     "STATION 1-4 text; TMAX_1 5-7 integer zoned; FLAG_1 8-8 text; TMAX_2 9-11 integer zoned; "
+                     "FLAG_2 12-12 text; TMAX_3 13-15 integer zoned; FLAG_3 16-16 text; TOTALS_1 17-18 integer "
+                     "none; TOTALS_2 19-20 integer none; "},
+        CopybookCase{"NestedOccursNameOuterFirst",
+                     "01 R.\n 05 YEAR-ROW OCCURS 2.\n  10 Q OCCURS 2 INDEXED BY QI.\n   15 V PIC 9.\n",
+                     "V_1_1 1-1 integer none; V_1_2 2-2 integer none; V_2_1 3-3 integer none; V_2_2 4-4 integer "
+                     "none; "},
+        CopybookCase{"RedefinesKeepsTheFirstView",
+                     "01 R.\n 05 WHEN-TEXT PIC X(8).\n 05 WHEN-PARTS REDEFINES WHEN-TEXT.\n   10 YYYY PIC 9(4).\n"
+                     "   10 MMDD PIC 9(4).\n 05 AFTER PIC X.\n",
+                     "WHEN-TEXT 1-8 text; AFTER 9-9 text; "},
+        CopybookCase{"PackedAndBinaryWidths",
+                     "01 R.\n 05 P1 PIC S9(7)V99 COMP-3.\n 05 P2 PIC 9(4) PACKED-DECIMAL.\n"
+                     " 05 B2 PIC S9(4) COMP.\n 05 B4 PIC 9(9) BINARY.\n 05 B8 PIC S9(18) USAGE IS COMP-4.\n",
+                     "P1 1-5 decimal.2 packed; P2 6-8 integer packed; B2 9-10 integer binary; B4 11-14 integer "
+                     "unsigned binary; B8 15-22 integer binary; "},
+        CopybookCase{"UsageOfAGroupGoesToItsItems",
+                     "01 R.\n 05 AMOUNTS USAGE COMP-3.\n  10 A PIC S9(3).\n  10 B PIC S9(5).\n 05 C PIC X.\n",
+                     "A 1-2 integer packed; B 3-5 integer packed; C 6-6 text; "},
+        CopybookCase{"SameNameInTwoGroups",
+                     "01 R.\n 05 PAID.\n  10 AMOUNT PIC 9(3).\n 05 OWED.\n  10 AMOUNT PIC 9(3).\n",
+                     "PAID.AMOUNT 1-3 integer none; OWED.AMOUNT 4-6 integer none; "},
+        CopybookCase{"NoRecordLevel", "05 A PIC X(2).\n05 B PIC 9.\n", "A 1-2 text; B 3-3 integer none; "},
+        CopybookCase{"EditedPictureIsText", "01 R.\n 05 SHOWN PIC -ZZ,ZZ9.99.\n", "SHOWN 1-10 text; "}),
+    [](const ::testing::TestParamInfo<CopybookCase>& info) { return std::string(info.param.name); });
+
+TEST(Copybook, ConditionNamesLabelTheirItem) {
+  Layout layout;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(readCopybook("01 R.\n 05 STATUS-CODE PIC X.\n   88 ACTIVE VALUE 'A'.\n   88 CLOSED VALUES 'C' 'X'.\n"
+                           "   88 ANY-DIGIT VALUE '0' THRU '9'.\n 05 N PIC 9.\n",
+                           &layout, &notes)
+                  .ok());
+  ASSERT_EQ(layout.columns.size(), 2u);
+  std::string labels;
+  for (const types::ValueLabel& l : layout.columns[0].valueType.labels) labels += l.code + "=" + l.label + " ";
+  EXPECT_EQ(labels, "A=ACTIVE C=CLOSED X=CLOSED ");
+  EXPECT_TRUE(layout.columns[1].valueType.labels.empty());
+}
+
+// The values of a record cut by the copybook: the fixture's numbers are
+// written by hand from the pictures.
+TEST(Copybook, ValuesOfAKnownRecord) {
+  Layout layout;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(readCopybook("01 R.\n 05 ID PIC 9(4).\n 05 BAL PIC S9(5)V99.\n 05 RATE PIC SV999 SIGN LEADING SEPARATE.\n"
+                           " 05 MONTHS OCCURS 2.\n  10 M PIC S99.\n",
+                           &layout, &notes)
+                  .ok());
+  const std::string record = "0042001234}+7501K1A";
+  std::vector<std::string> values;
+  for (const Column& c : layout.columns) {
+    const types::Value value = types::readValue(c.valueType, record.substr(c.start, c.length));
+    std::string out;
+    types::appendValueText(c.valueType.kind, value, out);
+    values.push_back(out);
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"42", "-123.40", "0.750", "-12", "11"}));
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* text;
+  const char* message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class CopybookRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(CopybookRefusedTest, InWords) {
+  Layout layout;
+  std::vector<std::string> notes;
+  const Outcome read = readCopybook(GetParam().text, &layout, &notes);
+  ASSERT_FALSE(read.ok()) << describe(layout);
+  EXPECT_NE(read.message().find(GetParam().message), std::string::npos) << read.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copybooks, CopybookRefusedTest,
+    ::testing::Values(
+        RefusedCase{"RecordTypes", "01 A.\n 05 X PIC X.\n01 B REDEFINES A.\n 05 Y PIC 9.\n",
+                    "line 3: a second record, B (REDEFINES A): a file with several kinds of record needs record types"},
+        RefusedCase{"VaryingOccurs", "01 R.\n 05 N PIC 9.\n 05 V PIC X OCCURS 1 TO 5 DEPENDING ON N.\n",
+                    "line 3: OCCURS ... DEPENDING ON"},
+        RefusedCase{"NoPeriodAtTheEnd", "01 R.\n 05 A PIC X", "line 2: the last entry has no period"},
+        RefusedCase{"NotALevel", "01 R.\n AB PIC X.\n", "line 2: an entry starts with its level number"},
+        RefusedCase{"UnknownClause", "01 R.\n 05 A PIC X FROBNICATE.\n", "'FROBNICATE' is no clause"},
+        RefusedCase{"GroupWithAPicture", "01 R PIC X.\n 05 A PIC X.\n", "line 1: R has a PIC and items under it"},
+        RefusedCase{"ItemWithoutAPicture", "01 R.\n 05 A.\n 05 B PIC X.\n", "line 2: A has neither a PIC"},
+        RefusedCase{"Floating", "01 R.\n 05 F COMP-2.\n", "floating-point"},
+        RefusedCase{"NativeBinary", "01 R.\n 05 F PIC S9(4) COMP-5.\n", "write COMP or BINARY"},
+        RefusedCase{"PackedText", "01 R.\n 05 F PIC X(4) COMP-3.\n", "which holds numbers"},
+        RefusedCase{"TooManyDigits", "01 R.\n 05 F PIC 9(19).\n", "more than 18 digits"},
+        RefusedCase{"BadRepeat", "01 R.\n 05 F PIC X(0).\n", "repeat count"},
+        RefusedCase{"SignNotFirst", "01 R.\n 05 F PIC 9S9.\n", "S comes once, first"},
+        RefusedCase{"RedefinesFarBack", "01 R.\n 05 A PIC X.\n 05 B PIC X.\n 05 C REDEFINES A PIC X.\n",
+                    "line 4: C REDEFINES A, which is not the item just before it"},
+        RefusedCase{"UnclosedLiteral", "01 R.\n 05 A PIC X VALUE 'ab.\n", "line 2: a literal is never closed"},
+        RefusedCase{"OnlyFiller", "01 R.\n 05 FILLER PIC X(3).\n", "only FILLER"},
+        RefusedCase{"OccursPastReason", "01 R.\n 05 A OCCURS 1000.\n  10 B OCCURS 1000.\n   15 C PIC X.\n",
+                    "more than 100000 columns"},
+        RefusedCase{"Empty", "      * nothing but a comment\n", "no data description entry"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST(Copybook, FoundFromItsContent) {
+  EXPECT_EQ(findLayoutForm("       01  REC.\n           05  A  PIC X(3).\n", "layout.txt"), LayoutForm::kCopybook);
+  EXPECT_EQ(findLayoutForm("000100 01 REC.\n000200    05 A PIC 9.\n", ""), LayoutForm::kCopybook);
+  EXPECT_EQ(findLayoutForm("01 REC.\n", "rec.cpy"), LayoutForm::kCopybook);
+  // A SAS program that happens to hold a number and a word is not one.
+  EXPECT_EQ(findLayoutForm("data d;\n input 01 a $ 1-2;\n", "d.sas"), LayoutForm::kSasInput);
+  EXPECT_EQ(findLayoutForm("name,start,length\npic,1,2\n", "t.csv"), LayoutForm::kTable);
+}
+
+}  // namespace
+}  // namespace harvel::layout

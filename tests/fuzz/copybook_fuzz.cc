@@ -1,0 +1,40 @@
+// COBOL copybooks from any bytes: read or refused in words, never a fault;
+// a copybook read has columns of at least one byte, in the order of their
+// bytes (nothing is read twice: items that REDEFINES others are left out),
+// names told apart, and types that settle.
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "invariant.h"
+#include "layout_table/layout_form.h"
+#include "layout_table/layout_forms.h"
+#include "layout_table/layout_table.h"
+
+using harvel::fuzz::require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  harvel::layout::Layout layout;
+  std::vector<std::string> notes;
+  const harvel::layout::Outcome read = harvel::layout::readCopybook(text, &layout, &notes);
+  if (!read.ok()) {
+    require(!read.message().empty(), "a refusal says why");
+    return 0;
+  }
+  require(!layout.columns.empty(), "a copybook read has columns");
+  std::set<std::string> names;
+  long end = 0;
+  for (const harvel::layout::Column& column : layout.columns) {
+    require(column.length >= 1 && column.start >= end, "columns follow each other, each of one byte or more");
+    end = column.start + column.length;
+    require(names.insert(column.name).second, "no two columns share a name");
+    harvel::types::FieldType type = column.valueType;
+    std::string error;
+    require(harvel::types::settleFieldType(&type, &error), "a column's type settles");
+  }
+  return 0;
+}
