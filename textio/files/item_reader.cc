@@ -8,6 +8,7 @@
 #include "textio/files/failure_codes.h"
 #include "textio/files/input_file.h"
 #include "textio/files/text_input.h"
+#include "textio/files/utf8_units.h"
 
 namespace harvel {
 
@@ -22,6 +23,16 @@ constexpr int kComma = 44;
 constexpr int kQuote = 34;
 
 constexpr std::size_t kMaxLength = kMaxTextLength;
+// The most bytes a line of kMaxLength UTF-8 characters can hold.
+constexpr std::size_t kMaxUtf8Bytes = 4 * kMaxLength;
+
+// The characters of `bytes`, cut as utf8_units.h cuts them.
+std::size_t utf8CharactersIn(const char* bytes, std::size_t size) {
+  Utf8Units units;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < size; ++i) characters += units.begins(static_cast<unsigned char>(bytes[i]));
+  return characters;
+}
 
 class Cursor {
  public:
@@ -154,18 +165,21 @@ Status skipBlanks(Cursor& cursor, int* first) {
 // `line` viewing the block. Anything else (a line across blocks or over 255
 // bytes, an LF right before the CR, line feeds up to the end of the block) is
 // left to the general reading, and false comes back with nothing taken.
-bool readLineInBlock(InputFile& file, std::string_view* line) {
+bool readLineInBlock(InputFile& file, std::string_view* line, LineUnit unit) {
   if (file.lineFeedsPending) return false;
   const std::uint64_t blockEnd = file.blockStart + file.blockSize;
   const std::uint64_t end = blockEnd < file.dataEnd ? blockEnd : file.dataEnd;
   if (file.position < file.blockStart || file.position >= end) return false;
   const char* bytes = file.block.get() + (file.position - file.blockStart);
   const std::size_t available = static_cast<std::size_t>(end - file.position);
-  const std::size_t searched = available < kMaxLength ? available : kMaxLength;
+  const std::size_t most = unit == LineUnit::kByte ? kMaxLength : kMaxUtf8Bytes;
+  const std::size_t searched = available < most ? available : most;
   const void* cr = std::memchr(bytes, kCr, searched);
   if (cr == nullptr) return false;
   const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes);
   if (length > 0 && bytes[length - 1] == kLf) return false;
+  // As with bytes, a line of 255 characters or more is the general reading's.
+  if (unit == LineUnit::kUtf8Character && utf8CharactersIn(bytes, length) >= kMaxLength) return false;
   std::size_t taken = length + 1;
   while (taken < available && bytes[taken] == kLf) ++taken;
   // More line feeds may follow in the next block.
@@ -251,17 +265,38 @@ Status readStringItem(TextInput& file, std::string* item) {
 namespace {
 
 // The general reading of a line, byte run after byte run, across blocks.
-Status readLineOf(InputFile& file, std::string* line) {
+// How many UTF-8 characters a line has collected, and where its pieces of
+// kMaxLength characters end: before the byte that would begin one more.
+struct CharacterCount {
+  Utf8Units units;
+  std::size_t characters = 0;
+  bool full = false;
+
+  std::size_t limitIn(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (!units.begins(static_cast<unsigned char>(bytes[i]))) continue;
+      if (characters == kMaxLength) {
+        full = true;
+        return i;
+      }
+      ++characters;
+    }
+    return bytes.size();
+  }
+};
+
+Status readLineOf(InputFile& file, std::string* line, LineUnit unit) {
   line->clear();
   HARVEL_RETURN_IF_FAILED(settleLineFeeds(file));
   std::string_view inBlock;
-  if (readLineInBlock(file, &inBlock)) {
+  if (readLineInBlock(file, &inBlock, unit)) {
     line->assign(inBlock);
     return Status();
   }
   Cursor cursor(file);
   Status read;
-  while (line->size() < kMaxLength) {
+  CharacterCount count;
+  while (unit == LineUnit::kByte ? line->size() < kMaxLength : !count.full) {
     std::string_view bytes;
     read = cursor.available(&bytes);
     if (!read.ok()) break;
@@ -270,7 +305,11 @@ Status readLineOf(InputFile& file, std::string* line) {
       break;
     }
     std::size_t limit = bytes.size();
-    if (limit > kMaxLength - line->size()) limit = kMaxLength - line->size();
+    if (unit == LineUnit::kUtf8Character) {
+      limit = count.limitIn(bytes);
+    } else if (limit > kMaxLength - line->size()) {
+      limit = kMaxLength - line->size();
+    }
     // The ending CR: any CR but one directly after an LF of this line.
     std::size_t ending = limit;
     for (std::size_t from = 0; from < limit;) {
@@ -303,13 +342,15 @@ Status readLineOf(InputFile& file, std::string* line) {
 
 }  // namespace
 
-Status readLine(TextInput& file, std::string* line) { return readLineOf(readingStateOf(file), line); }
+Status readLine(TextInput& file, std::string* line) {
+  return readLineOf(readingStateOf(file), line, LineUnit::kByte);
+}
 
 InputReader::InputReader(TextInput& file) : file_(&readingStateOf(file)) {}
 
-Status InputReader::readLine(std::string* scratch, std::string_view* line) {
-  if (readLineInBlock(*file_, line)) return Status();
-  HARVEL_RETURN_IF_FAILED(readLineOf(*file_, scratch));
+Status InputReader::readLine(std::string* scratch, std::string_view* line, LineUnit unit) {
+  if (readLineInBlock(*file_, line, unit)) return Status();
+  HARVEL_RETURN_IF_FAILED(readLineOf(*file_, scratch, unit));
   *line = *scratch;
   return Status();
 }

@@ -13,6 +13,7 @@
 #include "textio/files/number_text.h"
 #include "textio/files/status.h"
 #include "textio/files/text_length.h"
+#include "textio/files/utf8_units.h"
 
 namespace harvel {
 
@@ -39,7 +40,9 @@ class InputReader {
   // The line readLine reads, without copying it when it lies whole in the
   // read-ahead block: `line` views the block, or `scratch` when the line had
   // to be put together. The view is valid until the next read of the file.
-  Status readLine(std::string* scratch, std::string_view* line);
+  // With kUtf8Character the pieces of a long line are 255 characters of
+  // UTF-8 (utf8_units.h), not 255 bytes; the line ends are the same.
+  Status readLine(std::string* scratch, std::string_view* line, LineUnit unit = LineUnit::kByte);
 
   // The bytes of the data from the reading position on that are in memory,
   // taking none of them: at least one, or none at the data end. `toDataEnd`
