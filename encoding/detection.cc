@@ -1,0 +1,207 @@
+#include "encoding/detection.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "encoding/code_points.h"
+
+namespace harvel::encoding {
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Whether the 8 bytes hold no byte above 127 and no byte 26.
+bool plainWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const std::uint64_t ends = word ^ (26 * kOnes);  // a byte 26 is a 0 here
+  return ((word | ((ends - kOnes) & ~ends)) & kHighBits) == 0;
+}
+
+// The bytes at the start of `bytes` that lie in whole runs holding no byte
+// above 127: many bytes an instruction where the processor has vectors, so
+// the scan of ASCII data costs a small part of an instruction a byte. A
+// byte 26 is looked for only once a byte above 127 is met.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) std::size_t asciiRunsAvx2(const char* bytes, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 128 <= size; i += 128) {
+    const auto* at = reinterpret_cast<const __m256i*>(bytes + i);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1)),
+                                        _mm256_or_si256(_mm256_loadu_si256(at + 2), _mm256_loadu_si256(at + 3)));
+    if (_mm256_movemask_epi8(any) != 0) break;
+  }
+  return i;
+}
+
+std::size_t asciiRunsSse2(const char* bytes, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    const auto* at = reinterpret_cast<const __m128i*>(bytes + i);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+  return i;
+}
+
+std::size_t asciiRuns(const char* bytes, std::size_t size) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? asciiRunsAvx2(bytes, size) : asciiRunsSse2(bytes, size);
+}
+#else
+std::size_t asciiRuns(const char*, std::size_t) { return 0; }
+#endif
+
+}  // namespace
+
+void EncodingScan::judge() {
+  const std::string_view character(reinterpret_cast<const char*>(character_), static_cast<std::size_t>(length_));
+  if (isOneCharacter(character)) {
+    ++multibyte_;
+  } else {
+    ++malformed_;
+  }
+  length_ = 0;
+}
+
+bool EncodingScan::add(std::string_view piece) {
+  const char* bytes = piece.data();
+  const std::size_t size = piece.size();
+  std::size_t i = 0;
+  bool dataEnd = false;
+  while (i < size) {
+    if (length_ == 0) {
+      const std::size_t from = i;
+      i += asciiRuns(bytes + i, size - i);
+      while (i + 8 <= size && plainWord(bytes + i)) i += 8;
+      // The runs passed over may hold the data end.
+      const void* end = std::memchr(bytes + from, 26, i - from);
+      if (end != nullptr) {
+        i = static_cast<std::size_t>(static_cast<const char*>(end) - bytes);
+        dataEnd = true;
+        break;
+      }
+      if (i == size) break;
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 26) {
+        dataEnd = true;
+        break;
+      }
+      ++i;
+      if (byte < 0x80) continue;
+      ++high_;
+      ++highCount_[byte - 128];
+      wanted_ = utf8ContinuationsAfter(byte);
+      if (wanted_ == 0) {
+        ++malformed_;
+        continue;
+      }
+      character_[0] = byte;
+      length_ = 1;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (!isUtf8Continuation(byte)) {
+      // The character ended before its continuation bytes; the byte begins
+      // the next one.
+      ++malformed_;
+      length_ = 0;
+      continue;
+    }
+    ++i;
+    ++high_;
+    ++highCount_[byte - 128];
+    character_[length_++] = byte;
+    if (length_ == wanted_ + 1) judge();
+  }
+  bytes_ += i;
+  return !dataEnd;
+}
+
+void EncodingScan::finish() {
+  if (length_ > 0) {
+    ++malformed_;
+    length_ = 0;
+  }
+}
+
+Guess EncodingScan::guess() const {
+  if (high_ == 0) return Guess{};
+  if (malformed_ == 0 && multibyte_ > 0) return Guess{Found::kUtf8, "UTF-8", "utf-8"};
+  // EBCDIC has its letters at C1-C9, D1-D9, E2-E9 and its digits at F0-F9,
+  // and in it nearly every byte is above 127.
+  std::uint64_t ebcdicLetters = 0;
+  for (int byte = 0xC1; byte <= 0xF9; ++byte) {
+    const int low = byte & 0x0F;
+    if (low >= 1 && low <= 9) ebcdicLetters += highCount_[byte - 128];
+    if (byte >= 0xF0 && low == 0) ebcdicLetters += highCount_[byte - 128];
+  }
+  if (high_ * 2 > bytes_ && ebcdicLetters * 5 >= high_ * 4) return Guess{Found::kEbcdic, "EBCDIC", "cp037"};
+  // Windows and ISO-8859 code pages keep their letters at C0-FF; the DOS
+  // code pages have theirs at 80-A5 and their box drawing at B0-DF.
+  std::uint64_t upper = 0;
+  for (int byte = 0xC0; byte <= 0xFF; ++byte) upper += highCount_[byte - 128];
+  if (upper * 2 >= high_) return Guess{Found::kCodePage, "a Windows or ISO-8859 code page", "cp1252"};
+  return Guess{Found::kCodePage, "a DOS code page", "cp850"};
+}
+
+namespace {
+
+// Reads the file from its start in pieces of `buffer`, handing each to
+// `take` until it says to stop. False, with errno set, when a read fails.
+template <typename Take>
+bool readPieces(int descriptor, char* buffer, std::size_t size, const Take& take) {
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t got = ::pread(descriptor, buffer, size, offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0 || !take(std::string_view(buffer, static_cast<std::size_t>(got)))) return true;
+    offset += got;
+  }
+}
+
+bool allBelow128(std::string_view piece) {
+  std::size_t i = asciiRuns(piece.data(), piece.size());
+  for (; i < piece.size(); ++i) {
+    if (static_cast<unsigned char>(piece[i]) > 127) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool scanDescriptor(int descriptor, EncodingScan* scan) {
+  constexpr std::size_t kPiece = 1 << 20;
+  std::unique_ptr<char[]> buffer(new char[kPiece]);
+  // Most data is ASCII throughout, which a look for bytes above 127 alone
+  // tells (a byte 26 in it changes nothing). Only other data is counted
+  // from the start, up to its data end.
+  bool ascii = true;
+  if (!readPieces(descriptor, buffer.get(), kPiece, [&ascii](std::string_view piece) {
+        ascii = allBelow128(piece);
+        return ascii;
+      })) {
+    return false;
+  }
+  if (!ascii && !readPieces(descriptor, buffer.get(), kPiece, [scan](std::string_view piece) {
+        return scan->add(piece);
+      })) {
+    return false;
+  }
+  scan->finish();
+  return true;
+}
+
+}  // namespace harvel::encoding
