@@ -147,8 +147,11 @@ Status CsvWriter::writeHeader(const std::vector<std::string>& names) {
   return handOver();
 }
 
-Status CsvWriter::writeRecord(const RecordBuffer& buffer) {
-  for (const CsvStep& step : plan_.steps) {
+// `textOf(i, step)` gives the text step i cuts from the record.
+template <typename TextOf>
+Status CsvWriter::writeSteps(const TextOf& textOf) {
+  for (std::size_t i = 0; i < plan_.steps.size(); ++i) {
+    const CsvStep& step = plan_.steps[i];
     rowOpen_ = true;
     if (!step.source.failure.ok()) {
       // What the record made before the failing field is written, as the
@@ -156,13 +159,7 @@ Status CsvWriter::writeRecord(const RecordBuffer& buffer) {
       HARVEL_RETURN_IF_FAILED(handOver());
       return step.source.failure;
     }
-    if (step.source.takesText) {
-      // At most the width from the start; nothing when the line is shorter.
-      const RecordLine& line = buffer.line[step.source.textLine];
-      if (step.source.textStart < line.length) {
-        value_ += line.view().substr(step.source.textStart, step.source.textWidth);
-      }
-    }
+    if (step.source.takesText) value_ += textOf(i, step);
     switch (step.after) {
       case CsvStep::After::kSameValue:
         value_ += step.kept;
@@ -177,6 +174,19 @@ Status CsvWriter::writeRecord(const RecordBuffer& buffer) {
   }
   spillLongValue();
   return handOver();
+}
+
+Status CsvWriter::writeRecord(const RecordBuffer& buffer) {
+  return writeSteps([&buffer](std::size_t, const CsvStep& step) {
+    // At most the width from the start; nothing when the line is shorter.
+    const RecordLine& line = buffer.line[step.source.textLine];
+    if (step.source.textStart >= line.length) return std::string_view();
+    return line.view().substr(step.source.textStart, step.source.textWidth);
+  });
+}
+
+Status CsvWriter::writeRecordTexts(const std::vector<std::string_view>& texts) {
+  return writeSteps([&texts](std::size_t i, const CsvStep&) { return texts[i]; });
 }
 
 Status CsvWriter::finish() {

@@ -53,6 +53,9 @@ class CsvWriter {
 
   Status writeHeader(const std::vector<std::string>& names);
   Status writeRecord(const RecordBuffer& buffer);
+  // The same for a record already cut: `texts[i]` is the text of the plan's
+  // step i (empty for a step that takes none).
+  Status writeRecordTexts(const std::vector<std::string_view>& texts);
   // Ends a row left open by the last record.
   Status finish();
 
@@ -61,6 +64,8 @@ class CsvWriter {
   void endRow();
   void spillLongValue();
   Status handOver();
+  template <typename TextOf>
+  Status writeSteps(const TextOf& textOf);
 
   TextOutput& output_;
   const CsvPlan& plan_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/csv_output.h"
+#include "encoding/data_encoding.h"
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
 #include "extractor/record_loop.h"
@@ -25,6 +26,9 @@ struct BatchSettings {
   const CsvPlan* csvPlan = nullptr;
   bool header = true;
   std::vector<std::string> columnNames;
+  encoding::DataEncoding encoding;  // --encoding: how the data's bytes are read
+  std::size_t recordLength = 0;     // --record-length: records of this many bytes, no line ends
+  std::string outputEncoding;       // --output-encoding: empty for UTF-8
   bool sync = false;  // each output on the disk before it takes its final name
   // A lone LF ends a line too (line_feed_view.h), not only a CR.
   bool loneLineFeedsEndLines = true;
@@ -59,6 +63,8 @@ struct JobResult {
   // go: they differ when the file shrank or grew while it was read.
   std::uint64_t dataLengthAtOpen = 0;
   std::uint64_t dataLengthAtClose = 0;
+  std::string readingNote;  // how the data was read, when not as plain ASCII
+  std::string refusal;      // a failure the failure code cannot tell, in words
   const char* failedFile = "";  // "data" or "output": what could not be opened
 };
 

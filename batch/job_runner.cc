@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "batch/data_reading.h"
 #include "batch/job_file_system.h"
 #include "extractor/places.h"
 #include "extractor/record_loop.h"
@@ -48,9 +49,31 @@ JobResult cannotOpen(const char* file, int osError, int code) {
   return result;
 }
 
-// The records, as the edition writes them or as CSV.
-Status writeOutput(const BatchSettings& settings, TextInput& data, TextOutput& output, RecordBuffer& buffer,
-                   long* records) {
+// The records, as the edition writes them or as CSV, by characters when
+// the data needs it.
+Status writeOutput(const BatchSettings& settings, DataReading& reading, TextInput& data, TextOutput& output,
+                   JobWorkspace& workspace, long* records, JobResult* result) {
+  if (reading.byCharacters) {
+    std::unique_ptr<encoding::OutputEncoder> encoder;
+    if (!settings.outputEncoding.empty()) {
+      std::string error;
+      encoder = encoding::OutputEncoder::open(settings.outputEncoding, &error);
+      if (encoder == nullptr) {
+        result->refusal = error;
+        return Status::failure(code::kArgumentOutOfRange).at(place::kRecordWrite);
+      }
+      reading.characters.output = encoder.get();
+    }
+    if (workspace.characters == nullptr) workspace.characters = std::make_unique<CharacterRecord>();
+    CharacterFindings findings;
+    const Status done = writeRecordsByCharacters(settings, reading.characters, data, output, *workspace.characters,
+                                                 records, &findings);
+    reading.characters.output = nullptr;
+    result->readingNote = readingNote(settings, reading, findings);
+    result->refusal = findings.refusal;
+    return done;
+  }
+  RecordBuffer& buffer = *workspace.records;
   if (!settings.csv) {
     return writeAllRecords(data, output, *settings.definitions, *settings.loopPlan, buffer, records);
   }
@@ -77,8 +100,14 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   Descriptor input(job.standardStreams ? ::dup(STDIN_FILENO) : openRetrying(job.data.c_str(), O_RDONLY));
   if (input.get() < 0) return track.end(cannotOpen("data", errno, 0));
   struct stat inputInfo;
-  if (::fstat(input.get(), &inputInfo) == 0 && S_ISDIR(inputInfo.st_mode)) {
-    return track.end(cannotOpen("data", EISDIR, 0));
+  const bool known = ::fstat(input.get(), &inputInfo) == 0;
+  if (known && S_ISDIR(inputInfo.st_mode)) return track.end(cannotOpen("data", EISDIR, 0));
+  // A regular file is scanned whole when its encoding is to be found.
+  encoding::EncodingScan scan;
+  bool scanned = false;
+  if (!job.standardStreams && known && S_ISREG(inputInfo.st_mode) &&
+      !scanRegularFile(settings, input.get(), &scan, &scanned)) {
+    return track.end(cannotOpen("data", errno, 0));
   }
 
   Descriptor output(job.standardStreams ? ::dup(STDOUT_FILENO) : track.makeTemporary(job.tempTemplate));
@@ -106,7 +135,9 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   if (data->arrivesOverTime()) data->writeOutBeforeWaiting(&written);
 
   JobResult result;
-  Status done = writeOutput(settings, *data, written, *workspace.records, &result.records);
+  DataReading reading;
+  Status done = chooseReading(settings, *data, scan, scanned, &reading);
+  if (done.ok()) done = writeOutput(settings, reading, *data, written, workspace, &result.records, &result);
   Status closed = data->close().at(place::kDataClose);
   result.loneLineFeeds = lineFeedsEndLines.loneLineFeeds();
   std::uint64_t atOpen, atClose;

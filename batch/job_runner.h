@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "batch/character_records.h"
 #include "batch/job.h"
 #include "batch/job_track.h"
 #include "extractor/record_reader.h"
@@ -16,11 +17,13 @@
 namespace harvel::batch {
 
 // What a worker keeps from one job to the next rather than make again for
-// each: the record buffer, and the output with its buffer (closed between
+// each: the record buffers, and the output with its buffer (closed between
 // jobs).
 struct JobWorkspace {
   std::unique_ptr<RecordBuffer> records = std::make_unique<RecordBuffer>();
   std::unique_ptr<TextOutput> output;
+  // The record read by characters, made by the first job that needs it.
+  std::unique_ptr<CharacterRecord> characters;
 };
 
 void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspace, JobTrack& track);

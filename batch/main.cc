@@ -24,6 +24,8 @@
 #include "batch/published_layout.h"
 #include "batch/report.h"
 #include "batch/scheduler.h"
+#include "encoding/data_encoding.h"
+#include "encoding/output_encoding.h"
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
 #include "job/job_names.h"
@@ -121,6 +123,19 @@ std::vector<std::string> namesFromLayout(const std::string& path, std::size_t co
   return checkedNames(path, names, columns);
 }
 
+// The header line's names in the output's character set.
+std::vector<std::string> encodedNames(const std::vector<std::string>& names, encoding::OutputEncoder& encoder) {
+  std::vector<std::string> encoded;
+  for (const std::string& name : names) {
+    std::string text;
+    std::size_t failedAt = 0;
+    std::string refusal;
+    if (!encoder.append(name, &text, &failedAt, &refusal)) fail(kFailure, "the column name " + name + ": " + refusal);
+    encoded.push_back(text);
+  }
+  return encoded;
+}
+
 // The mode an ordinary new file gets: what the umask leaves of rw-rw-rw-.
 mode_t ordinaryFileMode() {
   const mode_t mask = ::umask(0);
@@ -174,13 +189,24 @@ int run(int argc, char** argv) {
   }
 
   BatchSettings settings;
+  if (!encoding::chooseDataEncoding(options.encoding, &settings.encoding, &error)) {
+    fail(kFailure, "--encoding " + options.encoding + ": " + error);
+  }
+  settings.recordLength = static_cast<std::size_t>(options.recordLength);
+  std::unique_ptr<encoding::OutputEncoder> outputEncoder;
+  if (!options.outputEncoding.empty() && !encoding::namesUtf8(options.outputEncoding)) {
+    outputEncoder = encoding::OutputEncoder::open(options.outputEncoding, &error);
+    if (outputEncoder == nullptr) fail(kFailure, "--output-encoding " + options.outputEncoding + ": " + error);
+    settings.outputEncoding = options.outputEncoding;
+  }
   settings.edition = kEdition;
   settings.definitions = definitions.get();
   settings.csv = options.csv;
   settings.trim = options.trim;
   settings.header = options.header;
   settings.sync = options.sync;
-  settings.loneLineFeedsEndLines = options.loneLineFeedsEndLines;
+  // Records of a fixed length have no line ends: an LF in them is data.
+  settings.loneLineFeedsEndLines = options.loneLineFeedsEndLines && options.recordLength == 0;
   settings.fileMode = ordinaryFileMode();
   const RecordLoopPlan loopPlan = planRecordLoop(kEdition, *definitions);
   settings.loopPlan = &loopPlan;
@@ -191,6 +217,7 @@ int run(int argc, char** argv) {
     settings.columnNames = !layoutNames.empty()          ? checkedNames(options.layout, layoutNames, csvPlan.columns)
                            : !options.headerFrom.empty() ? namesFromLayout(options.headerFrom, csvPlan.columns)
                                                          : defaultColumnNames(csvPlan);
+    if (outputEncoder != nullptr) settings.columnNames = encodedNames(settings.columnNames, *outputEncoder);
   }
 
   const std::vector<Job> jobs = planJobs(options.data, options.outputFolder, outputExt, options.layout);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "textio/program/option_refusal.h"
 
@@ -13,7 +14,8 @@ namespace harvel::batch {
 const char kUsageText[] =
     "Usage: harvel-batch -f LAYOUT [-o DIR] [-j N] [--sync] [--zero-based|--one-based]\n"
     "                    [--line-ends any|cr]\n"
-    "                    [--csv [--trim] [--header-from LAYOUT | --no-header]] DATA...\n"
+    "                    [--csv [--trim] [--header-from LAYOUT | --no-header]]\n"
+    "                    [--encoding NAME] [--output-encoding NAME] [--record-length N] DATA...\n"
     "Cuts the fields that LAYOUT defines out of every DATA file, each one a job of\n"
     "its own. LAYOUT is a field-definition file (.fld), or a layout in any form\n"
     "harvel-fld reads (see harvel-fld --help), found from its content and\n"
@@ -54,6 +56,16 @@ const char kUsageText[] =
     "                       take the column names from the layout T; a layout with\n"
     "                       names gives them itself\n"
     "      --no-header      with --csv: write no header line\n"
+    "      --encoding NAME  how the data's bytes are read (default auto): auto reads\n"
+    "                       ASCII as harvel does and UTF-8 by characters, and names\n"
+    "                       a likely code page for other bytes; ascii is harvel's own\n"
+    "                       reading; utf-8; or any single-byte set iconv knows\n"
+    "                       (cp1252, cp850, iso-8859-15, cp037, ...), one byte a\n"
+    "                       column; the output is UTF-8 with every letter kept\n"
+    "      --output-encoding NAME  write the output in NAME (a set that keeps ASCII);\n"
+    "                       a character it cannot hold fails the job\n"
+    "      --record-length N  records of N bytes with no line ends between them\n"
+    "                       (line-end bytes are data), each read as one line\n"
     "      --help           show this text and end\n"
     "      --version        show the version and the edition and end\n"
     "\n"
@@ -65,16 +77,35 @@ const char kUsageText[] =
 
 namespace {
 
-enum LongOnly { kCsv = 256, kTrim, kHeaderFrom, kNoHeader, kSync, kZeroBased, kOneBased, kLineEnds, kHelp, kVersion };
+enum LongOnly {
+  kCsv = 256,
+  kTrim,
+  kHeaderFrom,
+  kNoHeader,
+  kSync,
+  kZeroBased,
+  kOneBased,
+  kLineEnds,
+  kEncoding,
+  kOutputEncoding,
+  kRecordLength,
+  kHelp,
+  kVersion
+};
 
-bool parseCount(const char* text, int* count) {
+// The longest record --record-length takes, in bytes.
+constexpr long kMostRecordLength = 1L << 20;
+
+// A whole number from 1 to `most`, the whole of `text`.
+bool parseWhole(const char* text, long most, long* number) {
   char* end = nullptr;
   errno = 0;
-  long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 1024) return false;
-  *count = static_cast<int>(value);
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > most) return false;
+  *number = value;
   return true;
 }
+
 
 // What the options say together: a layout and data are named, and no two
 // options contradict each other.
@@ -117,6 +148,9 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
       {"zero-based", no_argument, nullptr, kZeroBased},
       {"one-based", no_argument, nullptr, kOneBased},
       {"line-ends", required_argument, nullptr, kLineEnds},
+      {"encoding", required_argument, nullptr, kEncoding},
+      {"output-encoding", required_argument, nullptr, kOutputEncoding},
+      {"record-length", required_argument, nullptr, kRecordLength},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
@@ -136,7 +170,9 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         options->outputFolder = optarg;
         break;
       case 'j':
-        if (!parseCount(optarg, &options->jobsAtOnce)) {
+        if (long jobs = 0; parseWhole(optarg, 1024, &jobs)) {
+          options->jobsAtOnce = static_cast<int>(jobs);
+        } else {
           *error = "-j wants a number of jobs from 1 to 1024, not '" + std::string(optarg) + "'";
           return false;
         }
@@ -173,6 +209,19 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
           return false;
         }
         options->loneLineFeedsEndLines = std::strcmp(optarg, "any") == 0;
+        break;
+      case kEncoding:
+        options->encoding = optarg;
+        break;
+      case kOutputEncoding:
+        options->outputEncoding = optarg;
+        break;
+      case kRecordLength:
+        if (!parseWhole(optarg, kMostRecordLength, &options->recordLength)) {
+          *error = "--record-length wants a number of bytes from 1 to " + std::to_string(kMostRecordLength) +
+                   ", not '" + std::string(optarg) + "'";
+          return false;
+        }
         break;
       case kHelp:
         options->help = true;

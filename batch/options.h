@@ -20,6 +20,9 @@ struct Options {
   std::string headerFrom;     // --header-from: the layout naming the columns
   layout::PositionBase base = layout::PositionBase::kFound;  // --zero-based, --one-based
   bool loneLineFeedsEndLines = true;  // off with --line-ends cr
+  std::string encoding = "auto";  // --encoding: how the data's bytes are read
+  std::string outputEncoding;     // --output-encoding: empty for UTF-8
+  long recordLength = 0;          // --record-length: 0 for lines ended by CR
   std::vector<std::string> data;  // "-" is standard input to standard output
   bool help = false;
   bool version = false;

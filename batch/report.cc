@@ -38,6 +38,10 @@ std::string loneLineFeedsInWords(std::uint64_t count) {
   return "; " + plural(static_cast<long long>(count), "line", "lines") + " ended by LF alone";
 }
 
+std::string readingNote(const JobResult& result) {
+  return result.readingNote.empty() ? std::string() : "; " + result.readingNote;
+}
+
 }  // namespace
 
 std::string jobLine(const Job& job, const JobResult& result) {
@@ -48,7 +52,7 @@ std::string jobLine(const Job& job, const JobResult& result) {
   switch (result.outcome) {
     case Outcome::kFinished:
       return line + counts + ", finished -> " + (job.standardStreams ? "standard output" : job.output) +
-             changeWhileRead(result) + loneLineFeedsInWords(result.loneLineFeeds);
+             changeWhileRead(result) + loneLineFeedsInWords(result.loneLineFeeds) + readingNote(result);
     case Outcome::kCannotOpen:
       if (std::strcmp(result.failedFile, "output") == 0) {
         return line + "the output " + (job.standardStreams ? "standard output" : job.output) +
@@ -56,8 +60,11 @@ std::string jobLine(const Job& job, const JobResult& result) {
       }
       return line + "cannot be opened: " + failureInWords(result.code, result.osError);
     case Outcome::kFailed: {
-      line += "failed after " + counts + ": " + failureInWords(result.code, result.osError) + " (" +
-              failureReportInProse(result.code, result.place) + ")" + changeWhileRead(result);
+      line += "failed after " + counts + ": " +
+              (!result.refusal.empty() ? result.refusal
+                                       : failureInWords(result.code, result.osError) + " (" +
+                                             failureReportInProse(result.code, result.place) + ")") +
+              changeWhileRead(result);
       if (job.standardStreams) return line;
       return line + (result.partialKept ? "; partial output kept as " + job.partial : "; no output written") +
              (", " + job.output + " left as it was");

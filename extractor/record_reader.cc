@@ -42,10 +42,7 @@ Status readRecord(TextInput& data, const FieldDefinitions& definitions, RecordBu
     if (!read.ok()) {
       if (!read.is(code::kEndOfData)) return read.at(place::kDataRead);
       *linesRead = static_cast<std::int16_t>(j - 1);
-      // A short record needs a line of its own: with no line read it would
-      // repeat the previous record.
-      const bool worthWriting = j > 1 && definitions.firstUsedLine <= *linesRead;
-      *outcome = worthWriting ? RecordOutcome::kShort : RecordOutcome::kFinished;
+      *outcome = outcomeAtDataEnd(definitions, j - 1);
       return Status();
     }
     if (j <= kMaxRecordLines) storeCleanLine(text, buffer.line[j]);

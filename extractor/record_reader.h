@@ -61,6 +61,14 @@ inline char cleanedByte(char c) {
 // and cleaning in one pass; at most 255 bytes are kept.
 void storeCleanLine(std::string_view text, RecordLine& entry);
 
+// What a record is when the data ended after `linesRead` of its lines: a
+// short record to be written, or nothing more. A short record needs a line
+// of its own: with no line read it would repeat the previous record.
+inline RecordOutcome outcomeAtDataEnd(const FieldDefinitions& definitions, int linesRead) {
+  const bool worthWriting = linesRead > 0 && definitions.firstUsedLine <= linesRead;
+  return worthWriting ? RecordOutcome::kShort : RecordOutcome::kFinished;
+}
+
 // Reads the next record of `data`. `linesRead` becomes the number of lines
 // read. The end of the data is an outcome, never a failure; a failure is an
 // operating-system read error (place kDataRead).

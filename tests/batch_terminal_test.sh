@@ -12,7 +12,9 @@ writer=
 at_exit '[ -n "$writer" ] && kill $writer 2>/dev/null'
 
 cp "$source/examples/staff.fld" "$work/"
-tr -d '\032' < "$source/examples/staff.dat" > "$work/records"
+# The example's letters above 127 are read as blanks, as harvel reads them;
+# without them the file's line is its counts alone.
+tr -d '\032' < "$source/examples/staff.dat" | tr '\200-\377' ' ' > "$work/records"
 mkdir "$work/out"
 mkfifo "$work/slow.dat"
 # Part of the data, a pause of three seconds, the rest.
