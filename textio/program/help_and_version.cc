@@ -1,11 +1,15 @@
 #include "textio/program/help_and_version.h"
+#include "textio/program/standard_output.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace harvel {
 
-void printHelp(const ProgramFacts& facts) { std::fputs(facts.help, stdout); }
+void printHelp(const ProgramFacts& facts) {
+  if (std::fputs(facts.help, stdout) == EOF) rememberStandardOutputFailure(errno);
+}
 
 void printVersion(const ProgramFacts& facts) {
   std::printf("%s %s (%s)\n", facts.name, facts.version, facts.note);

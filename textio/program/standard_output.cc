@@ -14,6 +14,7 @@ namespace {
 
 const char* closingProgram = "";
 int closingFailureStatus = EXIT_FAILURE;
+int earlierFailure = 0;
 
 void closeAtExit() {
   const int error = closeStandardOutput();
@@ -27,6 +28,10 @@ void closeAtExit() {
 
 }  // namespace
 
+void rememberStandardOutputFailure(int error) {
+  if (earlierFailure == 0) earlierFailure = error;
+}
+
 int closeStandardOutput() {
   const bool pending = __fpending(stdout) != 0;
   const bool failedBefore = std::ferror(stdout) != 0;
@@ -36,7 +41,7 @@ int closeStandardOutput() {
   // after this (a later exit handler) gets a failed write, not a stream
   // that is gone.
   if (::close(STDOUT_FILENO) != 0 && error == 0 && (pending || errno != EBADF)) error = errno;
-  if (error == 0 && failedBefore) error = EIO;
+  if (error == 0 && failedBefore) error = earlierFailure != 0 ? earlierFailure : EIO;
   return error;
 }
 

@@ -14,8 +14,13 @@ namespace harvel {
 // Ends by _exit do not run it: they are failures told already.
 void closeStandardOutputAtExit(const char* program, int failureStatus);
 
-// The close itself: 0, or the error number of what failed (EIO when the
-// stream failed earlier without one). Standard output closed from the
+// A write to standard output that failed before the close, with the error
+// number it failed with: a text longer than the stream's buffer is partly
+// written out at once, and the close has nothing left to fail with then.
+void rememberStandardOutputFailure(int error);
+
+// The close itself: 0, or the error number of what failed (that of an
+// earlier failure remembered, else EIO when the stream failed earlier). Standard output closed from the
 // start, with nothing written to it, is no failure.
 int closeStandardOutput();
 
