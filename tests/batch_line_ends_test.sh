@@ -104,7 +104,8 @@ for name, data in files.items():
         said = f"; {lone} lines ended by LF alone" if lone else ""
         check(f"{what}: the line says the lone LFs",
               err.startswith(f"standard input: {len(want)} records, ") and
-              err.splitlines()[0].endswith(", finished -> standard output" + said), err)
+              re.sub(r"; \d+ bytes? above 127 read as blanks.*", "", err.splitlines()[0])
+              .endswith(", finished -> standard output" + said), err)
         # The edition's own output reads the file as harvel reads its twin
         # with CR LF line ends.
         twin = os.path.join(work, f"twin-{edition}")
