@@ -1,8 +1,6 @@
 #include "extractor/record_loop.h"
 
 #include "extractor/field_output.h"
-#include "extractor/places.h"
-#include "textio/files/item_reader.h"
 
 namespace harvel {
 
@@ -38,35 +36,12 @@ Status writeAllRecords(TextInput& data, TextOutput& output, const FieldDefinitio
     return writeRecord(output, plan, buffer);
   };
   if (!goesFast(plan, definitions)) return forEachRecord(data, definitions, buffer, recordsWritten, writeOne);
-  *recordsWritten = 0;
-  buffer.forgetLines();
-  InputReader reader(data);
-  for (;;) {
-    // The records that lie whole in the bytes in memory, then, when the
-    // pass stopped at one that does not, that record the general way, which
-    // reads on into the next block or meets the end of the data.
-    BlockBytes bytes;
-    std::string_view inMemory;
-    HARVEL_RETURN_IF_FAILED(reader.peek(&inMemory, &bytes.toDataEnd).at(place::kDataRead));
-    bytes.at = inMemory.data();
-    bytes.size = inMemory.size();
-    OutputRoom room;
-    HARVEL_RETURN_IF_FAILED(output.takeRoom(&room).at(place::kRecordWrite));
-    const BlockPass pass =
-        writeRecordsInBlock(path, plan, fixed, definitions.linesPerRecord, bytes, room, buffer);
-    reader.take(pass.bytesTaken);
-    *recordsWritten += pass.records;
-    HARVEL_RETURN_IF_FAILED(output.commit(pass.bytesWritten).at(place::kRecordWrite));
-    if (!pass.atRecordOutsideBytes) continue;
-
-    std::int16_t linesRead;
-    RecordOutcome outcome;
-    HARVEL_RETURN_IF_FAILED(readRecord(data, definitions, buffer, &linesRead, &outcome));
-    if (outcome == RecordOutcome::kFinished) return Status();
-    ++*recordsWritten;
-    HARVEL_RETURN_IF_FAILED(writeOne(buffer));
-    if (outcome == RecordOutcome::kShort) return Status();
-  }
+  return writeRecordsByBlock(
+      data, output, definitions, buffer, recordsWritten,
+      [&](const BlockBytes& bytes, const OutputRoom& room, RecordBuffer& buffer) {
+        return writeRecordsInBlock(path, plan, fixed, definitions.linesPerRecord, bytes, room, buffer);
+      },
+      writeOne);
 }
 
 }  // namespace harvel

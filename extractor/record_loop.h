@@ -11,8 +11,10 @@
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
 #include "extractor/field_output.h"
+#include "extractor/places.h"
 #include "extractor/record_kernel.h"
 #include "extractor/record_reader.h"
+#include "textio/files/item_reader.h"
 #include "textio/files/status.h"
 #include "textio/files/text_input.h"
 #include "textio/files/text_output.h"
@@ -76,6 +78,46 @@ Status forEachRecord(TextInput& data, const FieldDefinitions& definitions, Recor
     }
   }
   return Status();
+}
+
+// The same loop for any writer of a block's records beside a writer of one
+// record: `writeBlock(bytes, room, buffer)` writes the records that lie
+// whole in the bytes in memory, as writeRecordsInBlock does, and returns
+// its BlockPass; `writeOne(buffer)` writes the record the general reading
+// took when the pass stopped at one that does not lie whole. The edition's
+// loop is this one with its own two writers.
+template <typename WriteBlock, typename WriteOne>
+Status writeRecordsByBlock(TextInput& data, TextOutput& output, const FieldDefinitions& definitions,
+                           RecordBuffer& buffer, long* recordsWritten, WriteBlock&& writeBlock, WriteOne&& writeOne) {
+  *recordsWritten = 0;
+  buffer.forgetLines();
+  InputReader reader(data);
+  for (;;) {
+    // The records that lie whole in the bytes in memory, then, when the
+    // pass stopped at one that does not, that record the general way, which
+    // reads on into the next block or meets the end of the data.
+    BlockBytes bytes;
+    std::string_view inMemory;
+    HARVEL_RETURN_IF_FAILED(reader.peek(&inMemory, &bytes.toDataEnd).at(place::kDataRead));
+    bytes.at = inMemory.data();
+    bytes.size = inMemory.size();
+    OutputRoom room;
+    HARVEL_RETURN_IF_FAILED(output.takeRoom(&room).at(place::kRecordWrite));
+    const BlockPass pass = writeBlock(static_cast<const BlockBytes&>(bytes), static_cast<const OutputRoom&>(room),
+                                      buffer);
+    reader.take(pass.bytesTaken);
+    *recordsWritten += pass.records;
+    HARVEL_RETURN_IF_FAILED(output.commit(pass.bytesWritten).at(place::kRecordWrite));
+    if (!pass.atRecordOutsideBytes) continue;
+
+    std::int16_t linesRead;
+    RecordOutcome outcome;
+    HARVEL_RETURN_IF_FAILED(readRecord(data, definitions, buffer, &linesRead, &outcome));
+    if (outcome == RecordOutcome::kFinished) return Status();
+    ++*recordsWritten;
+    HARVEL_RETURN_IF_FAILED(writeOne(static_cast<const RecordBuffer&>(buffer)));
+    if (outcome == RecordOutcome::kShort) return Status();
+  }
 }
 
 // The loop in a buffer of its own.
