@@ -148,11 +148,12 @@ Status writeRecordsByCharacters(const BatchSettings& settings, const CharacterRe
   *records = 0;
   const FieldDefinitions& definitions = *settings.definitions;
   for (encoding::CharacterLine& line : record.line) line.characters = 0;
-  record.converted.resize(settings.csv ? settings.csvPlan->steps.size() : 1);
+  const RowOutput* rows = settings.rows;
+  record.converted.resize(rows != nullptr ? rows->values.steps.size() : 1);
   std::unique_ptr<CsvWriter> writer;
-  if (settings.csv) {
-    writer = std::make_unique<CsvWriter>(output, *settings.csvPlan, settings.trim);
-    if (settings.header) HARVEL_RETURN_IF_FAILED(writer->writeHeader(settings.columnNames));
+  if (rows != nullptr) {
+    writer = std::make_unique<CsvWriter>(output, rows->values, rows->trim, *rows->form);
+    HARVEL_RETURN_IF_FAILED(writer->writeHeader(rows->names, rows->header));
   }
   Status done;
   if (definitions.linesPerRecord > 0) {
@@ -162,7 +163,7 @@ Status writeRecordsByCharacters(const BatchSettings& settings, const CharacterRe
       done = readRecord(source, reading, definitions, *records + 1, record, findings, &outcome);
       if (!done.ok() || outcome == RecordOutcome::kFinished) break;
       ++*records;
-      done = settings.csv ? writeCsvRecord(*settings.csvPlan, reading, record, *records, *writer, findings)
+      done = rows != nullptr ? writeCsvRecord(rows->values, reading, record, *records, *writer, findings)
                           : writeEditionRecord(settings.loopPlan->output, reading, record, *records, output,
                                                findings);
       if (!done.ok() || outcome == RecordOutcome::kShort) break;
@@ -170,7 +171,7 @@ Status writeRecordsByCharacters(const BatchSettings& settings, const CharacterRe
     findings->shortRecordBytes = source.shortRecordBytes();
   }
   HARVEL_RETURN_IF_FAILED(done);
-  return settings.csv ? writer->finish() : Status();
+  return rows != nullptr ? writer->finish() : Status();
 }
 
 }  // namespace harvel::batch

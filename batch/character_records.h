@@ -48,7 +48,7 @@ struct CharacterRecord {
 };
 
 // Every record of `data` written to `output`, as the edition's output or as
-// CSV (settings.csv). Returns the first failure; `records` counts the
+// rows of values (settings.rows). Returns the first failure; `records` counts the
 // records whose writing began.
 Status writeRecordsByCharacters(const BatchSettings& settings, const CharacterReading& reading, TextInput& data,
                                 TextOutput& output, CharacterRecord& record, long* records,

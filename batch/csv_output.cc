@@ -1,5 +1,7 @@
 #include "batch/csv_output.h"
 
+#include "batch/csv_form.h"
+
 #include <algorithm>
 
 #include "extractor/places.h"
@@ -16,11 +18,6 @@ std::string_view trimmedAtEnd(std::string_view value) {
   return value.substr(0, value.find_last_not_of(' ') + 1);
 }
 
-std::string_view trimmed(std::string_view value) {
-  const std::size_t first = value.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return value.substr(first, value.find_last_not_of(' ') - first + 1);
-}
 
 // The values of each row that one record's fields make. A record's last
 // row runs on into the next record's first when no line end closes it.
@@ -41,6 +38,11 @@ std::size_t mostValuesInARow(const std::vector<CsvStep>& steps) {
 
 }  // namespace
 
+const RowForm& csvForm() {
+  static const CsvForm form;
+  return form;
+}
+
 CsvPlan planCsv(Edition edition, const FieldDefinitions& definitions) {
   CsvPlan plan;
   plan.steps.reserve(definitions.fieldCount);
@@ -59,6 +61,7 @@ CsvPlan planCsv(Edition edition, const FieldDefinitions& definitions) {
     plan.steps.push_back(step);
   }
   plan.columns = mostValuesInARow(plan.steps);
+  plan.rowsEndWithRecords = !plan.steps.empty() && plan.steps.back().after == CsvStep::After::kNextRow;
   return plan;
 }
 
@@ -73,7 +76,7 @@ std::vector<std::string> defaultColumnNames(const CsvPlan& plan) {
 }
 
 void CsvWriter::spillLongValue() {
-  if (value_.size() < kLongValue) return;
+  if (value_.size() < kLongValue || form_.columnWriter(valuesInRow_) != nullptr) return;
   if (!valueSpilled_) {
     // Blanks at the start go with --trim whatever follows them.
     if (trim_) {
@@ -81,12 +84,12 @@ void CsvWriter::spillLongValue() {
       value_.erase(0, first == std::string::npos ? value_.size() : first);
     }
     if (value_.empty()) return;
-    if (rowHasValues_) text_ += ',';
-    text_ += '"';
+    text_ += form_.before(valuesInRow_);
+    form_.openLongText(text_);
     valueSpilled_ = true;
   }
   if (!trim_) {
-    layout::appendDoubledQuotes(value_, text_);
+    form_.writeLongTextPart(value_, text_);
     value_.clear();
     return;
   }
@@ -95,41 +98,36 @@ void CsvWriter::spillLongValue() {
   // a long run of blanks costs its length once, not once a record.
   const std::size_t written = trimmedAtEnd(value_).size();
   if (written > 0) {
-    text_.append(heldBlanks_, ' ');
+    form_.writeLongTextPart(std::string(heldBlanks_, ' '), text_);
     heldBlanks_ = 0;
-    layout::appendDoubledQuotes(std::string_view(value_).substr(0, written), text_);
+    form_.writeLongTextPart(std::string_view(value_).substr(0, written), text_);
   }
   heldBlanks_ += value_.size() - written;
   value_.clear();
 }
 
-void CsvWriter::endValue() {
+void CsvWriter::endValue(bool onlyInRow) {
   if (valueSpilled_) {
     const std::string_view rest = trim_ ? trimmedAtEnd(value_) : std::string_view(value_);
-    if (!rest.empty()) text_.append(heldBlanks_, ' ');
+    if (!rest.empty()) form_.writeLongTextPart(std::string(heldBlanks_, ' '), text_);
     heldBlanks_ = 0;
-    layout::appendDoubledQuotes(rest, text_);
-    text_ += '"';
-    value_.clear();
+    form_.writeLongTextPart(rest, text_);
+    form_.closeLongText(text_);
     valueSpilled_ = false;
-    rowHasValues_ = true;
-    return;
+  } else {
+    text_ += form_.before(valuesInRow_);
+    form_.writeValue(valuesInRow_, trim_ ? withoutEndBlanks(value_) : std::string_view(value_), onlyInRow, text_);
   }
-  if (rowHasValues_) text_ += ',';
-  layout::appendCsvValue(trim_ ? trimmed(value_) : std::string_view(value_), text_);
+  text_ += form_.after(valuesInRow_);
   value_.clear();
-  rowHasValues_ = true;
+  ++valuesInRow_;
 }
 
 void CsvWriter::endRow() {
-  const bool onlyValueEmpty =
-      !rowHasValues_ && !valueSpilled_ && (trim_ ? trimmed(value_).empty() : value_.empty());
-  endValue();
-  // A row of one empty value would be a blank line, which readers skip.
-  if (onlyValueEmpty) text_ += "\"\"";
-  text_ += "\r\n";
+  endValue(valuesInRow_ == 0 && !valueSpilled_);
+  text_ += form_.rowEnd();
   rowOpen_ = false;
-  rowHasValues_ = false;
+  valuesInRow_ = 0;
 }
 
 Status CsvWriter::handOver() {
@@ -138,12 +136,10 @@ Status CsvWriter::handOver() {
   return written;
 }
 
-Status CsvWriter::writeHeader(const std::vector<std::string>& names) {
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    value_ = names[i];
-    if (i + 1 < names.size()) endValue();
-  }
-  endRow();
+Status CsvWriter::writeHeader(const std::vector<std::string>& names, bool wanted) {
+  std::vector<std::string> written;
+  for (const std::string& name : names) written.emplace_back(trim_ ? withoutEndBlanks(name) : std::string_view(name));
+  form_.writeStart(written, wanted, text_);
   return handOver();
 }
 
@@ -165,7 +161,7 @@ Status CsvWriter::writeSteps(const TextOf& textOf) {
         value_ += step.kept;
         break;
       case CsvStep::After::kNextValue:
-        endValue();
+        endValue(false);
         break;
       case CsvStep::After::kNextRow:
         endRow();

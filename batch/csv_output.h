@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/row_form.h"
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
 #include "extractor/field_output.h"
@@ -38,6 +39,8 @@ struct CsvPlan {
   // The most values a row of one record holds: the number of names the
   // header line gives.
   std::size_t columns = 1;
+  // The last field ends a row: no row runs from one record into the next.
+  bool rowsEndWithRecords = false;
 };
 
 CsvPlan planCsv(Edition edition, const FieldDefinitions& definitions);
@@ -45,13 +48,23 @@ CsvPlan planCsv(Edition edition, const FieldDefinitions& definitions);
 // "c1", "c2", ... for the plan's columns.
 std::vector<std::string> defaultColumnNames(const CsvPlan& plan);
 
-// Writes records as CSV to `output`. A row may run over several records
-// when the layout does not end it.
+// Standard CSV (csv_form.h), the form by default.
+const RowForm& csvForm();
+
+// Writes records as rows of values to `output`, in `form`, record by
+// record. A row may run over several records when the layout does not end
+// it. Between records its state is what it holds: a row left open, the
+// values of it written, a value put together or spilled. A writer made
+// fresh starts at a row's start; where the plan ends a row with every
+// record (CsvPlan::rowsEndWithRecords) that is every record's start.
 class CsvWriter {
  public:
-  CsvWriter(TextOutput& output, const CsvPlan& plan, bool trim) : output_(output), plan_(plan), trim_(trim) {}
+  CsvWriter(TextOutput& output, const CsvPlan& plan, bool trim, const RowForm& form = csvForm())
+      : output_(output), plan_(plan), form_(form), trim_(trim) {}
 
-  Status writeHeader(const std::vector<std::string>& names);
+  // What the form starts with (CSV's header line of `names`, unless not
+  // `wanted`).
+  Status writeHeader(const std::vector<std::string>& names, bool wanted = true);
   Status writeRecord(const RecordBuffer& buffer);
   // The same for a record already cut: `texts[i]` is the text of the plan's
   // step i (empty for a step that takes none).
@@ -60,7 +73,7 @@ class CsvWriter {
   Status finish();
 
  private:
-  void endValue();
+  void endValue(bool onlyInRow);
   void endRow();
   void spillLongValue();
   Status handOver();
@@ -69,6 +82,7 @@ class CsvWriter {
 
   TextOutput& output_;
   const CsvPlan& plan_;
+  const RowForm& form_;
   bool trim_;
   std::string value_;      // the value being put together
   // A value longer than a record or two (a layout that never ends its
@@ -79,7 +93,7 @@ class CsvWriter {
   std::size_t heldBlanks_ = 0;
   std::string text_;       // finished values and rows not yet written
   bool rowOpen_ = false;   // a field has been written since the last row end
-  bool rowHasValues_ = false;
+  std::size_t valuesInRow_ = 0;  // the values of the open row ended so far
 };
 
 }  // namespace harvel::batch

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/csv_output.h"
+#include "batch/row_output.h"
 #include "encoding/data_encoding.h"
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
@@ -21,11 +21,9 @@ struct BatchSettings {
   Edition edition = Edition::kFlagQuoted;
   const FieldDefinitions* definitions = nullptr;
   const RecordLoopPlan* loopPlan = nullptr;  // the edition's output, planned once
-  bool csv = false;
-  bool trim = false;
-  const CsvPlan* csvPlan = nullptr;
-  bool header = true;
-  std::vector<std::string> columnNames;
+  // Rows of values in a form (--csv, --jsonl), planned once; null for the
+  // edition's output.
+  const RowOutput* rows = nullptr;
   encoding::DataEncoding encoding;  // --encoding: how the data's bytes are read
   std::size_t recordLength = 0;     // --record-length: records of this many bytes, no line ends
   std::string outputEncoding;       // --output-encoding: empty for UTF-8

@@ -49,7 +49,7 @@ JobResult cannotOpen(const char* file, int osError, int code) {
   return result;
 }
 
-// The records, as the edition writes them or as CSV, by characters when
+// The records, as the edition writes them or as rows of values, by characters when
 // the data needs it.
 Status writeOutput(const BatchSettings& settings, DataReading& reading, TextInput& data, TextOutput& output,
                    JobWorkspace& workspace, long* records, JobResult* result) {
@@ -74,16 +74,10 @@ Status writeOutput(const BatchSettings& settings, DataReading& reading, TextInpu
     return done;
   }
   RecordBuffer& buffer = *workspace.records;
-  if (!settings.csv) {
+  if (settings.rows == nullptr) {
     return writeAllRecords(data, output, *settings.definitions, *settings.loopPlan, buffer, records);
   }
-  CsvWriter writer(output, *settings.csvPlan, settings.trim);
-  if (settings.header) HARVEL_RETURN_IF_FAILED(writer.writeHeader(settings.columnNames));
-  HARVEL_RETURN_IF_FAILED(forEachRecord(data, *settings.definitions, buffer, records,
-                                        [&writer](const RecordBuffer& buffer) {
-                                          return writer.writeRecord(buffer);
-                                        }));
-  return writer.finish();
+  return writeRows(data, output, *settings.definitions, *settings.rows, buffer, records);
 }
 
 Status failureOfErrno(JobResult* result) {

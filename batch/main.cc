@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "batch/csv_output.h"
+#include "batch/row_output.h"
 #include "batch/job.h"
 #include "batch/job_file_system.h"
 #include "batch/job_plan.h"
@@ -201,25 +202,26 @@ int run(int argc, char** argv) {
   }
   settings.edition = kEdition;
   settings.definitions = definitions.get();
-  settings.csv = options.csv;
-  settings.trim = options.trim;
-  settings.header = options.header;
   settings.sync = options.sync;
   // Records of a fixed length have no line ends: an LF in them is data.
   settings.loneLineFeedsEndLines = options.loneLineFeedsEndLines && options.recordLength == 0;
   settings.fileMode = ordinaryFileMode();
   const RecordLoopPlan loopPlan = planRecordLoop(kEdition, *definitions);
   settings.loopPlan = &loopPlan;
-  CsvPlan csvPlan;
-  if (options.csv) {
-    csvPlan = planCsv(kEdition, *definitions);
-    settings.csvPlan = &csvPlan;
-    settings.columnNames = !layoutNames.empty()          ? checkedNames(options.layout, layoutNames, csvPlan.columns)
-                           : !options.headerFrom.empty() ? namesFromLayout(options.headerFrom, csvPlan.columns)
-                                                         : defaultColumnNames(csvPlan);
-    if (outputEncoder != nullptr) settings.columnNames = encodedNames(settings.columnNames, *outputEncoder);
+  RowOutput rows;
+  if (options.csv || options.jsonl) {
+    const CsvPlan values = planCsv(kEdition, *definitions);
+    std::vector<std::string> names = !layoutNames.empty() ? checkedNames(options.layout, layoutNames, values.columns)
+                                     : !options.headerFrom.empty() ? namesFromLayout(options.headerFrom, values.columns)
+                                                                   : defaultColumnNames(values);
+    if (outputEncoder != nullptr) names = encodedNames(names, *outputEncoder);
+    rows = planRowOutput(kEdition, *definitions, options.jsonl ? RowFormat::kJsonLines : RowFormat::kCsv,
+                         std::move(names), options.trim, options.header);
+    settings.rows = &rows;
   }
 
+  // A converted layout names its outputs by the form they are in.
+  if (options.jsonl && outputExt == kConvertedOutputExt) outputExt = kConvertedJsonLinesExt;
   const std::vector<Job> jobs = planJobs(options.data, options.outputFolder, outputExt, options.layout);
   const int jobsAtOnce = options.jobsAtOnce > 0 ? options.jobsAtOnce : usableCpus();
   return runJobs(settings, jobs, jobsAtOnce);

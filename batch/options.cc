@@ -15,6 +15,7 @@ const char kUsageText[] =
     "Usage: harvel-batch -f LAYOUT [-o DIR] [-j N] [--sync] [--zero-based|--one-based]\n"
     "                    [--line-ends any|cr]\n"
     "                    [--csv [--trim] [--header-from LAYOUT | --no-header]]\n"
+    "                    [--jsonl [--trim] [--header-from LAYOUT]]\n"
     "                    [--encoding NAME] [--output-encoding NAME] [--record-length N] DATA...\n"
     "Cuts the fields that LAYOUT defines out of every DATA file, each one a job of\n"
     "its own. LAYOUT is a field-definition file (.fld), or a layout in any form\n"
@@ -46,13 +47,17 @@ const char kUsageText[] =
     "      --sync           put each output on the disk before it takes its final name\n"
     "      --csv            write standard CSV: one value per joined group, quotes only\n"
     "                       where needed, CR LF rows, a header line\n"
-    "      --trim           with --csv: remove blanks at both ends of every value\n"
+    "      --jsonl          write JSON Lines: one object a row, the column names as\n"
+    "                       keys, every value a string\n"
+    "      --trim           with --csv or --jsonl: remove blanks at both ends of\n"
+    "                       every value\n"
     "      --zero-based     a layout table's starts and ends count from 0\n"
     "      --one-based      a layout table's starts and ends count from 1\n"
     "      --line-ends cr   end lines only at CR, with the LFs after it, as harvel\n"
     "                       does (an LF alone is a byte of the line): the output is\n"
     "                       byte for byte harvel's; --line-ends any is the default\n"
-    "      --header-from T  with --csv and a layout without names (a .fld, widths):\n"
+    "      --header-from T  with --csv or --jsonl and a layout without names (a .fld,\n"
+    "                       widths):\n"
     "                       take the column names from the layout T; a layout with\n"
     "                       names gives them itself\n"
     "      --no-header      with --csv: write no header line\n"
@@ -79,6 +84,7 @@ namespace {
 
 enum LongOnly {
   kCsv = 256,
+  kJsonl,
   kTrim,
   kHeaderFrom,
   kNoHeader,
@@ -118,8 +124,13 @@ bool checkOptions(bool noHeader, Options* options, std::string* error) {
     *error = "no data file named (give '-' to read standard input)";
     return false;
   }
-  if (!options->csv && (options->trim || noHeader || !options->headerFrom.empty())) {
-    *error = "--trim, --header-from and --no-header go with --csv";
+  if (options->csv && options->jsonl) {
+    *error = "give --csv or --jsonl, not both";
+    return false;
+  }
+  if (!options->csv && (noHeader || (!options->jsonl && (options->trim || !options->headerFrom.empty())))) {
+    *error = options->jsonl ? "--no-header goes with --csv: JSON Lines has no header line"
+                            : "--trim, --header-from and --no-header go with --csv";
     return false;
   }
   if (noHeader && !options->headerFrom.empty()) {
@@ -141,6 +152,7 @@ bool checkOptions(bool noHeader, Options* options, std::string* error) {
 bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
   static const option kLongOptions[] = {
       {"csv", no_argument, nullptr, kCsv},
+      {"jsonl", no_argument, nullptr, kJsonl},
       {"trim", no_argument, nullptr, kTrim},
       {"header-from", required_argument, nullptr, kHeaderFrom},
       {"no-header", no_argument, nullptr, kNoHeader},
@@ -179,6 +191,9 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         break;
       case kCsv:
         options->csv = true;
+        break;
+      case kJsonl:
+        options->jsonl = true;
         break;
       case kTrim:
         options->trim = true;

@@ -15,6 +15,7 @@ struct Options {
   int jobsAtOnce = 0;         // -j: 0 means the CPUs the process may use
   bool sync = false;          // --sync
   bool csv = false;           // --csv
+  bool jsonl = false;         // --jsonl
   bool trim = false;          // --trim
   bool header = true;         // off with --no-header
   std::string headerFrom;     // --header-from: the layout naming the columns

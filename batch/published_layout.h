@@ -3,7 +3,7 @@
 // SAS, SPSS or Stata statements, a DDI codebook) turned, in memory, into
 // the definition file harvel-fld writes for it by default. Only a
 // definition file names the outputs: its header's output extension; every
-// other form gives them .csv, whatever its text holds.
+// other form gives them .csv (.jsonl with --jsonl), whatever its text holds.
 #ifndef HARVEL_BATCH_PUBLISHED_LAYOUT_H_
 #define HARVEL_BATCH_PUBLISHED_LAYOUT_H_
 
@@ -22,8 +22,10 @@ struct PreparedLayout {
   std::vector<std::string> notes;  // what the user should know, as harvel-fld tells it
 };
 
-// The output extension of a layout that is no definition file.
+// The output extension of a layout that is no definition file, and the
+// one it has with --jsonl.
 inline constexpr char kConvertedOutputExt[] = ".csv";
+inline constexpr char kConvertedJsonLinesExt[] = ".jsonl";
 
 // `text` is the whole of the file `path`. A failure names the file, and
 // the line at fault where there is one.

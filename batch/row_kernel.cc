@@ -1,0 +1,494 @@
+// One template over the walk's operations (extractor/block_walk.h) and the
+// look over a value's bytes, each path's entry point inlining every call
+// (flatten), the vector path's compiled for AVX2, as the edition's kernel
+// does. The bytes a value is looked over for are those of its copied texts,
+// which are printable (cleaned, or printable throughout): a control byte
+// never reaches this path.
+#include "batch/row_kernel.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#include "extractor/block_walk.h"
+#include "extractor/field_definitions.h"
+
+namespace harvel::batch {
+namespace {
+
+constexpr std::size_t kNothing = static_cast<std::size_t>(-1);
+
+// What a value's bytes hold: marked bytes, and where the bytes that are not
+// blanks start and end (kNothing when all are blanks), when that is asked.
+struct ValueLook {
+  bool marked = false;
+  std::size_t first = kNothing;
+  std::size_t end = 0;
+};
+
+struct PortableLook {
+  std::array<bool, 256> isMarked{};
+
+  explicit PortableLook(const MarkedBytes& marked) {
+    isMarked[static_cast<unsigned char>(marked.first)] = true;
+    isMarked[static_cast<unsigned char>(marked.second)] = true;
+  }
+  template <bool kEnds>
+  ValueLook look(const char* at, std::size_t size) const {
+    ValueLook found;
+    for (std::size_t i = 0; i < size; ++i) {
+      found.marked |= isMarked[static_cast<unsigned char>(at[i])];
+      if (kEnds && at[i] != ' ') {
+        if (found.first == kNothing) found.first = i;
+        found.end = i + 1;
+      }
+    }
+    return found;
+  }
+};
+
+#if defined(__x86_64__)
+struct VectorLook {
+  __m256i first;
+  __m256i second;
+  __m256i blank;
+
+  [[gnu::target("avx2")]] explicit VectorLook(const MarkedBytes& marked)
+      : first(_mm256_set1_epi8(marked.first)), second(_mm256_set1_epi8(marked.second)),
+        blank(_mm256_set1_epi8(' ')) {}
+  // Reads whole chunks: up to a chunk past `at + size`.
+  template <bool kEnds>
+  [[gnu::target("avx2")]] ValueLook look(const char* at, std::size_t size) const {
+    ValueLook found;
+    std::uint32_t marked = 0;
+    for (std::size_t i = 0; i < size; i += kTextChunk) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
+      // The chunk's bytes that are the value's.
+      const std::size_t left = std::min<std::size_t>(size - i, kTextChunk);
+      const auto mine = static_cast<std::uint32_t>((std::uint64_t{1} << left) - 1);
+      const __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, first), _mm256_cmpeq_epi8(bytes, second));
+      marked |= static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)) & mine;
+      if constexpr (kEnds) {
+        const std::uint32_t words =
+            ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, blank))) & mine;
+        if (words != 0) {
+          if (found.first == kNothing) found.first = i + static_cast<std::size_t>(std::countr_zero(words));
+          found.end = i + kTextChunk - static_cast<std::size_t>(std::countl_zero(words));
+        }
+      }
+    }
+    found.marked = marked != 0;
+    return found;
+  }
+};
+#endif
+
+// The walk's operations with the search for a line's first byte that is
+// not printable stopping at a marked byte as well: a line found printable
+// then holds no marked byte either, and a record of such lines is written
+// without a look at its values.
+struct MarkingPortableOps : block::PortableOps {
+  std::uint64_t first;
+  std::uint64_t second;
+
+  explicit MarkingPortableOps(const MarkedBytes& marked)
+      : first(kOnes * static_cast<unsigned char>(marked.first)),
+        second(kOnes * static_cast<unsigned char>(marked.second)) {}
+  // Reads whole words: up to 7 bytes past `at + limit`.
+  std::size_t findUnprintable(const char* at, std::size_t limit) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      for (std::size_t i = 0; i < limit; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at + i, sizeof word);
+        // As the walk's own search, and a byte equal to a marked one is a
+        // zero byte of the word xor it. Each kind's lowest flag is exact,
+        // so the lowest of them all is.
+        const std::uint64_t flags = ((((word - 32 * kOnes) & ~word) | word | (word + kOnes)) | zeroFlags(word ^ first) |
+                                     zeroFlags(word ^ second)) &
+                                    kTops;
+        if (flags != 0) {
+          const std::size_t offset = i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+          return offset < limit ? offset : limit;
+        }
+      }
+      return limit;
+    } else {
+      for (std::size_t i = 0; i < limit; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(at[i]);
+        if (static_cast<unsigned char>(byte - 32) > 94 || byte == (first & 0xff) || byte == (second & 0xff)) return i;
+      }
+      return limit;
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  static constexpr std::uint64_t kTops = 0x8080808080808080u;
+  static std::uint64_t zeroFlags(std::uint64_t word) { return (word - kOnes) & ~word; }
+};
+
+#if defined(__x86_64__)
+struct MarkingVectorOps : block::VectorOps {
+  __m256i first;
+  __m256i second;
+
+  [[gnu::target("avx2")]] explicit MarkingVectorOps(const MarkedBytes& marked)
+      : first(_mm256_set1_epi8(marked.first)), second(_mm256_set1_epi8(marked.second)) {
+    asm("" : "+x"(first), "+x"(second));
+  }
+  // The bytes of the chunk at `at` that are printable and not marked.
+  [[gnu::target("avx2")]] __m256i plainIn(const char* at) const {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i printable = _mm256_cmpgt_epi8(below, _mm256_add_epi8(bytes, plus96));
+    const __m256i marked = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, first), _mm256_cmpeq_epi8(bytes, second));
+    return _mm256_andnot_si256(marked, printable);
+  }
+  [[gnu::target("avx2")]] __m256i keptIn(const char* at) const { return plainIn(at); }
+  [[gnu::target("avx2")]] std::size_t findUnprintable(const char* at, std::size_t limit) const {
+    return findFirstNotKept(*this, at, limit);
+  }
+};
+#endif
+
+// What a record reads of the plan, copied where the output's stores cannot
+// reach it, so that it stays in registers from record to record.
+struct RowRun {
+  const FixedCopy* fixedCopies;
+  const FixedCopy* fixedCopiesEnd;
+  std::size_t fixedBytes;
+  bool fixedUsable;
+  bool fixedPlanBytes;
+  const RowForm* form;
+  const BlockPiece* pieces;
+  const BlockValue* values;
+  const BlockValue* valuesEnd;
+  const char* bytes;
+  std::uint32_t endAt;
+  std::uint32_t endLength;
+
+  explicit RowRun(const RowBlockPlan& plan)
+      : fixedCopies(plan.fixedCopies.data()), fixedCopiesEnd(plan.fixedCopies.data() + plan.fixedCopies.size()),
+        fixedBytes(plan.fixedBytes),
+        fixedUsable(plan.fixedUsable), fixedPlanBytes(plan.fixedPlanBytes), form(plan.form), pieces(plan.pieces.data()), values(plan.values.data()),
+        valuesEnd(plan.values.data() + plan.values.size()), bytes(plan.bytes.data()), endAt(plan.endAt),
+        endLength(plan.endLength) {}
+};
+
+// `size` bytes of the plan's, which a chunk past them may be read of.
+template <typename Ops>
+char* copyPlanBytes(char* out, const char* from, std::size_t size) {
+  if (size <= 8) {
+    std::memcpy(out, from, 8);
+  } else {
+    for (std::size_t done = 0; done < size; done += kTextChunk) Ops::copyRawChunk(out + done, from + done);
+  }
+  return out + size;
+}
+
+// The value whose text is at [text, end) made again by the form, in place.
+[[gnu::noinline]] char* remadeValue(const RowForm& form, const BlockValue& value, char* text, char* end) {
+  thread_local std::string kept;
+  thread_local std::string made;
+  kept.assign(text, end);
+  made.clear();
+  form.writeValue(value.column, kept, value.onlyInRow, made);
+  std::memcpy(text, made.data(), made.size());
+  return text + made.size();
+}
+
+// One record's rows. kHolds: its lines hold every text whole; kClean: some
+// byte of its lines is to be cleaned as it is copied.
+template <typename Ops, typename Look, bool kTrim, bool kHolds, bool kClean>
+char* writeRows(const RowRun& run, const Look& look, const block::BlockLines<Ops>& lines, char* out) {
+  for (const BlockValue* value = run.values; value != run.valuesEnd; ++value) {
+    out = copyPlanBytes<Ops>(out, run.bytes + value->beforeAt, value->beforeLength);
+    char* const text = out;
+    const BlockPiece* const piecesEnd = run.pieces + value->pieceEnd;
+    for (const BlockPiece* piece = run.pieces + value->firstPiece; piece != piecesEnd; ++piece) {
+      std::size_t size = piece->textWidth;
+      if constexpr (!kHolds) {
+        const std::size_t length = lines.size[piece->textLine];
+        size = piece->textStart < length ? std::min<std::size_t>(size, length - piece->textStart) : 0;
+      }
+      const char* from = lines.at[piece->textLine] + piece->textStart;
+      for (std::size_t done = 0; done < size; done += kTextChunk) {
+        if constexpr (kClean) {
+          Ops::copyChunk(out + done, from + done);
+        } else {
+          Ops::copyRawChunk(out + done, from + done);
+        }
+      }
+      out += size;
+      std::memcpy(out, piece->kept, sizeof piece->kept);
+      out += piece->keptLength;
+    }
+    const ValueLook found = look.template look<kTrim>(text, static_cast<std::size_t>(out - text));
+    if constexpr (kTrim) {
+      if (found.first == kNothing) {
+        out = text;
+      } else {
+        const std::size_t size = found.end - found.first;
+        // Forward, a chunk at a time: each chunk is read before any store
+        // reaches it.
+        if (found.first != 0) {
+          for (std::size_t done = 0; done < size; done += kTextChunk) {
+            Ops::copyRawChunk(text + done, text + found.first + done);
+          }
+        }
+        out = text + size;
+      }
+    }
+    if (found.marked || value->remadeAlways || (out == text && value->remadeWhenEmpty)) {
+      out = remadeValue(*run.form, *value, text, out);
+    }
+  }
+  return copyPlanBytes<Ops>(out, run.bytes + run.endAt, run.endLength);
+}
+
+// The record's rows by the fixed layout: its lines hold every text whole,
+// printable, with no marked byte. kPlanBytes: some copy is of the plan's
+// bytes; kOneLine: every other is of line 1.
+template <typename Ops, bool kOneLine, bool kPlanBytes>
+char* writeFixedRows(const RowRun& run, const block::BlockLines<Ops>& lines, char* out) {
+  const char* const lineOne = lines.at[1];
+  for (const FixedCopy* copy = run.fixedCopies; copy != run.fixedCopiesEnd; ++copy) {
+    const char* line = kOneLine ? lineOne : lines.at[copy->textLine];
+    if constexpr (kPlanBytes) line = copy->textLine < 0 ? run.bytes : line;
+    Ops::copyRawChunk(out + copy->to, line + copy->textStart);
+    std::memcpy(out + copy->afterAt, copy->after, sizeof copy->after);
+  }
+  return out + run.fixedBytes;
+}
+
+// `printable`: the lines are printable and hold no marked byte.
+template <typename Ops, typename Look, bool kOneLine, bool kTrim>
+struct RowWriter {
+  std::size_t mostBytes;
+  const std::uint16_t* needsByLine;
+  Ops ops;
+  RowRun run;
+  Look look;
+
+  const std::uint16_t* needs() const { return needsByLine; }
+  char* operator()(const block::BlockLines<Ops>& lines, bool holds, bool printable, char* out) const {
+    if (holds) {
+      if (!kTrim && printable && run.fixedUsable) {
+        return run.fixedPlanBytes ? writeFixedRows<Ops, false, true>(run, lines, out)
+                                  : writeFixedRows<Ops, kOneLine, false>(run, lines, out);
+      }
+      return printable ? writeRows<Ops, Look, kTrim, true, false>(run, look, lines, out)
+                       : writeRows<Ops, Look, kTrim, true, true>(run, look, lines, out);
+    }
+    return printable ? writeRows<Ops, Look, kTrim, false, false>(run, look, lines, out)
+                     : writeRows<Ops, Look, kTrim, false, true>(run, look, lines, out);
+  }
+};
+
+template <typename Ops, typename Look, bool kOneLine, bool kTrim>
+BlockPass writeBlock(const RowBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes, const OutputRoom& room,
+                     RecordBuffer& buffer) {
+  const auto makeWriter = [&plan] {
+    return RowWriter<Ops, Look, kOneLine, kTrim>{plan.mostBytes, plan.needs.data(), Ops(plan.marked), RowRun(plan),
+                                                 Look(plan.marked)};
+  };
+  return block::walkBlock<Ops, kOneLine>(makeWriter, linesPerRecord, bytes, room, buffer);
+}
+
+template <typename Ops, typename Look>
+BlockPass writeBlockAsPlanned(const RowBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+                              const OutputRoom& room, RecordBuffer& buffer) {
+  if (linesPerRecord == 1) {
+    return plan.trim ? writeBlock<Ops, Look, true, true>(plan, 1, bytes, room, buffer)
+                     : writeBlock<Ops, Look, true, false>(plan, 1, bytes, room, buffer);
+  }
+  return plan.trim ? writeBlock<Ops, Look, false, true>(plan, linesPerRecord, bytes, room, buffer)
+                   : writeBlock<Ops, Look, false, false>(plan, linesPerRecord, bytes, room, buffer);
+}
+
+[[gnu::flatten]] BlockPass writeRowsPortable(const RowBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+                                             const OutputRoom& room, RecordBuffer& buffer) {
+  return writeBlockAsPlanned<MarkingPortableOps, PortableLook>(plan, linesPerRecord, bytes, room, buffer);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2"), gnu::flatten]] BlockPass writeRowsVector(const RowBlockPlan& plan, int linesPerRecord,
+                                                               const BlockBytes& bytes, const OutputRoom& room,
+                                                               RecordBuffer& buffer) {
+  return writeBlockAsPlanned<MarkingVectorOps, VectorLook>(plan, linesPerRecord, bytes, room, buffer);
+}
+#endif
+
+// The bytes of a text at most: its width, and no more than a line holds
+// from its start.
+std::size_t mostTextBytes(const BlockPiece& piece) {
+  if (piece.textStart >= kMaxTextLength) return 0;
+  return std::min<std::size_t>(piece.textWidth, kMaxTextLength - piece.textStart);
+}
+
+// The bytes of the plan's from `at`, as copies at `to` on: whole chunks,
+// the last one's first 4 bytes past it, `after`, taken from what follows.
+struct FixedRowsLayout {
+  RowBlockPlan* plan;
+  std::size_t to = 0;
+  bool fits = true;  // every copy's numbers fit its fields
+
+  void copyText(std::int16_t line, std::size_t start, std::size_t width, std::string_view after) {
+    for (std::size_t done = 0; done < width || done == 0; done += kTextChunk) {
+      FixedCopy copy;
+      copy.textLine = line;
+      copy.textStart = static_cast<std::uint16_t>(start + done);
+      copy.to = static_cast<std::uint32_t>(to + done);
+      const bool last = done + kTextChunk >= width;
+      // A chunk not the last one puts its `after` where the next chunk goes.
+      copy.afterAt = static_cast<std::uint32_t>(last ? to + width : to + done + kTextChunk);
+      if (last) after.copy(copy.after, sizeof copy.after);
+      fits &= start + done <= UINT16_MAX;
+      plan->fixedCopies.push_back(copy);
+    }
+    to += width + std::min(after.size(), sizeof(FixedCopy::after));
+  }
+  // The plan's bytes [at, at + size): the first four as the `after` of the
+  // copy before, the rest copies of their own.
+  void copyBytes(std::size_t at, std::size_t size) {
+    if (size == 0) return;
+    if (plan->fixedCopies.empty()) {
+      copyText(-1, at, size, {});
+      return;
+    }
+    FixedCopy& before = plan->fixedCopies.back();
+    const std::size_t inAfter = std::min(size, sizeof before.after - (to - before.afterAt));
+    std::memcpy(before.after + (to - before.afterAt), plan->bytes.data() + at, inAfter);
+    to += inAfter;
+    if (size > inAfter) copyText(-1, at + inAfter, size - inAfter, {});
+  }
+};
+
+// The fixed layout of the rows, usable when the plan's bytes lie where a
+// copy reaches them and no value is made again the general way when its
+// lines hold every text (a typed column; an only value with no text).
+void layOutFixedRows(bool everWhole, RowBlockPlan* plan) {
+  bool usable = everWhole;
+  FixedRowsLayout layout{plan};
+  for (const BlockValue& value : plan->values) {
+    if (value.remadeAlways) usable = false;
+    layout.copyBytes(value.beforeAt, value.beforeLength);
+    std::size_t textBytes = 0;
+    for (std::uint32_t i = value.firstPiece; i < value.pieceEnd; ++i) {
+      const BlockPiece& piece = plan->pieces[i];
+      if (piece.textWidth > 0) {
+        layout.copyText(piece.textLine, piece.textStart, piece.textWidth, {});
+      }
+      if (piece.keptLength > 0) {
+        const std::size_t at = plan->bytes.size();
+        plan->bytes.append(piece.kept, piece.keptLength);
+        layout.copyBytes(at, piece.keptLength);
+      }
+      textBytes += piece.textWidth + piece.keptLength;
+    }
+    if (textBytes == 0 && value.remadeWhenEmpty) usable = false;
+  }
+  layout.copyBytes(plan->endAt, plan->endLength);
+  for (const FixedCopy& copy : plan->fixedCopies) plan->fixedPlanBytes |= copy.textLine < 0;
+  plan->fixedBytes = layout.to;
+  plan->fixedUsable = usable && layout.fits && plan->bytes.size() <= UINT16_MAX;
+}
+
+}  // namespace
+
+RowBlockPlan planRowBlocks(const CsvPlan& plan, const RowForm& form, int linesPerRecord, bool trim) {
+  RowBlockPlan block;
+  block.form = &form;
+  block.trim = trim;
+  block.marked = form.marked();
+  if (!plan.rowsEndWithRecords || linesPerRecord <= 0) return block;
+  for (const CsvStep& step : plan.steps) {
+    if (!step.source.failure.ok()) return block;
+  }
+  std::uint16_t need[kMaxRecordLines + 1] = {};
+  bool everWhole = true;  // false when some text can never be whole
+  std::string between;    // what comes before the next value's own bytes
+  std::size_t column = 0;
+  std::size_t most = 0;
+  bool valueOpen = false;
+  BlockValue value;
+  std::size_t valueBytes = 0;
+  for (const CsvStep& step : plan.steps) {
+    if (!valueOpen) {
+      between += form.before(column);
+      value = BlockValue();
+      value.beforeAt = static_cast<std::uint32_t>(block.bytes.size());
+      value.beforeLength = static_cast<std::uint32_t>(between.size());
+      value.firstPiece = static_cast<std::uint32_t>(block.pieces.size());
+      value.column = static_cast<std::uint32_t>(column);
+      block.bytes += between;
+      most += between.size();
+      between.clear();
+      valueBytes = 0;
+      valueOpen = true;
+    }
+    BlockPiece piece;
+    const FieldSource& source = step.source;
+    // A line beyond the record is never filled: its texts are always empty.
+    if (source.takesText && source.textWidth > 0 && source.textLine >= 1 && source.textLine <= linesPerRecord) {
+      piece.textLine = source.textLine;
+      piece.textStart = source.textStart;
+      piece.textWidth = source.textWidth;
+      const std::size_t end = std::size_t{source.textStart} + source.textWidth;
+      if (end > kMaxTextLength) everWhole = false;
+      need[source.textLine] = std::max(need[source.textLine], static_cast<std::uint16_t>(std::min(end, kMaxTextLength)));
+    }
+    if (step.after == CsvStep::After::kSameValue) {
+      step.kept.copy(piece.kept, sizeof piece.kept);
+      piece.keptLength = static_cast<std::uint8_t>(std::min(step.kept.size(), sizeof piece.kept));
+    }
+    valueBytes += mostTextBytes(piece) + piece.keptLength;
+    block.pieces.push_back(piece);
+    if (step.after == CsvStep::After::kSameValue) continue;
+
+    value.pieceEnd = static_cast<std::uint32_t>(block.pieces.size());
+    value.onlyInRow = column == 0 && step.after == CsvStep::After::kNextRow;
+    const ColumnValueWriter* typed = form.columnWriter(column);
+    value.remadeAlways = typed != nullptr;
+    value.remadeWhenEmpty = value.onlyInRow && !form.emptyOnlyValue().empty();
+    most += std::max(valueBytes, typed != nullptr ? typed->mostBytes(valueBytes) : form.mostTextBytes(valueBytes));
+    block.values.push_back(value);
+    valueOpen = false;
+    between = form.after(column);
+    if (step.after == CsvStep::After::kNextRow) {
+      between += form.rowEnd();
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  block.endAt = static_cast<std::uint32_t>(block.bytes.size());
+  block.endLength = static_cast<std::uint32_t>(between.size());
+  block.bytes += between;
+  most += between.size();
+  // A layout some text of which can never be whole needs more of line 1
+  // than any line holds.
+  if (!everWhole) need[1] = kMaxTextLength + 1;
+  block.needs.assign(need, need + kMaxRecordLines + 1);
+  layOutFixedRows(everWhole, &block);
+  // Copies in whole chunks read up to a chunk past the plan's bytes.
+  block.bytes.append(kTextChunk, '\0');
+  // Chunks and the plan's short byte runs are written whole, up to a chunk
+  // past what counts.
+  block.mostBytes = most + 2 * kTextChunk + 8;
+  block.usable = block.mostBytes <= kLeastOutputRoom;
+  return block;
+}
+
+BlockPass writeRowsInBlock(KernelPath path, const RowBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+                           const OutputRoom& room, RecordBuffer& buffer) {
+#if defined(__x86_64__)
+  if (path == KernelPath::kVector && runsKernelPath(path)) {
+    return writeRowsVector(plan, linesPerRecord, bytes, room, buffer);
+  }
+#endif
+  return writeRowsPortable(plan, linesPerRecord, bytes, room, buffer);
+}
+
+}  // namespace harvel::batch

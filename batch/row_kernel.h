@@ -1,0 +1,97 @@
+// The block path of harvel-batch's rows of values, in any form (row_form.h):
+// the records that lie whole in an input block, written straight into the
+// output buffer as the edition's fast path writes its fields. Each value's
+// texts are copied in whole chunks (cleaned, or as they are when the
+// record's lines are printable throughout), then looked over many bytes at
+// a time for the bytes the form marks and, with --trim, for the blanks at
+// its ends, which are dropped by moving the value once. Only a value that
+// holds a marked byte, a typed column's value and an empty value its form
+// writes as something are made again the general way.
+//
+// It takes the layouts whose every record ends its rows, and whose fields
+// all can be cut; the others keep to the record-by-record writer
+// (csv_output.h), whose output is the same.
+#ifndef HARVEL_BATCH_ROW_KERNEL_H_
+#define HARVEL_BATCH_ROW_KERNEL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/csv_output.h"
+#include "batch/row_form.h"
+#include "extractor/record_kernel.h"
+#include "extractor/record_reader.h"
+#include "textio/files/text_output.h"
+
+namespace harvel::batch {
+
+// A field's text inside a value, and what its separator keeps after it.
+struct BlockPiece {
+  std::int16_t textLine = 0;  // 0 for a text that is always empty
+  std::uint16_t textStart = 0;
+  std::uint16_t textWidth = 0;
+  std::uint8_t keptLength = 0;
+  char kept[4] = {};
+};
+
+struct BlockValue {
+  // The bytes between the value before it (or the record's start) and its
+  // text, in RowBlockPlan::bytes: the value before's end, a row end, what
+  // the form puts before the column.
+  std::uint32_t beforeAt = 0;
+  std::uint32_t beforeLength = 0;
+  std::uint32_t firstPiece = 0;
+  std::uint32_t pieceEnd = 0;
+  std::uint32_t column = 0;  // in its row, from 0
+  bool onlyInRow = false;
+  // Made again through the form: always (a typed column), or when empty
+  // (an only value the form writes as something).
+  bool remadeAlways = false;
+  bool remadeWhenEmpty = false;
+};
+
+struct RowBlockPlan {
+  bool usable = false;
+  const RowForm* form = nullptr;
+  bool trim = false;
+  MarkedBytes marked;
+  std::vector<BlockPiece> pieces;
+  std::vector<BlockValue> values;
+  // Every value's bytes before it, then the record's end (the last value's
+  // end and its row end), then a chunk of zeros, so each is copied in whole
+  // chunks.
+  std::string bytes;
+  std::uint32_t endAt = 0;
+  std::uint32_t endLength = 0;
+  // By line, 0 to 300: the bytes a line needs for every text on it to be
+  // whole, as for the edition's fixed layout.
+  std::vector<std::uint16_t> needs;
+  std::size_t mostBytes = 0;
+
+  // The rows of a record whose lines hold every text whole, are printable
+  // throughout and have no marked byte where the texts are taken, and that
+  // --trim does not change: each text and each run of the plan's bytes at a
+  // fixed place, laid out once as copies of whole chunks in the order of
+  // their places, each copy writing over what the one before wrote past
+  // its own bytes. A copy of line -1 copies the plan's bytes.
+  bool fixedUsable = false;
+  std::vector<FixedCopy> fixedCopies;
+  bool fixedPlanBytes = false;  // some copy is of the plan's bytes
+  std::size_t fixedBytes = 0;
+};
+
+// The block plan of `plan` in `form`; not usable for the layouts the block
+// path leaves to the record-by-record writer.
+RowBlockPlan planRowBlocks(const CsvPlan& plan, const RowForm& form, int linesPerRecord, bool trim);
+
+// Writes, in `room`, the rows of the records that lie whole in `bytes`, as
+// writeRecordsInBlock does for the edition's output (the same records, the
+// same counting and the record buffer left the same). `plan` is usable.
+BlockPass writeRowsInBlock(KernelPath path, const RowBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+                           const OutputRoom& room, RecordBuffer& buffer);
+
+}  // namespace harvel::batch
+
+#endif  // HARVEL_BATCH_ROW_KERNEL_H_
