@@ -31,6 +31,8 @@ done <<'CASES'
 2|no data file named|-f staff.fld
 2|--trim, --header-from and --no-header go with --csv|-f staff.fld --trim staff.dat
 2|--header-from and --no-header exclude each other|-f staff.fld --csv --no-header --header-from t.csv staff.dat
+2|give --csv or --jsonl, not both|-f staff.fld --csv --jsonl staff.dat
+2|--no-header goes with --csv: JSON Lines has no header line|-f staff.fld --jsonl --no-header staff.dat
 2|'-' may be named only once|-f staff.fld - -
 2|-j wants a number of jobs from 1 to 1024, not '0'|-f staff.fld -j 0 staff.dat
 2|-j wants a number of jobs from 1 to 1024, not 'four'|-f staff.fld -j four staff.dat
