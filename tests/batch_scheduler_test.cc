@@ -21,26 +21,13 @@
 #include "extractor/field_definitions.h"
 #include "support/definition_file.h"
 #include "support/job_files.h"
+#include "support/standard_error.h"
 
 namespace harvel::batch {
 namespace {
 
 using testing::ScratchFolder;
-
-// What the batch wrote on standard error while `run` ran.
-template <typename Run>
-std::string standardErrorOf(const ScratchFolder& folder, Run run) {
-  const std::string name = folder.file("stderr");
-  const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int saved = ::dup(STDERR_FILENO);
-  EXPECT_TRUE(file >= 0 && saved >= 0);
-  ::dup2(file, STDERR_FILENO);
-  ::close(file);
-  run();
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
-  return folder.read("stderr");
-}
+using testing::standardErrorOf;
 
 enum class Data { kTwoRecords, kEmpty, kMissing, kFolder, kRefused };
 // A layout of two fields of a one-line record; a field starting at column 0
