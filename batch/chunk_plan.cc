@@ -40,12 +40,35 @@ Status pastLineFeeds(FileSystem& files, int handle, std::uint64_t length, std::u
   return Status();
 }
 
-}  // namespace
+// The first sure line start when a lone LF ends a line too: after an LF,
+// or after a CR that no LF follows.
+Status sureAfterAnyLineEnd(FileSystem& files, int handle, std::uint64_t length, std::uint64_t from,
+                           std::uint64_t limit, std::string* scratch, std::uint64_t* start) {
+  for (std::uint64_t at = from; at < limit;) {
+    // The bytes that may end a line, and one more: whether an LF follows a
+    // CR at the last.
+    const std::uint64_t searchEnd = std::min(limit, at + kScanBlock);
+    const std::uint64_t readEnd = std::min(length, searchEnd + 1);
+    HARVEL_RETURN_IF_FAILED(readInto(files, handle, at, static_cast<std::size_t>(readEnd - at), scratch));
+    const std::string_view bytes = *scratch;
+    const std::size_t searched = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(searchEnd - at));
+    for (std::size_t i = 0; i < searched; ++i) {
+      const bool lineFeedNext = i + 1 < bytes.size() && bytes[i + 1] == kLf;
+      if (bytes[i] == kLf || (bytes[i] == kCr && !lineFeedNext)) {
+        *start = at + i + 1;
+        return Status();
+      }
+    }
+    if (bytes.size() < readEnd - at) break;  // the file was cut short
+    at = searchEnd;
+  }
+  return Status();
+}
 
-Status findSureLineStart(FileSystem& files, int handle, std::uint64_t length, std::uint64_t from,
-                         std::uint64_t limit, std::string* scratch, std::uint64_t* start) {
-  *start = kNowhere;
-  limit = std::min(limit, length);
+// The first sure line start when only a CR ends a line: after a sure CR and
+// the LFs that follow it.
+Status sureAfterCr(FileSystem& files, int handle, std::uint64_t length, std::uint64_t from, std::uint64_t limit,
+                   std::string* scratch, std::uint64_t* start) {
   std::uint64_t at = from;  // the next byte that may be the CR
   while (at < limit) {
     // From the byte before, which tells whether a CR at `at` is sure.
@@ -69,7 +92,18 @@ Status findSureLineStart(FileSystem& files, int handle, std::uint64_t length, st
   return Status();
 }
 
-void countLines(std::string_view bytes, std::uint64_t offset, std::size_t startsWanted, PieceLines* lines) {
+}  // namespace
+
+Status findSureLineStart(FileSystem& files, int handle, std::uint64_t length, LineEnds ends, std::uint64_t from,
+                         std::uint64_t limit, std::string* scratch, std::uint64_t* start) {
+  *start = kNowhere;
+  limit = std::min(limit, length);
+  if (ends == LineEnds::kAlsoAtLoneLf) return sureAfterAnyLineEnd(files, handle, length, from, limit, scratch, start);
+  return sureAfterCr(files, handle, length, from, limit, scratch, start);
+}
+
+void countLines(std::string_view bytes, std::uint64_t offset, LineEnds ends, std::size_t startsWanted,
+                PieceLines* lines) {
   lines->lines = 0;
   lines->starts.clear();
   lines->dataEnds = false;
@@ -83,30 +117,39 @@ void countLines(std::string_view bytes, std::uint64_t offset, std::size_t starts
   while (at < size) {
     if (lines->starts.size() < startsWanted) lines->starts.push_back(offset + at);
     ++lines->lines;
-    // The ending CR: the first among the line's 255 bytes that does not
-    // directly follow an LF of the line.
+    // Without its line end a line is 255 bytes, or the last one.
     const std::size_t limit = std::min(size, at + kMaxTextLength);
     std::size_t next = limit;
-    for (std::size_t from = at; from < limit;) {
-      const void* found = std::memchr(data + from, kCr, limit - from);
-      if (found == nullptr) break;
-      const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-      if (cr == at || data[cr - 1] != kLf) {
-        next = cr + 1;
-        while (next < size && data[next] == kLf) ++next;
-        break;
+    if (ends == LineEnds::kAlsoAtLoneLf) {
+      // Every CR and LF ends a line; a CR takes the one LF after it.
+      const char* end = std::find_if(data + at, data + limit, [](char c) { return c == kCr || c == kLf; });
+      if (end != data + limit) {
+        next = static_cast<std::size_t>(end - data) + 1;
+        if (*end == kCr && next < size && data[next] == kLf) ++next;
       }
-      from = cr + 1;
+    } else {
+      // The ending CR: the first among the line's 255 bytes that does not
+      // directly follow an LF of the line.
+      for (std::size_t from = at; from < limit;) {
+        const void* found = std::memchr(data + from, kCr, limit - from);
+        if (found == nullptr) break;
+        const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        if (cr == at || data[cr - 1] != kLf) {
+          next = cr + 1;
+          while (next < size && data[next] == kLf) ++next;
+          break;
+        }
+        from = cr + 1;
+      }
     }
-    // Without its CR a line is 255 bytes, or the last one.
     at = next;
   }
 }
 
-Status countLinesOf(FileSystem& files, int handle, std::uint64_t start, std::uint64_t end,
+Status countLinesOf(FileSystem& files, int handle, std::uint64_t start, std::uint64_t end, LineEnds ends,
                     std::size_t startsWanted, std::string* scratch, PieceLines* lines) {
   HARVEL_RETURN_IF_FAILED(readInto(files, handle, start, static_cast<std::size_t>(end - start), scratch));
-  countLines(*scratch, start, startsWanted, lines);
+  countLines(*scratch, start, ends, startsWanted, lines);
   return Status();
 }
 

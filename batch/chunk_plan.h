@@ -16,7 +16,11 @@
 //    more, the lines the reading makes between one sure line start and the
 //    next, counted for every piece at once, give in their sums the lines
 //    before each piece, and so the piece's first line that starts a record.
-// A piece whose bytes hold no sure CR joins the piece before it.
+// A piece whose bytes hold no sure line start joins the piece before it.
+//
+// Where a lone LF ends a line too (line_feed_view.h, which shows it as CR
+// LF), every CR and every LF ends a line, so a line surely starts after an
+// LF, and after a CR that no LF follows.
 #ifndef HARVEL_BATCH_CHUNK_PLAN_H_
 #define HARVEL_BATCH_CHUNK_PLAN_H_
 
@@ -34,11 +38,16 @@ namespace harvel::batch {
 // No such place in the file.
 inline constexpr std::uint64_t kNowhere = UINT64_MAX;
 
-// The first sure line start after a sure CR at `from` or later and before
+enum class LineEnds {
+  kAtCr,         // a CR ends a line, with the LFs after it, as the run reads
+  kAlsoAtLoneLf, // an LF without a CR before it ends one too
+};
+
+// The first sure line start after a line end at `from` or later and before
 // `limit`, in the file of `length` bytes read through `files`; kNowhere when
-// no CR before `limit` is sure. The line feeds after the CR are followed to
-// their end, past `limit` if need be, so the start may lie at `length`.
-Status findSureLineStart(FileSystem& files, int handle, std::uint64_t length, std::uint64_t from,
+// there is none. The line feeds after a sure CR are followed to their end,
+// past `limit` if need be, so the start may lie at `length`.
+Status findSureLineStart(FileSystem& files, int handle, std::uint64_t length, LineEnds ends, std::uint64_t from,
                          std::uint64_t limit, std::string* scratch, std::uint64_t* start);
 
 // The lines the reading makes of the bytes from one line start on, up to
@@ -53,10 +62,11 @@ struct PieceLines {
 // Counts the lines of `bytes`, which start a line and end where a line
 // starts or the data ends, and whose first byte is at `offset`; a byte 26
 // ends them.
-void countLines(std::string_view bytes, std::uint64_t offset, std::size_t startsWanted, PieceLines* lines);
+void countLines(std::string_view bytes, std::uint64_t offset, LineEnds ends, std::size_t startsWanted,
+                PieceLines* lines);
 
 // The same for the bytes [start, end) of the file, read into `scratch`.
-Status countLinesOf(FileSystem& files, int handle, std::uint64_t start, std::uint64_t end,
+Status countLinesOf(FileSystem& files, int handle, std::uint64_t start, std::uint64_t end, LineEnds ends,
                     std::size_t startsWanted, std::string* scratch, PieceLines* lines);
 
 // Where the pieces start, the first at 0, from the sure line starts (0 first,

@@ -33,6 +33,11 @@ struct BatchSettings {
   // The mode an ordinary new file gets (what the umask leaves of rw-rw-rw-),
   // taken once: the umask belongs to the process, not to one job.
   unsigned fileMode = 0644;
+  // A regular data file of at least `leastBytesInPieces` bytes runs in
+  // pieces of about `pieceBytes` on the threads no other job needs
+  // (chunked_job.h).
+  std::uint64_t pieceBytes = 4 << 20;
+  std::uint64_t leastBytesInPieces = 32 << 20;
 };
 
 struct Job {

@@ -28,6 +28,7 @@ class JobFileSystem final : public FileSystem {
   // The operating system's error number behind the last failure, 0 when
   // there was none: the words of a report say more than the code.
   int lastError() const { return lastError_; }
+  TransferCounters* counters() const { return counters_; }
 
   // A regular data file's length when it was taken and when it was closed,
   // so a file that shrank or grew while it was read can be told (its

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "batch/chunked_job.h"
 #include "batch/data_reading.h"
 #include "batch/job_file_system.h"
 #include "extractor/places.h"
@@ -38,6 +39,24 @@ class Descriptor {
 
  private:
   int fd_;
+};
+
+// The spare threads a job borrows, all there are up to a bound, given back
+// when it ends.
+class BorrowedThreads {
+ public:
+  static constexpr int kMost = 63;
+  explicit BorrowedThreads(SpareThreads* spare) : spare_(spare), count_(spare ? spare->take(kMost) : 0) {}
+  ~BorrowedThreads() {
+    if (count_ > 0) spare_->giveBack(count_);
+  }
+  BorrowedThreads(const BorrowedThreads&) = delete;
+  BorrowedThreads& operator=(const BorrowedThreads&) = delete;
+  int count() const { return count_; }
+
+ private:
+  SpareThreads* spare_;
+  int count_;
 };
 
 JobResult cannotOpen(const char* file, int osError, int code) {
@@ -73,11 +92,7 @@ Status writeOutput(const BatchSettings& settings, DataReading& reading, TextInpu
     result->refusal = findings.refusal;
     return done;
   }
-  RecordBuffer& buffer = *workspace.records;
-  if (settings.rows == nullptr) {
-    return writeAllRecords(data, output, *settings.definitions, *settings.loopPlan, buffer, records);
-  }
-  return writeRows(data, output, *settings.definitions, *settings.rows, buffer, records);
+  return writeByteRecords(settings, data, output, *workspace.records, records);
 }
 
 Status failureOfErrno(JobResult* result) {
@@ -86,6 +101,14 @@ Status failureOfErrno(JobResult* result) {
 }
 
 }  // namespace
+
+Status writeByteRecords(const BatchSettings& settings, TextInput& data, TextOutput& output, RecordBuffer& buffer,
+                        long* records, bool withStart) {
+  if (settings.rows == nullptr) {
+    return writeAllRecords(data, output, *settings.definitions, *settings.loopPlan, buffer, records);
+  }
+  return writeRows(data, output, *settings.definitions, *settings.rows, buffer, records, RowRoute(), withStart);
+}
 
 void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspace, JobTrack& track) {
   JobFileSystem files(&track.counters());
@@ -111,6 +134,13 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   Descriptor keep(job.standardStreams ? -1 : ::dup(output.get()));
   if (!job.standardStreams && keep.get() < 0) return track.end(cannotOpen("output", errno, 0));
 
+  // A big regular file read as bytes runs in pieces on the threads no
+  // other job needs, each piece read from a descriptor of its own.
+  const bool regular = !job.standardStreams && known && S_ISREG(inputInfo.st_mode);
+  const auto size = static_cast<std::uint64_t>(regular ? inputInfo.st_size : 0);
+  BorrowedThreads borrowed(regular && goesInPieces(settings, size) ? workspace.spareThreads : nullptr);
+  Descriptor pieceData(borrowed.count() > 0 ? ::dup(input.get()) : -1);
+
   // The data as the line reading sees it: through the view that ends a line
   // at a lone LF too, or as the file is.
   LineFeedView lineFeedsEndLines(files);
@@ -131,9 +161,15 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   JobResult result;
   DataReading reading;
   Status done = chooseReading(settings, *data, scan, scanned, &reading);
-  if (done.ok()) done = writeOutput(settings, reading, *data, written, workspace, &result.records, &result);
+  const bool inPieces = pieceData.get() >= 0 && !reading.byCharacters;
+  if (done.ok()) {
+    done = inPieces ? writeInPieces(settings, pieceData.get(), size, written, &track.counters(),
+                                    borrowed.count() + 1, &result)
+                    : writeOutput(settings, reading, *data, written, workspace, &result.records, &result);
+  }
   Status closed = data->close().at(place::kDataClose);
-  result.loneLineFeeds = lineFeedsEndLines.loneLineFeeds();
+  // (The pieces count their own; this reading went no further than its first block.)
+  if (!inPieces) result.loneLineFeeds = lineFeedsEndLines.loneLineFeeds();
   std::uint64_t atOpen, atClose;
   if (files.dataLengths(&atOpen, &atClose)) {
     result.dataLengthAtOpen = atOpen;

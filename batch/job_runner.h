@@ -11,7 +11,10 @@
 #include "batch/character_records.h"
 #include "batch/job.h"
 #include "batch/job_track.h"
+#include "batch/spare_threads.h"
 #include "extractor/record_reader.h"
+#include "textio/files/status.h"
+#include "textio/files/text_input.h"
 #include "textio/files/text_output.h"
 
 namespace harvel::batch {
@@ -24,7 +27,16 @@ struct JobWorkspace {
   std::unique_ptr<TextOutput> output;
   // The record read by characters, made by the first job that needs it.
   std::unique_ptr<CharacterRecord> characters;
+  // Where a job on a big file borrows threads, if anywhere.
+  SpareThreads* spareThreads = nullptr;
 };
+
+// The records of `data` read as bytes (the record loop's fast path) and
+// written to `output`, as the edition writes them or as rows of values, the
+// form's start (CSV's header) first when `withStart`: a whole file, or a
+// piece of one (chunked_job.h).
+Status writeByteRecords(const BatchSettings& settings, TextInput& data, TextOutput& output, RecordBuffer& buffer,
+                        long* records, bool withStart = true);
 
 void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspace, JobTrack& track);
 

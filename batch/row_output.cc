@@ -25,9 +25,9 @@ RowOutput planRowOutput(Edition edition, const FieldDefinitions& definitions, Ro
 }
 
 Status writeRows(TextInput& data, TextOutput& output, const FieldDefinitions& definitions, const RowOutput& rows,
-                 RecordBuffer& buffer, long* recordsWritten, RowRoute route) {
+                 RecordBuffer& buffer, long* recordsWritten, RowRoute route, bool withStart) {
   CsvWriter writer(output, rows.values, rows.trim, *rows.form);
-  HARVEL_RETURN_IF_FAILED(writer.writeHeader(rows.names, rows.header));
+  if (withStart) HARVEL_RETURN_IF_FAILED(writer.writeHeader(rows.names, rows.header));
   const auto writeOne = [&writer](const RecordBuffer& buffer) { return writer.writeRecord(buffer); };
   if (route.byBlocks && rows.blocks.usable) {
     HARVEL_RETURN_IF_FAILED(writeRecordsByBlock(

@@ -47,10 +47,11 @@ struct RowRoute {
   KernelPath path = fastestKernelPath();
 };
 
-// Every record of `data` as rows in `output`: the form's start, the rows,
-// a row left open ended at the data's end. Fails as CsvWriter does.
+// Every record of `data` as rows in `output`: the form's start (unless
+// `withStart` is false, for a piece of a data file after its first), the
+// rows, a row left open ended at the data's end. Fails as CsvWriter does.
 Status writeRows(TextInput& data, TextOutput& output, const FieldDefinitions& definitions, const RowOutput& rows,
-                 RecordBuffer& buffer, long* recordsWritten, RowRoute route = RowRoute());
+                 RecordBuffer& buffer, long* recordsWritten, RowRoute route = RowRoute(), bool withStart = true);
 
 }  // namespace harvel::batch
 

@@ -25,6 +25,7 @@
 #include "batch/job_track.h"
 #include "batch/progress_line.h"
 #include "batch/report.h"
+#include "batch/spare_threads.h"
 #include "textio/files/end_signals.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/words.h"
@@ -57,10 +58,11 @@ bool writesToTerminal(const std::vector<Job>& jobs) {
 
 class Scheduler {
  public:
-  Scheduler(const BatchSettings& settings, const std::vector<Job>& jobs, int jobsAtOnce)
+  Scheduler(const BatchSettings& settings, const std::vector<Job>& jobs, int jobsAtOnce, int threads)
       : settings_(settings),
         jobs_(jobs),
         jobsAtOnce_(jobsAtOnce),
+        spareThreads_(threads - jobsAtOnce),
         ended_(jobs.size()),
         progress_(writesToTerminal(jobs)) {}
 
@@ -79,6 +81,8 @@ class Scheduler {
   const BatchSettings& settings_;
   const std::vector<Job>& jobs_;
   int jobsAtOnce_;
+  // The threads of -j beyond the workers, and those of workers done.
+  SpareThreads spareThreads_;
   std::atomic<bool> ending_{false};
   std::atomic<std::size_t> next_{0};  // the first job not taken
   EndedJobs ended_;
@@ -114,7 +118,10 @@ void Scheduler::work(JobTrack& track) {
       continue;
     }
     try {
-      if (!workspace) workspace = std::make_unique<JobWorkspace>();
+      if (!workspace) {
+        workspace = std::make_unique<JobWorkspace>();
+        workspace->spareThreads = &spareThreads_;
+      }
       runJob(settings_, planned, *workspace, track);
     } catch (const std::bad_alloc&) {
       // The job that ran out of memory fails; its temporary output goes.
@@ -123,6 +130,8 @@ void Scheduler::work(JobTrack& track) {
       track.end(result);
     }
   }
+  // No job is left for this thread: a job still running may borrow it.
+  spareThreads_.giveBack(1);
 }
 
 // The workers, up to jobsAtOnce_ of them; 0 or the error number of a
@@ -290,7 +299,8 @@ int Scheduler::run() {
 
 int runJobs(const BatchSettings& settings, const std::vector<Job>& jobs, int jobsAtOnce) {
   const int most = static_cast<int>(std::min<std::size_t>(jobs.size(), 1024));
-  Scheduler scheduler(settings, jobs, std::max(1, std::min(jobsAtOnce, most)));
+  const int threads = std::max(1, std::min(jobsAtOnce, 1024));
+  Scheduler scheduler(settings, jobs, std::max(1, std::min(jobsAtOnce, most)), threads);
   return scheduler.run();
 }
 

@@ -17,6 +17,7 @@ struct SureStartCase {
   std::uint64_t from;
   std::uint64_t limit;
   std::uint64_t start;
+  LineEnds ends = LineEnds::kAtCr;
 };
 
 void PrintTo(const SureStartCase& c, std::ostream* os) { *os << c.name; }
@@ -32,7 +33,7 @@ TEST_P(SureLineStartTest, FollowsTheLineRules) {
   ASSERT_TRUE(files.openForReading("data", &handle, &length).ok());
   std::string scratch;
   std::uint64_t start = 0;
-  ASSERT_TRUE(findSureLineStart(files, handle, length, c.from, c.limit, &scratch, &start).ok());
+  ASSERT_TRUE(findSureLineStart(files, handle, length, c.ends, c.from, c.limit, &scratch, &start).ok());
   EXPECT_EQ(start, c.start);
 }
 
@@ -52,7 +53,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SureStartCase{"LineFeedsOnly", "ab\ncd\nef\n", 0, 100, kNowhere},
                       SureStartCase{"FarIntoTheFile", kLongLine + "\n\r" + kLongLine + "\r\n\nz", 0, 1 << 20,
                                     2 * kLongLine.size() + 5},
-                      SureStartCase{"LongRunOfLineFeeds", "a\r" + std::string(70000, '\n') + "b", 0, 10, 70002}),
+                      SureStartCase{"LongRunOfLineFeeds", "a\r" + std::string(70000, '\n') + "b", 0, 10, 70002},
+                      // When a lone LF ends a line too: after any LF, or a CR no LF follows.
+                      SureStartCase{"AnyAfterAnLf", "ab\ncd", 0, 100, 3, LineEnds::kAlsoAtLoneLf},
+                      SureStartCase{"AnyAfterCrLf", "ab\r\ncd", 0, 100, 4, LineEnds::kAlsoAtLoneLf},
+                      SureStartCase{"AnyAfterACrAlone", "ab\rcd", 0, 100, 3, LineEnds::kAlsoAtLoneLf},
+                      SureStartCase{"AnyBetweenLineFeeds", "ab\n\n\ncd", 3, 100, 4, LineEnds::kAlsoAtLoneLf},
+                      // Whether an LF follows a CR at the limit is looked at past it.
+                      SureStartCase{"AnyCrAloneAtTheLimit", "ab\rcd", 0, 3, 3, LineEnds::kAlsoAtLoneLf},
+                      SureStartCase{"AnyCrLfAcrossTheLimit", "ab\r\ncd", 0, 3, kNowhere, LineEnds::kAlsoAtLoneLf},
+                      SureStartCase{"AnyCrAtTheEnd", "ab\r", 0, 100, 3, LineEnds::kAlsoAtLoneLf},
+                      SureStartCase{"AnyNoLineEnd", "abcdef", 0, 100, kNowhere, LineEnds::kAlsoAtLoneLf},
+                      SureStartCase{"AnyFarIntoTheFile", kLongLine + "\n", 0, 1 << 20, kLongLine.size() + 1,
+                                    LineEnds::kAlsoAtLoneLf}),
     [](const ::testing::TestParamInfo<SureStartCase>& info) { return std::string(info.param.name); });
 
 struct LinesCase {
@@ -61,6 +74,7 @@ struct LinesCase {
   std::uint64_t lines;
   std::vector<std::uint64_t> starts;  // the first three, at offset 100
   bool dataEnds;
+  LineEnds ends = LineEnds::kAtCr;
 };
 
 void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
@@ -70,7 +84,7 @@ class CountLinesTest : public ::testing::TestWithParam<LinesCase> {};
 TEST_P(CountLinesTest, CountsAsTheReadingReads) {
   const LinesCase& c = GetParam();
   PieceLines lines;
-  countLines(c.bytes, 100, 3, &lines);
+  countLines(c.bytes, 100, c.ends, 3, &lines);
   EXPECT_EQ(lines.lines, c.lines);
   EXPECT_EQ(lines.starts, c.starts);
   EXPECT_EQ(lines.dataEnds, c.dataEnds);
@@ -90,7 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"Byte26EndsTheData", "ab\r\n\x1a" "cd\r\n", 1, {100}, true},
                       LinesCase{"LastLineWithoutCr", "ab\r\ncd", 2, {100, 104}, false},
                       LinesCase{"Nothing", "", 0, {}, false},
-                      LinesCase{"MoreStartsThanAsked", "a\rb\rc\rd\r", 4, {100, 102, 104}, false}),
+                      LinesCase{"MoreStartsThanAsked", "a\rb\rc\rd\r", 4, {100, 102, 104}, false},
+                      // When a lone LF ends a line too, a CR takes one LF; each
+                      // LF after it is an empty line.
+                      LinesCase{"AnyLineEnds", "a\nb\r\nc\rd", 4, {100, 102, 105}, false, LineEnds::kAlsoAtLoneLf},
+                      LinesCase{"AnyRunOfLineFeeds", "a\r\n\n\nb", 4, {100, 103, 104}, false,
+                                LineEnds::kAlsoAtLoneLf},
+                      LinesCase{"AnyCrAfterAnLf", "ab\n\rcd", 3, {100, 103, 104}, false, LineEnds::kAlsoAtLoneLf},
+                      LinesCase{"AnyLfRightAfterTheCut", std::string(255, 'x') + "\nz", 3, {100, 355, 356}, false,
+                                LineEnds::kAlsoAtLoneLf}),
     [](const ::testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
 
 PieceLines piece(std::uint64_t lines, std::vector<std::uint64_t> starts, bool dataEnds = false) {

@@ -1,0 +1,36 @@
+// One big regular data file run on several threads at once: cut into pieces
+// that start where the one-thread reading starts a record (chunk_plan.h),
+// each piece read as a file of its own by the same record output as a whole
+// file (job_runner.h), its output kept in memory until the pieces before it
+// are written, then written after them. The output is byte for byte the
+// one-thread output, and so are the records counted: a failure of a piece
+// (a read error) or of a write ends the job with everything before it
+// written, a byte 26 ends the data in the piece that holds it.
+#ifndef HARVEL_BATCH_CHUNKED_JOB_H_
+#define HARVEL_BATCH_CHUNKED_JOB_H_
+
+#include <cstdint>
+
+#include "batch/job.h"
+#include "batch/job_file_system.h"
+#include "textio/files/status.h"
+#include "textio/files/text_output.h"
+
+namespace harvel::batch {
+
+// Whether a data file of `size` bytes is worth running in pieces, and its
+// layout writes every record alone: no field fails, and in CSV every
+// record ends its row, so a piece's output may start with a fresh writer.
+bool goesInPieces(const BatchSettings& settings, std::uint64_t size);
+
+// Writes the records of the regular file open at `data`, of `length`
+// bytes, to `output` on `threads` threads (the caller's among them),
+// counting the bytes read in `counters`. `result` gets the records written,
+// the lone LFs read as line ends, and the operating system's error number
+// behind a failed read.
+Status writeInPieces(const BatchSettings& settings, int data, std::uint64_t length, TextOutput& output,
+                     TransferCounters* counters, int threads, JobResult* result);
+
+}  // namespace harvel::batch
+
+#endif  // HARVEL_BATCH_CHUNKED_JOB_H_
