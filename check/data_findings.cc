@@ -120,7 +120,9 @@ class DataReport {
                           ": the run ends a line only at CR, so an LF is an ordinary byte (it becomes a blank) and "
                           "those lines are read together, cut into lines of 255 bytes",
                       "convert the line ends to CR LF first: sed -i 's/\\r*$/\\r/' '" + file_ +
-                          "' (or unix2dos '" + file_ + "')");
+                          "' (or unix2dos '" + file_ + "'); or run the job with harvel-batch, which reads the "
+                          "file as it is, a line ending at LF, CR LF or CR (harvel-batch --line-ends cr reads "
+                          "as the run does)");
     }
   }
 

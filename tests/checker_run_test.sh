@@ -43,6 +43,7 @@ two='abc def\r\nghi jkl\r\n'
 cases=(
   "clean|$ok2|$two|0|Nothing found"
   "lf-ends|$ok2|abc def\nghi jkl\n|1|the lines end in LF alone"
+  "lf-ends-advice|$ok2|abc def\nghi jkl\r\n|1|or run the job with harvel-batch, which reads the file as it is, a line ending at LF, CR LF or CR (harvel-batch --line-ends cr reads as the run does)"
   "stray-comma|2,.dat,.xtr|1,1,,3,0,3,0,0|1,5,3,0,1,0,0|$two|1|line 2 holds 8 items, not seven numbers"
   "empty-item|2,.dat,.xtr|1,1,,3,0,3,0,0|1,5,3,0,1,0,0|$two|1|an empty item"
   "row-across-lines|2,.dat,.xtr|1,1,3|0,3,0,0|1,5,3,0,1,0,0|$two|1|line 2 holds 3 numbers, not seven: field 1 takes its fourth number and what follows from line 3"
