@@ -9,9 +9,11 @@
 
 namespace harvel::layout {
 
-Outcome DataLines::open(FileSystem& files, const std::string& name) {
+Outcome DataLines::open(FileSystem& files, const std::string& name, bool loneLineFeedsEndLines) {
   name_ = name;
-  Status opened = name == "-" ? adoptInputFile(files, ::dup(STDIN_FILENO), &file_) : openInputFile(files, name, &file_);
+  if (loneLineFeedsEndLines) view_ = std::make_unique<LineFeedView>(files);
+  FileSystem& reads = view_ ? static_cast<FileSystem&>(*view_) : files;
+  Status opened = name == "-" ? adoptInputFile(reads, ::dup(STDIN_FILENO), &file_) : openInputFile(reads, name, &file_);
   if (!opened.ok()) return Outcome::failure("cannot read the data file " + name + ": " + failureWords(opened.code()));
   return Outcome();
 }
@@ -64,6 +66,7 @@ Outcome DataLines::next(PhysicalLine* line, bool* got) {
     if (piece.size() < kMaxTextLength) break;
   }
   if (*got) line->number = ++tally_.lines;
+  if (view_) tally_.loneLineFeeds = view_->loneLineFeeds();
   return Outcome();
 }
 
@@ -79,9 +82,18 @@ Outcome checkLooksLikeText(const std::string& name, const DataTally& tally) {
     return Outcome::failure("the data file " + name +
                             " has LF line ends, but harvel ends a line at CR and would read it as long lines of "
                             "255 bytes: convert it to CR LF first, for instance with unix2dos or "
-                            "sed 's/$/\\r/'");
+                            "sed 's/$/\\r/' (without --line-ends cr it is read as harvel-batch reads it)");
   }
   return Outcome();
+}
+
+void noteLoneLineFeeds(const std::string& name, const DataTally& tally, std::vector<std::string>* notes) {
+  if (tally.loneLineFeeds > 0) {
+    notes->push_back("lines of " + name + " end in LF alone (" + std::to_string(tally.loneLineFeeds) + " of the " +
+                     std::to_string(tally.lines) + " read), read as line ends as harvel-batch reads them; harvel "
+                     "itself ends a line only at CR: convert the file to CR LF for it (unix2dos, or sed 's/\\r*$/\\r/'), or run "
+                     "the job with harvel-batch");
+  }
 }
 
 }  // namespace harvel::layout

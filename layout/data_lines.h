@@ -3,17 +3,20 @@
 // in pieces of at most 255 bytes; a line of exactly 255 bytes, or a multiple,
 // is followed by an empty piece. The pieces are cleaned as the run cleans
 // them (every byte outside 32..126 becomes a blank) and put back together,
-// so a physical line here is what the run sees of it.
+// so a physical line here is what the run sees of it. Read as harvel-batch
+// reads by default, an LF alone ends a line too (line_feed_view.h).
 #ifndef HARVEL_LAYOUT_DATA_LINES_H_
 #define HARVEL_LAYOUT_DATA_LINES_H_
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "extractor/record_reader.h"
 #include "layout_table/outcome.h"
 #include "textio/files/file_system.h"
+#include "textio/files/line_feed_view.h"
 #include "textio/files/text_input.h"
 
 namespace harvel::layout {
@@ -39,6 +42,7 @@ struct DataTally {
   std::uint64_t unprintable = 0;  // bytes outside 32..126 other than TAB and LF
   std::uint64_t zeroBytes = 0;
   std::uint64_t lineFeeds = 0;    // LF bytes inside lines: LF line ends
+  std::uint64_t loneLineFeeds = 0;  // LFs alone read as line ends
   long lines = 0;
 };
 
@@ -49,8 +53,9 @@ class DataLines {
   DataLines(const DataLines&) = delete;
   DataLines& operator=(const DataLines&) = delete;
 
-  // The name "-" is standard input.
-  Outcome open(FileSystem& files, const std::string& name);
+  // The name "-" is standard input. With `loneLineFeedsEndLines` a line
+  // ends at an LF alone too.
+  Outcome open(FileSystem& files, const std::string& name, bool loneLineFeedsEndLines);
   // Whether the data is a stream (a pipe, standard input, a device): its
   // bytes come once, so it cannot be read again.
   bool isStream() const { return file_ != nullptr && file_->arrivesOverTime(); }
@@ -63,14 +68,20 @@ class DataLines {
 
   std::string name_;
   DataTally tally_;
+  std::unique_ptr<LineFeedView> view_;  // outlives the file read through it
   std::unique_ptr<TextInput> file_;
   std::string scratch_;
   RecordLine cleaned_;
 };
 
 // Says what the tally shows that makes the file unfit to draft or measure
-// from: LF line ends, a binary or compressed file. Success otherwise.
+// from: LF line ends (read as harvel reads them), a binary or compressed
+// file. Success otherwise.
 Outcome checkLooksLikeText(const std::string& name, const DataTally& tally);
+
+// A note, in one line, when lines read so far ended at an LF alone: harvel
+// itself does not end a line there.
+void noteLoneLineFeeds(const std::string& name, const DataTally& tally, std::vector<std::string>* notes);
 
 }  // namespace harvel::layout
 

@@ -85,8 +85,8 @@ struct Sample {
   bool whole = false;
 };
 
-Outcome readSample(const std::string& dataName, Sample* sample) {
-  HARVEL_LAYOUT_RETURN_IF_FAILED(sample->data.open(systemFileSystem(), dataName));
+Outcome readSample(const std::string& dataName, bool loneLineFeedsEndLines, Sample* sample) {
+  HARVEL_LAYOUT_RETURN_IF_FAILED(sample->data.open(systemFileSystem(), dataName, loneLineFeedsEndLines));
   PhysicalLine line;
   std::size_t bytes = 0;
   for (;;) {
@@ -156,10 +156,11 @@ void widenFirstColumn(Draft& draft, std::vector<std::string>* notes) {
 }  // namespace
 
 Outcome draftLayout(const std::string& dataName, int linesGiven, char separator, Draft* draft,
-                    std::vector<std::string>* notes) {
+                    std::vector<std::string>* notes, bool loneLineFeedsEndLines) {
   *draft = Draft();
   Sample sample;
-  HARVEL_LAYOUT_RETURN_IF_FAILED(readSample(dataName, &sample));
+  HARVEL_LAYOUT_RETURN_IF_FAILED(readSample(dataName, loneLineFeedsEndLines, &sample));
+  noteLoneLineFeeds(dataName, sample.data.tally(), notes);
   if (linesGiven > 0) {
     draft->period.lines = linesGiven;
     draft->periodGiven = true;

@@ -29,8 +29,9 @@ struct Draft {
 
 // `linesGiven` 0: found from the data. `separator` (0 for none) is the
 // character written between values: `holdsSeparator` tells which columns hold it.
+// With `loneLineFeedsEndLines` the data's lines end at an LF alone too.
 Outcome draftLayout(const std::string& dataName, int linesGiven, char separator, Draft* draft,
-                    std::vector<std::string>* notes);
+                    std::vector<std::string>* notes, bool loneLineFeedsEndLines);
 
 // What the draft found, in words: the record's lines, and per line its
 // fields and constants.

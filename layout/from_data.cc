@@ -7,6 +7,7 @@
 #include "layout/file_in_memory.h"
 #include "layout/output_files.h"
 #include "layout_table/layout_table.h"
+#include "textio/files/line_feed_view.h"
 #include "textio/files/path.h"
 
 namespace harvel::layout {
@@ -30,7 +31,8 @@ Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& rep
   HARVEL_LAYOUT_RETURN_IF_FAILED(settingsFromOptions(options, options.inferName, &settings));
   Draft draft;
   HARVEL_LAYOUT_RETURN_IF_FAILED(
-      draftLayout(options.inferName, options.lines, separatorCharOf(settings.sepCode), &draft, notes));
+      draftLayout(options.inferName, options.lines, separatorCharOf(settings.sepCode), &draft, notes,
+                  options.loneLineFeedsEndLines));
   quoteColumnsHolding(draft.layout, draft.holdsSeparator, &settings, notes);
   Definition definition;
   std::vector<PlannedFile> files;
@@ -53,6 +55,10 @@ Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& rep
   }
   report << "\n";
 
+  // The data is checked as it was drafted from. (The definition file is
+  // written with CR LF line ends, which the view leaves as they are.)
+  LineFeedView lineFeedsEndLines(systemFileSystem());
+  FileSystem& reads = options.loneLineFeedsEndLines ? static_cast<FileSystem&>(lineFeedsEndLines) : systemFileSystem();
   checker::CheckOptions check;
   check.edition = autoQuoted ? Edition::kAutoQuoted : Edition::kFlagQuoted;
   check.styled = styled;
@@ -66,10 +72,10 @@ Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& rep
     const std::string name = options.inferName.find('/') == std::string::npos ? base
                              : folder == "/"                                 ? folder + base
                                                                              : folder + "/" + base;
-    FileInMemory definitionFile(systemFileSystem(), name, files.front().text);
+    FileInMemory definitionFile(reads, name, files.front().text);
     (void)checker::checkFiles(name, options.inferName, check, report, nullptr, definitionFile);
   } else {
-    (void)checker::checkFiles(options.output, options.inferName, check, report, nullptr);
+    (void)checker::checkFiles(options.output, options.inferName, check, report, nullptr, reads);
   }
   report.flush();
   return Outcome();

@@ -35,7 +35,8 @@ Outcome writeFromLayout(const Options& options, std::vector<std::string>* notes)
     HARVEL_LAYOUT_RETURN_IF_FAILED(parseRecordLengths(options.recordLength, layout.lines, &lengths));
   } else if (!options.dataName.empty()) {
     SeparatorUse separators(separatorCharOf(settings.sepCode), layout.lines);
-    HARVEL_LAYOUT_RETURN_IF_FAILED(measureRecordLengths(options.dataName, layout.lines, &lengths, notes, &separators));
+    HARVEL_LAYOUT_RETURN_IF_FAILED(measureRecordLengths(options.dataName, layout.lines, &lengths, notes, &separators,
+                                                        options.loneLineFeedsEndLines));
     quoteColumnsHolding(layout, separators.columnsHolding(layout), &settings, notes);
   } else {
     lengths = lengthsReachedByColumns(layout);

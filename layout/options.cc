@@ -55,6 +55,9 @@ const char kUsage[] =
     "      --layout-out FILE    with --infer: write the drafted layout table to FILE\n"
     "      --layout-file-out FILE  write the layout as a layout file (TOML) to FILE too,\n"
     "                           where record types can be added (harvel-layout(5))\n"
+    "      --line-ends WHICH    how the data's lines end: any (default) at LF, CR LF or\n"
+    "                           CR, as harvel-batch reads them; cr only at CR, as\n"
+    "                           harvel reads them (an LF alone is a byte of the line)\n"
     "      --zero-based         a layout table's starts and ends count from 0\n"
     "      --one-based          a layout table's starts and ends count from 1\n"
     "      --help               show this help and exit\n"
@@ -72,7 +75,7 @@ namespace {
 
 enum : int {
   kForce = 256, kRecordLength, kData, kSeparator, kQuote, kDataExt, kOutputExt, kHeader,
-  kInfer, kLines, kLayoutOut, kLayoutFileOut, kZeroBased, kOneBased, kHelp, kVersion,
+  kInfer, kLines, kLayoutOut, kLayoutFileOut, kLineEnds, kZeroBased, kOneBased, kHelp, kVersion,
 };
 
 const option kLongOptions[] = {
@@ -89,6 +92,7 @@ const option kLongOptions[] = {
     {"lines", required_argument, nullptr, kLines},
     {"layout-out", required_argument, nullptr, kLayoutOut},
     {"layout-file-out", required_argument, nullptr, kLayoutFileOut},
+    {"line-ends", required_argument, nullptr, kLineEnds},
     {"zero-based", no_argument, nullptr, kZeroBased},
     {"one-based", no_argument, nullptr, kOneBased},
     {"help", no_argument, nullptr, kHelp},
@@ -122,6 +126,13 @@ Outcome parseOptions(int argc, char** argv, Options* options) {
       case kLines: lines = value; break;
       case kLayoutOut: options->layoutOut = value; break;
       case kLayoutFileOut: options->layoutFileOut = value; break;
+      case kLineEnds:
+        if (value != "any" && value != "cr") {
+          return Outcome::failure("--line-ends takes any (LF, CR LF or CR end a line, as harvel-batch reads) or cr "
+                                  "(as harvel reads), not " + value);
+        }
+        options->loneLineFeedsEndLines = value == "any";
+        break;
       case kZeroBased:
       case kOneBased: {
         const PositionBase base = choice == kZeroBased ? PositionBase::kZero : PositionBase::kOne;
@@ -154,6 +165,9 @@ Outcome parseOptions(int argc, char** argv, Options* options) {
     options->layoutName = argv[optind];
     if (!options->recordLength.empty() && !options->dataName.empty()) {
       return Outcome::failure("give --record-length or --data, not both");
+    }
+    if (!options->loneLineFeedsEndLines && options->dataName.empty()) {
+      return Outcome::failure("--line-ends tells how the data is read; it goes with --data or --infer");
     }
   } else {
     if (operands != 0) return Outcome::failure("--infer reads the data alone; it takes no layout");

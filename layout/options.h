@@ -28,6 +28,9 @@ struct Options {
   std::string dataExt;         // empty: .dat, or the data file's own
   std::string outputExt = ".csv";
   PositionBase base = PositionBase::kFound;  // --zero-based, --one-based
+  // The data's lines end at an LF alone too, as harvel-batch reads them;
+  // off with --line-ends cr, which reads them as harvel does.
+  bool loneLineFeedsEndLines = true;
 };
 
 // Fails on a wrong command line, with the message to print.

@@ -72,9 +72,9 @@ Outcome LengthsSeen::settle(const std::string& dataName, std::vector<long>* leng
 }
 
 Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector<long>* lengths,
-                             std::vector<std::string>* notes, SeparatorUse* separators) {
+                             std::vector<std::string>* notes, SeparatorUse* separators, bool loneLineFeedsEndLines) {
   DataLines data;
-  HARVEL_LAYOUT_RETURN_IF_FAILED(data.open(systemFileSystem(), dataName));
+  HARVEL_LAYOUT_RETURN_IF_FAILED(data.open(systemFileSystem(), dataName, loneLineFeedsEndLines));
   LengthsSeen seen(lines);
   PhysicalLine line;
   for (;;) {
@@ -85,6 +85,7 @@ Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector
     if (separators != nullptr) separators->add(line.number, line.text);
   }
   HARVEL_LAYOUT_RETURN_IF_FAILED(checkLooksLikeText(dataName, data.tally()));
+  noteLoneLineFeeds(dataName, data.tally(), notes);
   return seen.settle(dataName, lengths, notes);
 }
 

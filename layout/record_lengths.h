@@ -35,10 +35,11 @@ class LengthsSeen {
   std::vector<Seen> seen_;
 };
 
-// Measures the data file's lines, read as records of `lines` physical lines.
-// `separators`, when not null, learns where the lines hold the separator.
+// Measures the data file's lines, read as records of `lines` physical lines
+// (ended at an LF alone too with `loneLineFeedsEndLines`). `separators`,
+// when not null, learns where the lines hold the separator.
 Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector<long>* lengths,
-                             std::vector<std::string>* notes, SeparatorUse* separators);
+                             std::vector<std::string>* notes, SeparatorUse* separators, bool loneLineFeedsEndLines);
 
 }  // namespace harvel::layout
 

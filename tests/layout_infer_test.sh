@@ -334,7 +334,6 @@ covered("uneven40", unevenly_filled(30, 40))
 refusals = [
     ("empty", b"", "is empty: there is nothing to go on"),
     ("binary", bytes(range(256)) * 40, "looks binary or compressed"),
-    ("LF line ends", b"".join(b"NAME %05d CITY\n" % i for i in range(50)), "convert it to CR LF first"),
     ("all the same", b"----------\r\n" * 20, "gives nothing to go on"),
     # Packed data: no position is blank in every record, so no boundary.
     ("packed", b"".join(b"%08d%s%05d\r\n" % (i * 7919 % 10 ** 8, b"ABCXYZ"[i % 6:i % 6 + 1] * 3, i) for i in range(50)),
