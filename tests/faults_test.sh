@@ -183,6 +183,29 @@ for signal in TERM HUP; do
   expectEnd $((128 + $(kill -l $signal)))
   [ -s "$work/$case.before" ] || fail "terminal SIG$signal: no terminal settings taken"
 done
+# A data file that another program cuts short in the middle of the run
+# (a large one, read through mapped windows): the run ends as at the file's
+# new end, never by a signal, and writes the records of what is left, the
+# same as a run on the shorter file.
+cut_size=2000005
+head -c $cut_size "$work/slow.dat" >"$work/short.dat"
+cp "$work/slow.fld" "$work/short.fld"
+job FlagQuoted short
+cp "$work/slow.dat" "$work/cut.dat"
+cp "$work/slow.fld" "$work/cut.fld"
+(cd "$work" && exec setsid -w "$build/FlagQuoted/harvel" .dat .xtr .fld cut </dev/null >"$work/cut.console" 2>&1) &
+waiter=$!
+for _ in $(seq 1 500); do
+  [ -s "$work/cut.xtr" ] && break
+  sleep 0.01
+done
+truncate -s $cut_size "$work/cut.dat"
+wait $waiter
+expect_eq "data cut short while read: status" 0 "$?"
+expect_eq "data cut short while read: console" "   FINISHED..." "$(cat "$work/cut.console")"
+expect_same_file "data cut short while read: the records of what is left" "$work/short.xtr" "$work/cut.xtr"
+rm -f "$work"/short.* "$work"/cut.*
+
 # The file size limit passed in the middle of a large output: code 61, the
 # file as long as the limit lets it be and holding the output's beginning,
 # however far ahead its blocks were reserved.

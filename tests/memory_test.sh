@@ -48,4 +48,26 @@ for program in harvel launcher; do
   expect_eq "$program: a limit was found where memory ran out and was reported" yes $reported
 done
 
+# Peak resident memory stays under 8 MiB whatever the input's size: a large
+# input is read a window at a time and let go of behind, the output written
+# from one buffer. GNU time measures it from a process of its own, small,
+# whose memory before the exec the count includes.
+if [ ! -x /usr/bin/time ]; then
+  echo "SKIPPED: the peak resident memory, without /usr/bin/time"
+else
+  printf '2,.dat,.xtr\r\n1,1,20,0,3,0,0\r\n1,30,40,0,1,0,0\r\n' >"$work/big.fld"
+  for megabytes in 1 48; do
+    python3 -c "
+import sys
+line = b''.join(bytes([33 + (i * 7) % 90]) for i in range(98)) + b'\\r\\n'
+open(sys.argv[1], 'wb').write(line * (int(sys.argv[2]) * 10000))" "$work/big.dat" $megabytes
+    (cd "$work" && /usr/bin/time -f %M -o "$work/peak" "$build/FlagQuoted/harvel" .dat .xtr .fld big </dev/null >/dev/null)
+    peak=$(tail -n 1 "$work/peak")
+    expect_eq "$megabytes MB input: the output is complete" $((megabytes * 10000 * 63)) "$(stat -c %s "$work/big.xtr")"
+    expect_match "$megabytes MB input: peak resident memory measured" '^[0-9]+$' "$peak"
+    [ "${peak:-99999}" -lt 8192 ] 2>/dev/null || fail "$megabytes MB input: peak resident memory $peak KiB, not under 8 MiB"
+    echo "$megabytes MB input: peak resident memory $peak KiB"
+  done
+fi
+
 summary

@@ -263,6 +263,7 @@ class SystemFileSystem final : public FileSystem {
   }
 
   bool bytesAsStored(int /*handle*/) override { return true; }
+  int mappableDescriptor(int handle) override { return streamOf(handle) == nullptr ? handle : -1; }
 
   // Not for a file that standard output or error writes to: other bytes of
   // the program may reach it between the reservation and the cut that

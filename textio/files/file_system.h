@@ -51,6 +51,10 @@ class FileSystem {
   // changes them on the way (line_feed_view.h) or does more in its reads
   // than read says no, and so does one that does not say: by default none.
   virtual bool bytesAsStored(int /*handle*/) { return false; }
+  // The descriptor through which a file whose bytes are as stored may be
+  // mapped (mapped_window.h): a regular file's, read at its offsets. -1
+  // where none may be, by default.
+  virtual int mappableDescriptor(int /*handle*/) { return -1; }
 
   // Reserves the disk blocks of the next `size` bytes to be written to
   // `handle`, the file's length kept (block_reservation.h). False where

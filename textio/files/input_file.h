@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "textio/files/file_system.h"
+#include "textio/files/mapped_window.h"
 #include "textio/files/status.h"
 
 namespace harvel {
@@ -38,18 +39,41 @@ struct InputFile {
   bool lineFeedsPending = false;
 
   // The read-ahead block: bytes [blockStart, blockStart + blockSize) of the
-  // file, in an allocation of blockCapacity + kInputReadRoom bytes.
+  // file at `blockBytes`: a piece of the mapped window, or read into
+  // `block`, an allocation of blockCapacity + kInputReadRoom bytes.
+  const char* blockBytes = nullptr;
   std::unique_ptr<char[]> block;
   std::size_t blockCapacity = 0;
   std::uint64_t blockStart = 0;
   std::size_t blockSize = 0;
+
+  // A large regular file is read through windows mapped from it
+  // (mapped_window.h) by `mappedDescriptor`, -1 for a file whose blocks
+  // are read; its last bytes, where a window leaves no read room after
+  // them, are read into `block` all the same.
+  int mappedDescriptor = -1;
+  MappedWindow window;
+  // The piece (its blockStart) in which the file's length was last asked
+  // for a line holding a byte 0; UINT64_MAX for none.
+  std::uint64_t lengthAskedIn = UINT64_MAX;
 };
+
+// For a line of a mapped file that holds a byte 0, which is what a page cut
+// away from the file reads as: true when the file no longer reaches `end`,
+// the data then ending where the file now ends, so the line is to be read
+// again. The length is asked once a piece, and again whenever a page of the
+// window was found gone.
+bool fileCutBefore(InputFile& file, std::uint64_t end);
+
+// A file is read through mapped windows from this length on.
+inline constexpr std::uint64_t kLeastMappedLength = kWindowSize;
 
 // Takes the line feeds a stream's last line left to the next read, if any.
 Status settleLineFeeds(InputFile& file);
 
-// Reads the block holding `offset` (which lies before the data end). A byte
-// 26 in it moves the data end there; a failed read leaves no block.
+// Reads the block holding `offset` (which lies before the data end), or
+// shows it from the mapped window. A byte 26 in it moves the data end
+// there, and so does a file now shorter; a failed read leaves no block.
 Status loadInputBlock(InputFile& file, std::uint64_t offset);
 
 // The bytes of the data from `offset` on that are in memory: at least one
@@ -69,7 +93,7 @@ inline Status inputBytesAt(InputFile& file, std::uint64_t offset, std::string_vi
   std::uint64_t end = file.blockStart + file.blockSize;
   if (end > file.dataEnd) end = file.dataEnd;
   std::size_t skip = static_cast<std::size_t>(offset - file.blockStart);
-  *bytes = std::string_view(file.block.get() + skip, static_cast<std::size_t>(end - offset));
+  *bytes = std::string_view(file.blockBytes + skip, static_cast<std::size_t>(end - offset));
   return Status();
 }
 

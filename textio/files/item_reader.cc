@@ -170,7 +170,7 @@ bool readLineInBlock(InputFile& file, std::string_view* line, LineUnit unit) {
   const std::uint64_t blockEnd = file.blockStart + file.blockSize;
   const std::uint64_t end = blockEnd < file.dataEnd ? blockEnd : file.dataEnd;
   if (file.position < file.blockStart || file.position >= end) return false;
-  const char* bytes = file.block.get() + (file.position - file.blockStart);
+  const char* bytes = file.blockBytes + (file.position - file.blockStart);
   const std::size_t available = static_cast<std::size_t>(end - file.position);
   const std::size_t most = unit == LineUnit::kByte ? kMaxLength : kMaxUtf8Bytes;
   const std::size_t searched = available < most ? available : most;
@@ -285,7 +285,7 @@ struct CharacterCount {
   }
 };
 
-Status readLineOf(InputFile& file, std::string* line, LineUnit unit) {
+Status readLineAcross(InputFile& file, std::string* line, LineUnit unit) {
   line->clear();
   HARVEL_RETURN_IF_FAILED(settleLineFeeds(file));
   std::string_view inBlock;
@@ -338,6 +338,21 @@ Status readLineOf(InputFile& file, std::string* line, LineUnit unit) {
   }
   cursor.commit();
   return Status();
+}
+
+// A line of a mapped file that holds a byte 0 may have run into pages cut
+// away from the file since its piece was shown: it is read again up to
+// where the file now ends. (A line that ends at a CR cannot have: a cut
+// page holds none.)
+Status readLineOf(InputFile& file, std::string* line, LineUnit unit) {
+  const std::uint64_t start = file.position;
+  Status read = readLineAcross(file, line, unit);
+  if (read.ok() && file.mappedDescriptor >= 0 && std::memchr(line->data(), 0, line->size()) != nullptr &&
+      fileCutBefore(file, file.position)) {
+    file.position = start;
+    read = readLineAcross(file, line, unit);
+  }
+  return read;
 }
 
 }  // namespace

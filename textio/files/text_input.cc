@@ -1,6 +1,9 @@
 #include "textio/files/text_input.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <new>
@@ -12,7 +15,80 @@
 
 namespace harvel {
 
+namespace {
+
+// The bytes in [from, from + size) before a byte 26 end the data there.
+void endAtCtrlZ(InputFile& file, const char* bytes, std::uint64_t from, std::size_t size) {
+  if (const void* ctrlZ = std::memchr(bytes, 26, size)) {
+    const std::uint64_t at = from + static_cast<std::uint64_t>(static_cast<const char*>(ctrlZ) - bytes);
+    if (at < file.dataEnd) file.dataEnd = at;
+  }
+}
+
+// Shows the piece of the mapped window that holds `offset`, mapping the
+// window first when another one is mapped. A file found shorter than the
+// data end, or a window found cut, ends the data where the file now ends.
+// False when the piece would leave no read room before the end of the
+// file's last page (its last bytes, read into the block instead) or the
+// window cannot be mapped.
+bool showMappedPiece(InputFile& file, std::uint64_t offset) {
+  struct stat info;
+  std::uint64_t now = ::fstat(file.mappedDescriptor, &info) == 0 ? static_cast<std::uint64_t>(info.st_size)
+                                                                  : file.length;
+  std::uint64_t cut;
+  if (windowCutAt(file.window, &cut) && cut < now) now = cut;
+  if (now < file.dataEnd) file.dataEnd = now;
+  if (offset >= file.dataEnd) {
+    file.blockStart = offset;
+    file.blockSize = 0;
+    return true;
+  }
+  const std::uint64_t page = pageSize();
+  const std::uint64_t windowStart = offset - offset % kWindowSize;
+  std::uint64_t behind = windowStart;
+  if (file.window.at != nullptr && file.window.start == windowStart && file.blockStart >= windowStart) {
+    behind = file.blockStart;
+  } else {
+    unmapWindow(&file.window);
+    // A page that holds none of the file's bytes is no part of it: reading
+    // it would fault.
+    const std::uint64_t pagesEnd = (now + page - 1) / page * page;
+    const std::uint64_t size = std::min<std::uint64_t>(kWindowSize + page, pagesEnd - windowStart);
+    if (!mapWindow(file.mappedDescriptor, windowStart, static_cast<std::size_t>(size), &file.window)) {
+      return false;
+    }
+  }
+  const std::uint64_t pieceStart = offset - offset % kWindowPieceSize;
+  const std::uint64_t roomEnd = file.window.start + file.window.size - kInputReadRoom;
+  const std::uint64_t pieceEnd = std::min({pieceStart + kWindowPieceSize, file.dataEnd, roomEnd});
+  if (pieceEnd <= offset) return false;
+  const std::size_t size = static_cast<std::size_t>(pieceEnd - pieceStart);
+  holdWindowPiece(file.window, behind, pieceStart, size + kInputReadRoom);
+  file.blockBytes = file.window.at + (pieceStart - file.window.start);
+  file.blockStart = pieceStart;
+  file.blockSize = size;
+  endAtCtrlZ(file, file.blockBytes, pieceStart, size);
+  return true;
+}
+
+}  // namespace
+
+bool fileCutBefore(InputFile& file, std::uint64_t end) {
+  std::uint64_t now = UINT64_MAX;
+  const bool cut = windowCutAt(file.window, &now);
+  if (cut || file.lengthAskedIn != file.blockStart) {
+    file.lengthAskedIn = file.blockStart;
+    struct stat info;
+    if (::fstat(file.mappedDescriptor, &info) == 0) now = std::min(now, static_cast<std::uint64_t>(info.st_size));
+  }
+  if (now >= end) return false;
+  if (now < file.dataEnd) file.dataEnd = now;
+  return true;
+}
+
 Status loadInputBlock(InputFile& file, std::uint64_t offset) {
+  if (file.mappedDescriptor >= 0 && showMappedPiece(file, offset)) return Status();
+  file.blockBytes = file.block.get();
   file.blockSize = 0;
   const bool stream = file.length == kStreamLength;
   if (stream && file.writtenOutBeforeWaiting != nullptr) file.writtenOutBeforeWaiting->writeOutBeforeWaiting();
@@ -33,11 +109,7 @@ Status loadInputBlock(InputFile& file, std::uint64_t offset) {
   // A stream gives a block as far as it has arrived; a file cut short since
   // it was opened ends where its bytes end.
   if (ended && start + got < file.dataEnd) file.dataEnd = start + got;
-  if (const void* ctrlZ = std::memchr(file.block.get(), 26, got)) {
-    std::uint64_t at = start + static_cast<std::uint64_t>(static_cast<const char*>(ctrlZ) -
-                                                          file.block.get());
-    if (at < file.dataEnd) file.dataEnd = at;
-  }
+  endAtCtrlZ(file, file.block.get(), start, got);
   return Status();
 }
 
@@ -49,6 +121,9 @@ Status TextInput::start(FileSystem& fileSystem, int handle, std::uint64_t length
   io.handle = handle;
   io.length = length;
   io.dataEnd = length;
+  if (length != kStreamLength && length >= kLeastMappedLength && fileSystem.bytesAsStored(handle)) {
+    io.mappedDescriptor = fileSystem.mappableDescriptor(handle);
+  }
   // A small file needs no more than its own length of block.
   io.blockCapacity = length < kInputBlockSize ? static_cast<std::size_t>(length) : kInputBlockSize;
   if (io.blockCapacity > 0) {
@@ -89,6 +164,10 @@ Status TextInput::close() {
   unlink();
   Status closed = state_.fileSystem->close(state_.handle);
   // Nothing is left to read.
+  unmapWindow(&state_.window);
+  state_.mappedDescriptor = -1;
+  state_.lengthAskedIn = UINT64_MAX;
+  state_.blockBytes = nullptr;
   state_.handle = -1;
   state_.length = state_.dataEnd = state_.position = 0;
   state_.block.reset();
