@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "batch/csv_output.h"
+#include "batch/database_load.h"
+#include "batch/database_table.h"
 #include "batch/row_output.h"
 #include "batch/job.h"
 #include "batch/job_file_system.h"
@@ -38,6 +40,7 @@
 #include "textio/program/help_and_version.h"
 #include "textio/program/out_of_memory.h"
 #include "textio/program/standard_output.h"
+#include "types/field_type.h"
 
 #ifndef HARVEL_AUTO_QUOTED
 #error "HARVEL_AUTO_QUOTED chooses the edition: 0 FlagQuoted, 1 AutoQuoted"
@@ -82,7 +85,7 @@ std::string wholeFile(const std::string& path, const char* what) {
 // made of a layout in another form. A definition file's header extensions
 // replace the defaults; only the output extension is used here.
 void loadLayout(const std::string& path, layout::PositionBase base, FieldDefinitions* definitions,
-                std::string* outputExt, std::vector<std::string>* names) {
+                std::string* outputExt, std::vector<std::string>* names, std::vector<types::FieldType>* types) {
   PreparedLayout prepared;
   const layout::Outcome ready = prepareLayout(path, wholeFile(path, "the layout"), base, &prepared);
   // As for harvel-fld: a layout at fault is status 1, before anything is written.
@@ -105,6 +108,7 @@ void loadLayout(const std::string& path, layout::PositionBase base, FieldDefinit
   }
   *outputExt = prepared.definitionFile ? jobNames.outputExt : kConvertedOutputExt;
   *names = prepared.names;
+  *types = prepared.types;
 }
 
 // The names of the header line, one for each value of a row, in order,
@@ -135,6 +139,37 @@ std::vector<std::string> encodedNames(const std::vector<std::string>& names, enc
     encoded.push_back(text);
   }
   return encoded;
+}
+
+// The table --sqlite fills: named for the layout, with its columns' names
+// and types (text for a layout that gives none, such as a .fld).
+DatabaseSettings databaseSettings(const Options& options, const CsvPlan& plan,
+                                  const std::vector<std::string>& layoutNames,
+                                  const std::vector<types::FieldType>& layoutTypes) {
+  DatabaseSettings database;
+  database.path = options.sqlite;
+  database.append = options.append;
+  database.plan = &plan;
+  database.trim = options.trim;
+  database.table.name = tableNameOf(options.layout);
+  database.table.columns = !layoutNames.empty()          ? checkedNames(options.layout, layoutNames, plan.columns)
+                           : !options.headerFrom.empty() ? namesFromLayout(options.headerFrom, plan.columns)
+                                                         : defaultColumnNames(plan);
+  database.table.types = layoutTypes.size() == plan.columns ? layoutTypes
+                                                            : std::vector<types::FieldType>(plan.columns);
+  return database;
+}
+
+// Every data file read into the one database: no output file of its own.
+std::vector<Job> databaseJobs(const Options& options) {
+  std::vector<Job> jobs;
+  for (const std::string& data : options.data) {
+    Job job;
+    job.data = data;
+    job.standardStreams = data == "-";
+    jobs.push_back(job);
+  }
+  return jobs;
 }
 
 // The mode an ordinary new file gets: what the umask leaves of rw-rw-rw-.
@@ -179,7 +214,8 @@ int run(int argc, char** argv) {
   auto definitions = std::make_unique<FieldDefinitions>();
   std::string outputExt;
   std::vector<std::string> layoutNames;
-  loadLayout(options.layout, options.base, definitions.get(), &outputExt, &layoutNames);
+  std::vector<types::FieldType> layoutTypes;
+  loadLayout(options.layout, options.base, definitions.get(), &outputExt, &layoutNames, &layoutTypes);
   if (!layoutNames.empty() && !options.headerFrom.empty()) {
     fail(kFailure, "--header-from names the columns of a layout that has no names; " + options.layout +
                        " names its own");
@@ -218,6 +254,11 @@ int run(int argc, char** argv) {
     rows = planRowOutput(kEdition, *definitions, options.jsonl ? RowFormat::kJsonLines : RowFormat::kCsv,
                          std::move(names), options.trim, options.header);
     settings.rows = &rows;
+  }
+
+  if (!options.sqlite.empty()) {
+    const CsvPlan rowPlan = planCsv(kEdition, *definitions);
+    return loadDatabase(settings, databaseSettings(options, rowPlan, layoutNames, layoutTypes), databaseJobs(options));
   }
 
   // A converted layout names its outputs by the form they are in.

@@ -49,8 +49,14 @@ const char kUsageText[] =
     "                       where needed, CR LF rows, a header line\n"
     "      --jsonl          write JSON Lines: one object a row, the column names as\n"
     "                       keys, every value a string\n"
-    "      --trim           with --csv or --jsonl: remove blanks at both ends of\n"
-    "                       every value\n"
+    "      --sqlite FILE    load the rows of every data file into the SQLite database\n"
+    "                       FILE, one table named for the layout, its columns typed\n"
+    "                       as the layout types them (a copybook's PIC, ...); values\n"
+    "                       not of their type are NULL and listed in table _rejects\n"
+    "      --append         with --sqlite: add to the database FILE in one transaction\n"
+    "                       (otherwise a new FILE is made, and takes its name whole)\n"
+    "      --trim           with --csv, --jsonl or --sqlite: remove blanks at both\n"
+    "                       ends of every value\n"
     "      --zero-based     a layout table's starts and ends count from 0\n"
     "      --one-based      a layout table's starts and ends count from 1\n"
     "      --line-ends cr   end lines only at CR, with the LFs after it, as harvel\n"
@@ -85,6 +91,8 @@ namespace {
 enum LongOnly {
   kCsv = 256,
   kJsonl,
+  kSqlite,
+  kAppend,
   kTrim,
   kHeaderFrom,
   kNoHeader,
@@ -112,7 +120,6 @@ bool parseWhole(const char* text, long most, long* number) {
   return true;
 }
 
-
 // What the options say together: a layout and data are named, and no two
 // options contradict each other.
 bool checkOptions(bool noHeader, Options* options, std::string* error) {
@@ -128,7 +135,26 @@ bool checkOptions(bool noHeader, Options* options, std::string* error) {
     *error = "give --csv or --jsonl, not both";
     return false;
   }
-  if (!options->csv && (noHeader || (!options->jsonl && (options->trim || !options->headerFrom.empty())))) {
+  const bool database = !options->sqlite.empty();
+  if (database && (options->csv || options->jsonl)) {
+    *error = "--sqlite writes a database, and --csv and --jsonl a file for each data file: give one of them";
+    return false;
+  }
+  if (options->append && !database) {
+    *error = "--append adds to the database that --sqlite names";
+    return false;
+  }
+  if (database && (options->recordLength != 0 || !options->outputEncoding.empty() ||
+                   (options->encoding != "auto" && options->encoding != "ascii"))) {
+    *error = "--sqlite reads the data's bytes as lines, as --encoding ascii does: --record-length, "
+             "--output-encoding and other encodings go with files of text";
+    return false;
+  }
+  if (database && (noHeader || !options->outputFolder.empty())) {
+    *error = "--no-header and -o go with files of text; --sqlite names the one database";
+    return false;
+  }
+  if (!options->csv && (noHeader || (!options->jsonl && !database && (options->trim || !options->headerFrom.empty())))) {
     *error = options->jsonl ? "--no-header goes with --csv: JSON Lines has no header line"
                             : "--trim, --header-from and --no-header go with --csv";
     return false;
@@ -153,6 +179,8 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
   static const option kLongOptions[] = {
       {"csv", no_argument, nullptr, kCsv},
       {"jsonl", no_argument, nullptr, kJsonl},
+      {"sqlite", required_argument, nullptr, kSqlite},
+      {"append", no_argument, nullptr, kAppend},
       {"trim", no_argument, nullptr, kTrim},
       {"header-from", required_argument, nullptr, kHeaderFrom},
       {"no-header", no_argument, nullptr, kNoHeader},
@@ -194,6 +222,16 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         break;
       case kJsonl:
         options->jsonl = true;
+        break;
+      case kSqlite:
+        if (*optarg == '\0') {
+          *error = "--sqlite wants the name of a database file";
+          return false;
+        }
+        options->sqlite = optarg;
+        break;
+      case kAppend:
+        options->append = true;
         break;
       case kTrim:
         options->trim = true;

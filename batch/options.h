@@ -16,6 +16,8 @@ struct Options {
   bool sync = false;          // --sync
   bool csv = false;           // --csv
   bool jsonl = false;         // --jsonl
+  std::string sqlite;         // --sqlite: the database every file's rows go into
+  bool append = false;        // --append: to the database as it is
   bool trim = false;          // --trim
   bool header = true;         // off with --no-header
   std::string headerFrom;     // --header-from: the layout naming the columns

@@ -41,6 +41,7 @@ layout::Outcome prepareLayout(const std::string& path, std::string text, layout:
   if (columns.named) {
     for (const layout::Column& column : columns.columns) prepared->names.push_back(column.name);
   }
+  for (const layout::Column& column : columns.columns) prepared->types.push_back(column.valueType);
   return layout::Outcome();
 }
 

@@ -12,6 +12,7 @@
 
 #include "layout_table/layout_table.h"
 #include "layout_table/outcome.h"
+#include "types/field_type.h"
 
 namespace harvel::batch {
 
@@ -19,6 +20,7 @@ struct PreparedLayout {
   bool definitionFile = false;  // -f named a .fld: its own bytes and extensions
   std::string definitionText;   // what the extractor's loader reads
   std::vector<std::string> names;  // the columns' names, when the layout gives them
+  std::vector<types::FieldType> types;  // the columns' types, when the layout gives its columns
   std::vector<std::string> notes;  // what the user should know, as harvel-fld tells it
 };
 

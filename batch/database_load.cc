@@ -1,0 +1,400 @@
+#include "batch/database_load.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "batch/job_file_system.h"
+#include "batch/report.h"
+#include "batch/row_values.h"
+#include "batch/sqlite_database.h"
+#include "extractor/places.h"
+#include "extractor/record_loop.h"
+#include "textio/files/failure_codes.h"
+#include "textio/files/full_io.h"
+#include "textio/files/line_feed_view.h"
+#include "textio/files/text_input.h"
+#include "textio/files/words.h"
+#include "batch/progress_line.h"
+#include "types/typed_value.h"
+
+namespace harvel::batch {
+namespace {
+
+constexpr int kCannotOpen = 1;
+constexpr int kFailure = 2;
+
+void say(const std::string& line) { writeToStandardError("harvel-batch: " + line + "\n"); }
+
+// The statements of one load, and what its values came to.
+class TableLoader {
+ public:
+  TableLoader(Database& db, const DatabaseSettings& database)
+      : db_(db), table_(database.table), plan_(database.plan), trim_(database.trim), tallies_(table_.columns.size()) {}
+
+  bool prepare(std::string* error) {
+    return db_.prepare(insertSql(table_), &insert_, error) && db_.prepare(insertRejectSql(), &reject_, error);
+  }
+
+  // Starts a data file's rows, numbered from 1.
+  void startFile(const std::string& name) {
+    file_ = name;
+    row_ = 0;
+    for (Tally& tally : tallies_) tally = Tally();
+  }
+
+  Status addRow(const std::vector<std::string>& values, std::size_t count) {
+    sqlite3_stmt* insert = insert_.get();
+    ++row_;
+    sqlite3_bind_text(insert, 1, file_.data(), static_cast<int>(file_.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 2, row_);
+    for (std::size_t i = 0; i < table_.columns.size(); ++i) {
+      const int slot = static_cast<int>(i) + 3;
+      if (i >= count) {
+        sqlite3_bind_null(insert, slot);
+        continue;
+      }
+      const types::FieldType& type = table_.types[i];
+      const types::Value value = types::readValue(type, values[i]);
+      if (value.state != types::ValueState::kValue) {
+        sqlite3_bind_null(insert, slot);
+        if (value.state == types::ValueState::kMissing) {
+          ++tallies_[i].missing;
+        } else {
+          ++tallies_[i].invalid;
+          HARVEL_RETURN_IF_FAILED(addReject(i, value));
+        }
+        continue;
+      }
+      switch (type.kind) {
+        case types::ValueKind::kInteger:
+        case types::ValueKind::kBoolean:
+          sqlite3_bind_int64(insert, slot, value.number);
+          break;
+        case types::ValueKind::kDecimal:
+          sqlite3_bind_double(insert, slot, types::decimalAsDouble(value));
+          break;
+        case types::ValueKind::kText:
+          sqlite3_bind_text(insert, slot, values[i].data(), static_cast<int>(values[i].size()), SQLITE_STATIC);
+          break;
+        case types::ValueKind::kDate:
+        case types::ValueKind::kTime: {
+          std::string& text = scratch_[i % kScratch];
+          text.clear();
+          types::appendValueText(type.kind, value, text);
+          sqlite3_bind_text(insert, slot, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+          break;
+        }
+      }
+    }
+    if (!db_.step(insert_, &error_)) return Status::failure(code::kDeviceFault);
+    return Status();
+  }
+
+  // What failed in the database, when a Status says it did.
+  const std::string& error() const { return error_; }
+
+  // "2 values not of their type (AGE 1, WHEN 1), 3 missing" or nothing.
+  std::string tallyInWords() const {
+    long invalid = 0, missing = 0;
+    std::string columns;
+    for (std::size_t i = 0; i < tallies_.size(); ++i) {
+      invalid += tallies_[i].invalid;
+      missing += tallies_[i].missing;
+      if (tallies_[i].invalid > 0) {
+        columns += (columns.empty() ? "" : ", ") + table_.columns[i] + " " + std::to_string(tallies_[i].invalid);
+      }
+    }
+    std::string words;
+    if (invalid > 0) {
+      words += "; " + plural(invalid, "value", "values") + " not of " + (invalid == 1 ? "its" : "their") +
+               " type, NULL and in " + kRejectsTable + " (" + columns + ")";
+    }
+    if (missing > 0) words += "; " + plural(missing, "value", "values") + " missing";
+    return words;
+  }
+
+  long rows() const { return row_; }
+  const std::string& tableName() const { return table_.name; }
+
+  // One data file's rows: 0 when loaded, else the status its failure
+  // gives, with the file's line said either way.
+  int loadFile(const BatchSettings& settings, const Job& job, RecordBuffer& buffer, const std::string& target,
+               long* records);
+  // Lets the statements go, before the database closes.
+  void finish() {
+    insert_.reset();
+    reject_.reset();
+  }
+
+ private:
+  struct Tally {
+    long missing = 0;
+    long invalid = 0;
+  };
+  static constexpr std::size_t kScratch = 1;
+
+  Status addReject(std::size_t column, const types::Value& value) {
+    sqlite3_stmt* reject = reject_.get();
+    sqlite3_bind_text(reject, 1, table_.name.data(), static_cast<int>(table_.name.size()), SQLITE_STATIC);
+    sqlite3_bind_text(reject, 2, file_.data(), static_cast<int>(file_.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(reject, 3, row_);
+    const std::string& name = table_.columns[column];
+    sqlite3_bind_text(reject, 4, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(reject, 5, value.text.data(), static_cast<int>(value.text.size()), SQLITE_STATIC);
+    sqlite3_bind_text(reject, 6, value.problem, -1, SQLITE_STATIC);
+    if (!db_.step(reject_, &error_)) return Status::failure(code::kDeviceFault);
+    return Status();
+  }
+
+  Database& db_;
+  const DatabaseTable& table_;
+  const CsvPlan* plan_;
+  bool trim_;
+  Statement insert_;
+  Statement reject_;
+  std::string file_;
+  long row_ = 0;
+  std::vector<Tally> tallies_;
+  std::string scratch_[kScratch];
+  std::string error_;
+};
+
+int TableLoader::loadFile(const BatchSettings& settings, const Job& job, RecordBuffer& buffer,
+                          const std::string& target, long* recordsLoaded) {
+  TableLoader& loader = *this;
+  const std::string shown = shownName(job);
+  if (!job.refusal.empty()) {
+    say(shown + ": not run: " + job.refusal);
+    return kFailure;
+  }
+  const int fd = job.standardStreams ? ::dup(STDIN_FILENO) : openRetrying(job.data.c_str(), O_RDONLY);
+  struct stat info;
+  if (fd < 0 || (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))) {
+    say(shown + ": cannot be opened: " + std::strerror(fd < 0 ? errno : EISDIR));
+    if (fd >= 0) ::close(fd);
+    return kCannotOpen;
+  }
+  TransferCounters counters;
+  JobFileSystem files(&counters);
+  LineFeedView lineFeedsEndLines(files);
+  FileSystem& dataFiles = settings.loneLineFeedsEndLines ? static_cast<FileSystem&>(lineFeedsEndLines) : files;
+  std::unique_ptr<TextInput> data;
+  Status done = adoptInputFile(dataFiles, fd, &data);
+  if (!done.ok()) {
+    say(shown + ": cannot be opened: " + failureInWords(done.code(), files.lastError()));
+    return kCannotOpen;
+  }
+  loader.startFile(job.standardStreams ? "-" : job.data);
+  RowValues rows(*plan_, trim_);
+  const auto addRow = [&loader](const std::vector<std::string>& values, std::size_t count) {
+    return loader.addRow(values, count);
+  };
+  long records = 0;
+  done = forEachRecord(*data, *settings.definitions, buffer, &records,
+                       [&](const RecordBuffer& record) { return rows.addRecord(record, addRow); });
+  if (done.ok()) done = rows.finish(addRow);
+  const Status closed = data->close().at(place::kDataClose);
+  if (done.ok()) done = closed;
+  if (!done.ok()) {
+    const std::string why = !loader.error().empty() ? "the database: " + loader.error()
+                                                    : failureInWords(done.code(), files.lastError());
+    say(shown + ": failed after " + plural(records, "record", "records") + ": " + why + "; none of its rows kept");
+    return kFailure;
+  }
+  say(shown + ": " + plural(records, "record", "records") + ", " + plural(loader.rows(), "row", "rows") +
+      ", finished -> " + target + " table " + loader.tableName() + loader.tallyInWords());
+  *recordsLoaded = records;
+  return 0;
+}
+
+// The folder of `path` with its "/", or nothing for one in the current folder.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string nameIn(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool layoutEndsRows(const CsvPlan& plan) {
+  for (const CsvStep& step : plan.steps) {
+    if (step.after == CsvStep::After::kNextRow) return true;
+  }
+  return false;
+}
+
+// What the target is now: none, a database (or an empty file), or refused.
+bool checkTarget(const std::string& target, bool* exists) {
+  struct stat info;
+  *exists = ::stat(target.c_str(), &info) == 0;
+  if (!*exists) {
+    if (errno == ENOENT) return true;
+    say("the database " + target + " cannot be used: " + std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    say("the database " + target + " is not a file: name a database file or a new one");
+    return false;
+  }
+  const int fd = openRetrying(target.c_str(), O_RDONLY);
+  if (fd < 0) {
+    say("the database " + target + " cannot be opened: " + std::strerror(errno));
+    return false;
+  }
+  const bool database = holdsDatabase(fd);
+  ::close(fd);
+  if (!database) {
+    say(target + " is not an SQLite database: --sqlite names a database or a new file, and writes over nothing else");
+    return false;
+  }
+  return true;
+}
+
+// A database replaced by a new load must hold nothing but what a load makes.
+bool replaceable(const std::string& target, const DatabaseTable& table) {
+  Database db;
+  std::string error;
+  std::vector<std::string> names;
+  if (!db.open(target, &error) || !db.tables(&names, &error)) {
+    say("the database " + target + " cannot be read: " + error);
+    return false;
+  }
+  for (const std::string& name : names) {
+    if (name != table.name && name != kRejectsTable) {
+      say("the database " + target + " holds the table " + name +
+          " of its own: give --append to add the rows to it, or name another file");
+      return false;
+    }
+  }
+  return true;
+}
+
+// An appended table must have the columns this load would make.
+bool sameColumns(Database& db, const DatabaseTable& table, const std::string& target) {
+  std::vector<std::string> have, want;
+  std::string error;
+  if (!db.columns(table.name, &have, &error)) {
+    say("the database " + target + " cannot be read: " + error);
+    return false;
+  }
+  want.push_back(std::string(kFileColumn) + " TEXT");
+  want.push_back(std::string(kRowColumn) + " INTEGER");
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    want.push_back(table.columns[i] + " " + sqlTypeOf(table.types[i].kind));
+  }
+  if (have == want) return true;
+  say("the table " + table.name + " of " + target +
+      " has other columns than the layout makes: append to a table of the same layout, or name another file");
+  return false;
+}
+
+}  // namespace
+
+int loadDatabase(const BatchSettings& settings, const DatabaseSettings& database, const std::vector<Job>& jobs) {
+  const std::string& target = database.path;
+  if (!layoutEndsRows(*database.plan)) {
+    say("the layout never ends a row, so a database table would get one row of every record: "
+        "end the record's last field with separator code 1");
+    return kFailure;
+  }
+  bool exists = false;
+  if (!checkTarget(target, &exists)) return kCannotOpen;
+  const bool inPlace = database.append && exists;
+  if (exists && !inPlace && !replaceable(target, database.table)) return kCannotOpen;
+
+  // A new database is made beside its target, where the rename is one step.
+  std::string work = target;
+  if (!inPlace) {
+    std::string temporary = folderOf(target) + "." + nameIn(target) + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+      say("the database " + target + " cannot be made: " + std::strerror(errno));
+      return kCannotOpen;
+    }
+    ::close(fd);
+    work = temporary;
+  }
+  const auto giveUp = [&](const std::string& why, int status) {
+    say(why);
+    if (!inPlace) ::unlink(work.c_str());
+    return status;
+  };
+
+  Database db;
+  std::string error;
+  if (!db.open(work, &error)) return giveUp("the database " + target + " cannot be opened: " + error, kCannotOpen);
+  // A new file has nothing to keep safe until it takes its name: no journal.
+  const char* settingUp = inPlace ? "BEGIN IMMEDIATE" : "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF";
+  if (!db.execute(settingUp, &error)) return giveUp("the database " + target + " cannot be used: " + error, kCannotOpen);
+  if (!db.execute(createTableSql(database.table) + "; " + createRejectsSql(), &error)) {
+    return giveUp("the table " + database.table.name + " cannot be made in " + target + ": " + error, kFailure);
+  }
+  if (inPlace && !sameColumns(db, database.table, target)) {
+    static_cast<void>(db.execute("ROLLBACK", &error));
+    return kFailure;
+  }
+  TableLoader loader(db, database);
+  if (!loader.prepare(&error)) return giveUp("the database " + target + " cannot be filled: " + error, kFailure);
+
+  int status = 0;
+  Totals totals;
+  long rows = 0;
+  auto buffer = std::make_unique<RecordBuffer>();
+  for (const Job& job : jobs) {
+    ++totals.files;
+    if (inPlace && status != 0) {
+      ++totals.notRun;
+      continue;
+    }
+    if (!inPlace && !db.execute("BEGIN", &error)) return giveUp("the database " + target + ": " + error, kFailure);
+    long records = 0;
+    const int ended = loader.loadFile(settings, job, *buffer, target, &records);
+    const bool loaded = ended == 0;
+    if (loaded) {
+      ++totals.finished;
+      totals.records += records;
+      rows += loader.rows();
+    } else {
+      ++(ended == kCannotOpen ? totals.cannotOpen : totals.failed);
+      status = std::max(status, ended);
+    }
+    if (!inPlace && !db.execute(loaded ? "COMMIT" : "ROLLBACK", &error)) {
+      return giveUp("the database " + target + ": " + error, kFailure);
+    }
+  }
+  if (inPlace) {
+    if (!db.execute(status == 0 ? "COMMIT" : "ROLLBACK", &error)) {
+      return giveUp("the database " + target + ": " + error, kFailure);
+    }
+    if (status != 0) say("the database " + target + " is left as it was: with --append the files go in together or not at all");
+  }
+  loader.finish();
+  if (!db.close(&error)) return giveUp("the database " + target + " cannot be closed: " + error, kFailure);
+  if (!inPlace) {
+    const int fd = openRetrying(work.c_str(), O_RDONLY);
+    const bool settled = fd >= 0 && (!settings.sync || ::fsync(fd) == 0) && ::fchmod(fd, settings.fileMode) == 0;
+    const int why = errno;
+    if (fd >= 0) ::close(fd);
+    if (!settled || ::rename(work.c_str(), target.c_str()) != 0) {
+      return giveUp("the database " + target + " cannot take its name: " + std::strerror(settled ? errno : why),
+                    kFailure);
+    }
+  }
+  std::string summary = plural(totals.files, "file", "files") + ": " + std::to_string(totals.finished) + " finished";
+  if (totals.cannotOpen > 0) summary += ", " + std::to_string(totals.cannotOpen) + " not opened";
+  if (totals.failed > 0) summary += ", " + std::to_string(totals.failed) + " failed";
+  if (totals.notRun > 0) summary += ", " + std::to_string(totals.notRun) + " not done";
+  say(summary + "; " + plural(totals.records, "record", "records") + ", " + plural(rows, "row", "rows") +
+      (inPlace && status != 0 ? " not kept" : " into " + target));
+  return status;
+}
+
+}  // namespace harvel::batch
