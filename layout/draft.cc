@@ -1,10 +1,9 @@
 #include "layout/draft.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 
 #include "layout/data_lines.h"
+#include "layout/draft_names.h"
 #include "layout/record_lengths.h"
 #include "layout/separator_use.h"
 #include "textio/files/file_system.h"
@@ -21,34 +20,6 @@ constexpr std::size_t kSampleBytes = 8 << 20;
 // whose period was missed.
 constexpr double kAlikeAsOneLine = 0.9;
 
-// A label as a column name: without the punctuation that ends it.
-std::string nameOfLabel(std::string text) {
-  while (!text.empty() && std::string(":.=#-").find(text.back()) != std::string::npos) text.pop_back();
-  return text;
-}
-
-// The names given so far, and for each name asked for the suffix its next
-// copy tries first: the first free suffix of a name only grows, so starting
-// from the last one gives the same names as counting from 2 each time,
-// without a search as long as the copies so far.
-struct TakenNames {
-  std::set<std::string> names;
-  std::map<std::string, int> nextSuffix;
-};
-
-std::string unique(const std::string& name, TakenNames& taken) {
-  std::string chosen = name;
-  if (taken.names.count(chosen) != 0) {
-    int& n = taken.nextSuffix.try_emplace(name, 2).first->second;
-    for (chosen = name + "_" + std::to_string(n); taken.names.count(chosen) != 0;) {
-      chosen = name + "_" + std::to_string(++n);
-    }
-    ++n;
-  }
-  taken.names.insert(chosen);
-  return chosen;
-}
-
 void buildLayout(Draft& draft) {
   Layout& layout = draft.layout;
   layout = Layout();
@@ -57,18 +28,15 @@ void buildLayout(Draft& draft) {
   TakenNames taken;
   for (int j = 0; j < layout.lines; ++j) {
     const std::vector<Run>& runs = draft.lines[j];
-    int field = 0;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      if (runs[r].constant) continue;
-      ++field;
-      std::string name;
-      if (r > 0 && runs[r - 1].constant) name = nameOfLabel(runs[r - 1].text);
-      if (name.empty()) name = std::string("l").append(std::to_string(j + 1)).append("c").append(std::to_string(field));
+    const std::vector<std::string> names = fieldNames(runs, j + 1, taken);
+    std::size_t field = 0;
+    for (const Run& run : runs) {
+      if (run.constant) continue;
       Column column;
-      column.name = unique(name, taken);
+      column.name = names[field++];
       column.line = j + 1;
-      column.start = runs[r].start;
-      column.length = runs[r].length;
+      column.start = run.start;
+      column.length = run.length;
       layout.columns.push_back(std::move(column));
     }
   }
@@ -119,10 +87,14 @@ struct RecordLines {
   long count = 0;  // lines taken
 };
 
-// Every line of the data: the sample's, then the rest read on from where
-// the sample ended.
-Outcome takeEveryLine(Sample& sample, RecordLines& seen) {
-  for (std::size_t i = 0; i < sample.texts.size(); ++i) seen.take(sample.texts[i], sample.lengths[i]);
+// Every line of the data, with its number: the sample's, then the rest read
+// on from where the sample ended.
+template <typename Take>
+Outcome takeEveryLine(Sample& sample, Take take) {
+  long number = 0;
+  for (std::size_t i = 0; i < sample.texts.size(); ++i) {
+    HARVEL_LAYOUT_RETURN_IF_FAILED(take(++number, sample.texts[i], sample.lengths[i]));
+  }
   sample.texts = std::vector<std::string>();
   sample.lengths = std::vector<long>();
   if (sample.whole) return Outcome();
@@ -131,8 +103,22 @@ Outcome takeEveryLine(Sample& sample, RecordLines& seen) {
     bool got = false;
     HARVEL_LAYOUT_RETURN_IF_FAILED(sample.data.next(&line, &got));
     if (!got) return Outcome();
-    seen.take(line.text, line.length);
+    HARVEL_LAYOUT_RETURN_IF_FAILED(take(++number, line.text, line.length));
   }
+}
+
+// The draft of lines of record types: each code's columns over the whole
+// data, and the layout file of them.
+Outcome draftTypes(const std::string& dataName, Sample& sample, Draft* draft) {
+  TypedLines typed(draft->types.codeLength);
+  HARVEL_LAYOUT_RETURN_IF_FAILED(takeEveryLine(sample, [&](long number, const std::string& text, long) {
+    ++draft->records;
+    return typed.take(dataName, number, text);
+  }));
+  draft->typeLines = typed.types();
+  draft->blankLines = typed.blankLines();
+  for (const TypeLines& type : draft->typeLines) draft->typeRuns.push_back(runsAfterCode(type, typed.codeLength()));
+  return typesLayout(typed, draft->typeRuns, &draft->typesLayout);
 }
 
 // A boundary between columns is a position blank in every record with text
@@ -161,17 +147,29 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, char separator,
   Sample sample;
   HARVEL_LAYOUT_RETURN_IF_FAILED(readSample(dataName, loneLineFeedsEndLines, &sample));
   noteLoneLineFeeds(dataName, sample.data.tally(), notes);
+  draft->fromStream = sample.data.isStream();
   if (linesGiven > 0) {
     draft->period.lines = linesGiven;
     draft->periodGiven = true;
   } else {
     draft->period = findRecordPeriod(sample.texts);
+    // Lines that start with a code of their type in no fixed order are no
+    // record of a fixed number of lines; records of several lines whose
+    // places each start with a code of their own are.
+    const TypeFinding types = findRecordTypes(sample.texts);
+    if (types.codeLength > 0 &&
+        (!draft->period.standsOut || !codesKeepTheirPlaces(sample.texts, types.codeLength, draft->period.lines))) {
+      draft->types = types;
+      return draftTypes(dataName, sample, draft);
+    }
   }
   const int lines = draft->period.lines;
-  draft->fromStream = sample.data.isStream();
 
   RecordLines seen(lines, separator);
-  HARVEL_LAYOUT_RETURN_IF_FAILED(takeEveryLine(sample, seen));
+  HARVEL_LAYOUT_RETURN_IF_FAILED(takeEveryLine(sample, [&](long, const std::string& text, long length) {
+    seen.take(text, length);
+    return Outcome();
+  }));
   draft->records = (seen.count + lines - 1) / lines;
   HARVEL_LAYOUT_RETURN_IF_FAILED(seen.lengths.settle(dataName, &draft->lineLengths, notes));
   if (draft->records < 2) {
@@ -197,7 +195,55 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, char separator,
   return Outcome();
 }
 
+namespace {
+
+int percent(double share) { return static_cast<int>(share * 100 + 0.5); }
+
+std::string describeRuns(const std::vector<Run>& runs, const std::vector<std::string>& names) {
+  std::string text;
+  std::size_t next = 0;
+  for (const Run& run : runs) {
+    const std::string place = "bytes " + std::to_string(run.start + 1) + " to " + std::to_string(run.start + run.length);
+    text += run.constant ? "  constant \"" + run.text + "\" at " + place + "\n"
+                         : "  field " + names[next++] + " at " + place + "\n";
+  }
+  return text;
+}
+
+std::string describeTypes(const Draft& draft) {
+  const std::size_t k = draft.types.codeLength;
+  const std::string bytes = k == 1 ? "byte 1" : "bytes 1 to " + std::to_string(k);
+  std::string text = "The lines are of " + plural(static_cast<long>(draft.typeLines.size()), "record type", "record types") +
+                     ", told apart by the code in " + bytes + " (a line is " + std::to_string(percent(draft.types.alikeWithin)) +
+                     "% alike to the last line of its code, against " + std::to_string(percent(draft.types.alikeBetween)) +
+                     "% to the last line of another); they follow one another in no fixed order, so no record of a " +
+                     "fixed number of lines fits them.\n";
+  text += plural(draft.records, "line", "lines") + " read.\n";
+  for (std::size_t t = 0; t < draft.typeLines.size(); ++t) {
+    const TypeLines& type = draft.typeLines[t];
+    const auto kept = std::find_if(draft.typesLayout.types.begin(), draft.typesLayout.types.end(),
+                                   [&](const record_types::RecordType& r) {
+                                     return r.tests.size() == 1 && r.tests[0].values == std::vector{type.code};
+                                   });
+    text += "Code \"" + type.code + "\": " + plural(type.lines, "line", "lines") + ", " +
+            std::to_string(type.longest) + " bytes at most";
+    if (kept == draft.typesLayout.types.end()) {
+      text += ", nothing but the code and labels (lines to skip)\n";
+      continue;
+    }
+    text += ", the type " + kept->name + "\n";
+    std::vector<std::string> names;
+    for (const record_types::FieldAttributes& field : kept->fields) names.push_back(field.name);
+    text += describeRuns(draft.typeRuns[t], names);
+  }
+  if (draft.blankLines > 0) text += plural(draft.blankLines, "blank line", "blank lines") + " (lines to skip).\n";
+  return text;
+}
+
+}  // namespace
+
 std::string describeDraft(const Draft& draft) {
+  if (draft.typed()) return describeTypes(draft);
   std::string text;
   const int lines = draft.period.lines;
   if (draft.periodGiven) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layout/column_finder.h"
+#include "layout/draft_types.h"
 #include "layout/record_period.h"
 #include "layout_table/layout_table.h"
 #include "layout_table/outcome.h"
@@ -25,9 +26,19 @@ struct Draft {
   std::vector<std::vector<Run>> lines;  // the runs found on each line of the record
   std::vector<bool> holdsSeparator;     // by the layout's columns
   bool fromStream = false;              // the data gave its bytes once (a pipe, standard input)
+
+  // Lines of record types told apart by a code, in place of the record
+  // above: the types' lines, their runs without the code, and the layout
+  // file that gives each code a type.
+  TypeFinding types;
+  std::vector<TypeLines> typeLines;
+  std::vector<std::vector<Run>> typeRuns;
+  long blankLines = 0;
+  record_types::FileLayout typesLayout;
+  bool typed() const { return types.codeLength > 0; }
 };
 
-// `linesGiven` 0: found from the data. `separator` (0 for none) is the
+// `linesGiven` 0: found from the data, or record types found in its place. `separator` (0 for none) is the
 // character written between values: `holdsSeparator` tells which columns hold it.
 // With `loneLineFeedsEndLines` the data's lines end at an LF alone too.
 Outcome draftLayout(const std::string& dataName, int linesGiven, char separator, Draft* draft,

@@ -1,14 +1,15 @@
 #include "layout/from_data.h"
 
-
 #include "check/check_job.h"
 #include "layout/definition_job.h"
 #include "layout/draft.h"
 #include "layout/file_in_memory.h"
 #include "layout/output_files.h"
 #include "layout_table/layout_table.h"
+#include "record_types/layout_file_writer.h"
 #include "textio/files/line_feed_view.h"
 #include "textio/files/path.h"
+#include "textio/files/words.h"
 
 namespace harvel::layout {
 namespace {
@@ -23,6 +24,34 @@ std::string baseOf(const std::string& path, const std::string& extension) {
   return name;
 }
 
+// Lines of record types: a layout file gives each its type, and no one
+// definition file, table or header can, so only the layout file is written.
+Outcome writeTypes(const Options& options, const Draft& draft, std::ostream& report) {
+  std::string codes;
+  for (const TypeLines& type : draft.typeLines) codes += (codes.empty() ? "\"" : ", \"") + type.code + "\"";
+  const std::string found = "the data file " + options.inferName + " holds lines of " +
+                            plural(static_cast<long>(draft.typeLines.size()), "record type", "record types") +
+                            " told apart by their first " + plural(static_cast<long>(draft.types.codeLength), "byte", "bytes") +
+                            " (" + codes + "), which one definition file cannot cut";
+  const std::string instead = "; give --lines N to draft one record of N lines all the same";
+  if (options.layoutFileOut.empty()) {
+    return Outcome::failure(found + ": give --layout-file-out FILE for a layout file with a type for each code" +
+                            instead);
+  }
+  if (!options.output.empty() || !options.layoutOut.empty() || !options.headerOut.empty()) {
+    return Outcome::failure(found + ", nor one layout table or header: give --layout-file-out FILE alone" + instead);
+  }
+  const std::string text = record_types::formatLayoutFile(
+      draft.typesLayout, "Record types drafted from the data " + options.inferName + ", told apart by their code");
+  HARVEL_LAYOUT_RETURN_IF_FAILED(writeFiles({{"layout file", options.layoutFileOut, text}}, options.force,
+                                            {options.inferName}));
+  report << "Drafted from " << options.inferName << ":\n"
+         << describeDraft(draft) << "The layout file " << options.layoutFileOut
+         << " holds a [[type]] for each code, tested at the line's start.\n";
+  report.flush();
+  return Outcome();
+}
+
 }  // namespace
 
 Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& report, bool styled,
@@ -33,6 +62,7 @@ Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& rep
   HARVEL_LAYOUT_RETURN_IF_FAILED(
       draftLayout(options.inferName, options.lines, separatorCharOf(settings.sepCode), &draft, notes,
                   options.loneLineFeedsEndLines));
+  if (draft.typed()) return writeTypes(options, draft, report);
   quoteColumnsHolding(draft.layout, draft.holdsSeparator, &settings, notes);
   Definition definition;
   std::vector<PlannedFile> files;

@@ -42,15 +42,11 @@ double Alikeness::variance() const {
   return std::max(0.0, squares_ / static_cast<double>(comparisons_) - m * m);
 }
 
-namespace {
-constexpr double kChanceSpreads = 4.0;
-}  // namespace
-
-bool gainsBeyondChance(const Alikeness& worse, const Alikeness& better) {
+bool gainsBeyondChance(const Alikeness& worse, const Alikeness& better, double spreads) {
   if (worse.comparisons() == 0 || better.comparisons() == 0) return false;
   const double spread = std::sqrt(worse.variance() / static_cast<double>(worse.comparisons()) +
                                   better.variance() / static_cast<double>(better.comparisons()));
-  return better.mean() - worse.mean() >= kChanceSpreads * spread;
+  return better.mean() - worse.mean() >= spreads * spread;
 }
 
 }  // namespace harvel::layout

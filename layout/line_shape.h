@@ -49,13 +49,14 @@ class Alikeness {
 // another.
 inline constexpr double kGainThatStandsOut = 0.05;
 
-// Whether `better` gains on `worse` far beyond what the spread of their
-// comparisons gives by chance: with few lines, lines filled unevenly
-// (empty trailing fields, columns blank on some lines) group about as well
-// one way as another, and the best of two dozen groupings gains a few
-// hundredths by luck. Gains of groups that are there stand many times
-// their spread above it.
-bool gainsBeyondChance(const Alikeness& worse, const Alikeness& better);
+// Whether `better` gains on `worse` by at least `spreads` times the spread
+// of their comparisons, far beyond what chance gives: with few lines,
+// lines filled unevenly (empty trailing fields, columns blank on some
+// lines) group about as well one way as another, and the best of many
+// groupings gains a few hundredths by luck. Gains of groups that are there
+// stand many times their spread above it. The more groupings are tried,
+// the more spreads it takes.
+bool gainsBeyondChance(const Alikeness& worse, const Alikeness& better, double spreads);
 
 }  // namespace harvel::layout
 

@@ -9,6 +9,10 @@
 namespace harvel::layout {
 namespace {
 
+// Two dozen periods are tried, so the gain of one must stand four spreads
+// above chance.
+constexpr double kChanceSpreads = 4.0;
+
 // How alike each line is to the line one record of `period` lines before
 // it. Each comparison is of two lines whatever the period, so a long period
 // gains nothing by chance from having fewer lines to a place.
@@ -94,7 +98,7 @@ PeriodFinding findRecordPeriod(const std::vector<std::string>& lines) {
     }
   }
   finding.standsOut = finding.lines > 1 && finding.alike - finding.alikeAsOne >= kGainThatStandsOut &&
-                      gainsBeyondChance(one, alikeness[finding.lines]) && placesDifferInColumns(shapes, finding.lines);
+                      gainsBeyondChance(one, alikeness[finding.lines], kChanceSpreads) && placesDifferInColumns(shapes, finding.lines);
   if (!finding.standsOut) {
     finding.lines = 1;
     finding.alike = finding.alikeAsOne;

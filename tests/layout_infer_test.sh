@@ -7,7 +7,9 @@
 # draft cuts the same values as its own definition file; files that look
 # like something they are not (a key the same on every line, a mark in a few
 # lines, one-line records filled unevenly) are drafted as what they are, and
-# the run cuts every byte of their values; data that gives nothing to go on,
+# the run cuts every byte of their values; lines of record types told apart
+# by a leading code make a layout file with a type for each code, whose
+# types the run cuts; data that gives nothing to go on,
 # or packed data with no column boundary, is refused in words; a large file
 # is drafted in about the time of one run over it.
 #
@@ -329,6 +331,83 @@ def unevenly_filled(seed, count):
     return lines
 covered("uneven30", unevenly_filled(8, 30))
 covered("uneven40", unevenly_filled(30, 40))
+
+# --- Record types told apart by a leading code --------------------------------------
+# A bank-style file: a file header "1", batches of a header "5", entries "6"
+# and a control "8", and a file control "9", in no fixed order of lines. The
+# draft is a layout file with a type for each code, each type's fields
+# past its code; each type, run through harvel on its own lines, cuts what a
+# slicing by its fields cuts, and no byte of a value is left out.
+import tomllib
+def bank_file(seed, batches):
+    rng = random.Random(seed)
+    fit = lambda text, width: text[:width].ljust(width)
+    names = ["JOHN SMITH", "MARY JONES", "LEE WONG", "ANA DIAZ", "BOB BROWN", "SAM TAYLOR"]
+    lines = ["101 091000019 1234567892012181200A094101" + fit("FIRST BANK", 23) + fit("ACME PAYROLL", 31)]
+    for b in range(batches):
+        lines.append("5200" + fit(["ACME CORP", "BETA MILLS", "DELTA FOODS INC", "GAMMA"][b % 4], 36) + "1234567890PPD" + fit("PAYROLL", 10) + "201218201219   1" +
+                     "09100001%07d" % (b + 1))
+        for _ in range(rng.randint(3, 7)):
+            lines.append("6" + rng.choice(["22", "27"]) + "%09d" % rng.randrange(10 ** 9) +
+                         fit(str(rng.randrange(10 ** rng.randint(4, 12))), 17) + "%010d" % rng.randrange(10 ** 7) +
+                         fit("EMP%d" % rng.randrange(1000), 15) + fit(rng.choice(names), 22) + "  0" +
+                         "09100001%07d" % rng.randrange(10 ** 7))
+        lines.append("8200000005%010d%012d%012d1234567890" % (rng.randrange(10 ** 10), 0, rng.randrange(10 ** 9)) +
+                     " " * 25 + "09100001%07d" % (b + 1))
+    lines.append("9000003000002%08d%010d%012d%012d" % (20, 12345, 0, 99999) + " " * 39)
+    return lines
+
+folder = f"{work}/bank"
+os.makedirs(folder)
+lines = bank_file("bank", 4)
+write(f"{folder}/bank.dat", lines)
+done = infer(folder, "bank.dat")
+err = done.stderr.decode(errors="replace")
+check("bank: without a layout file to write, status 1 and says why",
+      done.returncode == 1 and "record types told apart by their first 1 byte (\"1\", \"5\", \"6\", \"8\", \"9\")" in err
+      and "--layout-file-out FILE" in err and "--lines N" in err, err)
+check("bank: without a layout file to write, nothing on standard output and no file", done.stdout == b""
+      and os.listdir(folder) == ["bank.dat"], (done.stdout[:200], os.listdir(folder)))
+done = infer(folder, "bank.dat", "-o", "bank.fld", "--layout-file-out", "bank.toml")
+check("bank: a definition file asked for beside the layout file is refused, nothing written",
+      done.returncode == 1 and "give --layout-file-out FILE alone" in done.stderr.decode(errors="replace")
+      and os.listdir(folder) == ["bank.dat"], done.stderr)
+done = infer(folder, "bank.dat", "--layout-file-out", "bank.toml")
+report = done.stderr.decode(errors="replace")
+check("bank: exit 0", done.returncode == 0, report)
+check("bank: says the types and why no record of fixed lines", "The lines are of 5 record types, told apart by the "
+      "code in byte 1" in report and "no record of a fixed number of lines fits them" in report, report)
+if done.returncode == 0:
+    with open(f"{folder}/bank.toml", "rb") as f:
+        layout = tomllib.load(f)
+    types = {t["when"]["equals"]: t for t in layout["type"]}
+    check("bank: a type for each code, tested at byte 1", sorted(types) == ["1", "5", "6", "8", "9"]
+          and all(t["when"]["at"] == 1 and t["name"] == "type_" + code for code, t in types.items()), repr(layout))
+    for code, t in types.items():
+        mine = [l for l in lines if l[0] == code]
+        fields = [(f["name"], f["start"] - 1, f["length"]) for f in t["fields"]]
+        lost = [(n, p) for n, l in enumerate(mine) for p, c in enumerate(l)
+                if p > 0 and c != " " and not any(s <= p < s + w for _, s, w in fields)]
+        check(f"bank type {code}: no byte of a value is left out of its fields", not lost, f"{lost[:5]} of {fields}")
+        check(f"bank type {code}: its fields leave its code to the test", all(s >= 1 for _, s, _ in fields), fields)
+        # The type on its own lines, as a one-type layout table, through harvel.
+        job = f"t{code}"
+        write(f"{folder}/{job}.dat", mine)
+        with open(f"{folder}/{job}.csv", "w") as f:
+            f.write("column,start,length\n" + "".join(f"{n},{s + 1},{w}\n" for n, s, w in fields))
+        made = subprocess.run([fld, f"{job}.csv", "--one-based", "--data", f"{job}.dat", "-o", f"{job}.fld",
+                               "--output-ext", ".xtr", "--separator", "/", "--quote", "none"], cwd=folder,
+                              stdin=subprocess.DEVNULL, capture_output=True)
+        check(f"bank type {code}: its fields make a definition file", made.returncode == 0, made.stderr)
+        if made.returncode == 0:
+            got = run_job(folder, job).decode().split("\r\n")[:-1]
+            want = ["/".join(l[s:s + w] for _, s, w in fields) for l in mine]
+            check(f"bank type {code}: the run cuts what a slicing by its fields cuts", got == want,
+                  f"\n  want {want[:1]}\n  got  {got[:1]}")
+# --lines N drafts one record layout all the same, as before.
+done = infer(folder, "bank.dat", "--lines", "1", "-o", "one.fld")
+check("bank: --lines 1 drafts one record of one line", done.returncode == 0 and os.path.exists(f"{folder}/one.fld"),
+      done.stderr)
 
 # --- Nothing to go on ------------------------------------------------------------
 refusals = [
