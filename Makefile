@@ -43,7 +43,8 @@ package:
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
-# Measures harvel beside cat, cut, mawk and gawk on generated data and prints
+# Measures harvel and harvel-batch beside cat, cut, mawk, gawk and ffe on
+# generated data and prints
 # the table of medians and ratios (bench/README.md). BENCH_ARGS passes options
 # to the script, for instance BENCH_ARGS=--quick.
 BENCH_BUILD ?= build-bench
@@ -51,7 +52,7 @@ BENCH_ARGS  ?=
 .PHONY: bench
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target harvel_AutoQuoted harvel_FlagQuoted
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target harvel_AutoQuoted harvel_FlagQuoted harvel-batch_AutoQuoted
 	python3 bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_ARGS)
 
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,

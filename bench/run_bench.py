@@ -21,8 +21,15 @@ Workloads:
   output.
   4  peak resident memory of harvel on a 1 MB and a 1 GB input (the 1 GB file
      is written on the fly and deleted)
-  5  instructions per record of harvel on a tenth of workloads 1 to 3
-     (valgrind --tool=callgrind), when valgrind is installed
+  5  instructions per record of harvel on a tenth of workloads 1 to 3, and of
+     harvel-batch --csv on a tenth of workload 1 (valgrind --tool=callgrind),
+     when valgrind is installed
+  6  harvel-batch on one 1 GB file of workload 1's kind with 4 CPUs
+     (taskset -c 0-3, -j 4), plain and --csv, beside cat on the same CPUs
+  7  harvel-batch -j 4 on 200 small files beside the same bytes in one file
+  Workloads 1 and 2 also time harvel-batch --csv (-j 1, no header line), and
+  workload 1 ffe (installed with apt-get when missing, as root; its row is
+  left out otherwise), cutting the same fields.
 """
 
 import argparse
@@ -131,11 +138,15 @@ def peak_resident_kib(argv, cwd, stdout_path=None):
 
 
 def normalised_digest(path):
-    """The fields only: quotes and CR are how the tools differ, not what they cut."""
+    """The fields only: quotes and CR are how the tools differ, not what they cut.
+    A folder's files are taken in the order of their names, one after another."""
     digest = hashlib.sha256()
-    with open(path, 'rb') as f:
-        while chunk := f.read(1 << 24):
-            digest.update(chunk.replace(b'"', b'').replace(b'\r', b''))
+    paths = ([os.path.join(path, name) for name in sorted(os.listdir(path))]
+             if os.path.isdir(path) else [path])
+    for one in paths:
+        with open(one, 'rb') as f:
+            while chunk := f.read(1 << 24):
+                digest.update(chunk.replace(b'"', b'').replace(b'\r', b''))
     return digest.hexdigest()
 
 
@@ -161,7 +172,11 @@ def run_workload(title, folder, tools, reps, results):
             # file left by the last repetition to length 0 would be charged
             # to some tools and not to others.
             output = os.path.join(folder, tool.output)
-            if os.path.exists(output) and not tool.replaces:
+            if os.path.isdir(output):
+                # A folder of outputs (harvel-batch's -o) is made anew.
+                shutil.rmtree(output)
+                os.mkdir(output)
+            elif os.path.exists(output) and not tool.replaces:
                 os.remove(output)
             seconds, _ = run(tool.argv, folder, tool.output if tool.to_stdout else None)
             tool.times.append(seconds)
@@ -172,7 +187,8 @@ def run_workload(title, folder, tools, reps, results):
         sys.exit('%s: fields differ from harvel for %s' % (title, ', '.join(wrong)))
     results.append((title, [(t.name, statistics.median(t.times)) for t in tools]))
     for t in tools:
-        os.remove(os.path.join(folder, t.output))
+        output = os.path.join(folder, t.output)
+        shutil.rmtree(output) if os.path.isdir(output) else os.remove(output)
 
 
 def harvel_tool(build, edition, name, base, prefix=(), output=None, replaces=False):
@@ -180,6 +196,39 @@ def harvel_tool(build, edition, name, base, prefix=(), output=None, replaces=Fal
     definition file whose header names another output extension."""
     argv = list(prefix) + [os.path.join(build, edition, 'harvel'), '.dat', '.xtr', '.fld', base]
     return Tool(name, argv, output or base + '.xtr', to_stdout=False, replaces=replaces)
+
+
+def batch_tool(build, name, layout, data, out_folder, options=(), prefix=()):
+    """harvel-batch (AutoQuoted) writing into a folder of its own, made here;
+    its output is compared as the folder's files in name order."""
+    os.makedirs(out_folder, exist_ok=True)
+    argv = list(prefix) + [os.path.join(build, 'AutoQuoted', 'harvel-batch'), '-f', layout,
+                           '-o', out_folder] + list(options)
+    argv += data if isinstance(data, list) else [data]
+    return Tool(name, argv, os.path.basename(out_folder), to_stdout=False)
+
+
+def csv_tool(build, folder, layout, data):
+    return batch_tool(build, 'batch --csv', layout, data, os.path.join(folder, 'csv'),
+                      ['--csv', '--no-header', '-j', '1'])
+
+
+def ffe_configuration(path, fields, line_length):
+    """An ffe structure `bench` of fixed fields for one-line records (the gaps
+    between them fillers, the CR a field of its own) and an output `csv`
+    printing the fields separated by commas."""
+    rows, names, column = [], [], 1
+    for number, (_, start, width, _, _) in enumerate(fields, 1):
+        if start > column:
+            rows.append('        field gap%d %d' % (number, start - column))
+        rows.append('        field f%d %d' % (number, width))
+        names.append('f%d' % number)
+        column = start + width
+    rows.append('        field rest %d' % (line_length + 1 - column + 1))
+    with open(path, 'w') as out:
+        out.write('structure bench {\n    type fixed\n    record r {\n%s\n    }\n}\n'
+                  'output csv {\n    data "%%d"\n    separator ","\n    field-list %s\n}\n'
+                  % ('\n'.join(rows), ','.join(names)))
 
 
 def peer_tools(folder, data, fields, lines_per_record, auto_quoted, with_cut):
@@ -223,6 +272,10 @@ def workload1(folder, build, reps, scale, results):
     tools.insert(6, harvel_tool(build, 'AutoQuoted', 'harvel rep', 'w1r', output='w1r.old', replaces=True))
     tools.insert(1, Tool('cat rep', ['cat', 'w1.dat'], 'cat.old', replaces=True))
     tools.insert(2, Tool('cat 1cpu', ['taskset', '-c', '0', 'cat', 'w1.dat'], 'cat1.out'))
+    tools.insert(9, csv_tool(build, folder, 'w1.fld', 'w1.dat'))
+    if shutil.which('ffe'):
+        ffe_configuration(os.path.join(folder, 'w1.rc'), fields, 98)
+        tools.append(Tool('ffe', ['ffe', '-c', 'w1.rc', '-s', 'bench', '-p', 'csv', 'w1.dat'], 'ffe.out'))
     run_workload('1: one-line records, 8 fields, AutoQuoted (%d MB)' % (100 * scale),
                  folder, tools, reps, results)
     for name in ('w1.dat', 'w1c.dat', 'w1q.dat', 'w1r.dat'):
@@ -244,6 +297,8 @@ def workload2(folder, build, reps, scale, results):
     for edition, auto in (('AutoQuoted', True), ('FlagQuoted', False)):
         tools = peer_tools(folder, 'w2.dat', fields, 3, auto, with_cut=False)
         tools.insert(3, harvel_tool(build, edition, 'harvel', 'w2'))
+        if auto:
+            tools.insert(4, csv_tool(build, folder, 'w2.fld', 'w2.dat'))
         run_workload('2: three-line records, 12 fields, %s (%d MB)'
                      % (edition, os.path.getsize(os.path.join(folder, 'w2.dat')) // 1_000_000),
                      folder, tools, reps, results)
@@ -304,8 +359,69 @@ def workload5(folder, build, instructions):
         with open(report) as f:
             total = next(int(line.split()[1]) for line in f if line.startswith('summary:'))
         instructions.append((title, records, total / records))
+        if number == 0:
+            # The same job as standard CSV (one worker, no header line).
+            os.makedirs(os.path.join(folder, 'w5csv'), exist_ok=True)
+            run(['valgrind', '--tool=callgrind', '--callgrind-out-file=' + report,
+                 os.path.join(build, 'AutoQuoted', 'harvel-batch'), '-f', 'w5.fld', '-o', 'w5csv',
+                 '--csv', '--no-header', '-j', '1', 'w5.dat'], folder)
+            with open(report) as f:
+                total = next(int(line.split()[1]) for line in f if line.startswith('summary:'))
+            instructions.append(('1: the same, harvel-batch --csv', records, total / records))
+            shutil.rmtree(os.path.join(folder, 'w5csv'))
         for name in ('w5.dat', 'w5.xtr', 'callgrind.out'):
             os.remove(os.path.join(folder, name))
+
+
+WORKLOAD1_FIELDS = [(1, 6), (9, 10), (21, 3), (26, 12), (40, 8), (50, 20), (72, 5), (80, 19)]
+
+
+def workload6(folder, build, reps, scale, results):
+    """harvel-batch on one big file with four CPUs, beside cat on the same
+    four and the extractor."""
+    rng = random.Random(SEED + 6)
+    write_records(os.path.join(folder, 'w6.dat'), rng, [98], int(10_000_000 * scale))
+    write_definitions(os.path.join(folder, 'w6.fld'), one_line_fields(WORKLOAD1_FIELDS))
+    four = ['taskset', '-c', '0-3']
+    tools = [Tool('cat', ['cat', 'w6.dat'], 'cat.out'),
+             Tool('cat 4cpu', four + ['cat', 'w6.dat'], 'cat4.out'),
+             harvel_tool(build, 'AutoQuoted', 'harvel', 'w6'),
+             batch_tool(build, 'batch 4cpu', 'w6.fld', 'w6.dat', os.path.join(folder, 'b4'),
+                        ['-j', '4'], prefix=four),
+             batch_tool(build, 'batch --csv 4cpu', 'w6.fld', 'w6.dat', os.path.join(folder, 'c4'),
+                        ['--csv', '--no-header', '-j', '4'], prefix=four)]
+    run_workload('6: one file, harvel-batch on 4 CPUs, AutoQuoted (%d MB)' % (1000 * scale),
+                 folder, tools, reps, results)
+    os.remove(os.path.join(folder, 'w6.dat'))
+
+
+def workload7(folder, build, reps, scale, results):
+    """harvel-batch -j 4 on 200 small files, beside the same bytes in one
+    file; the small files' outputs, one after another, are the one file's."""
+    rng = random.Random(SEED + 7)
+    write_records(os.path.join(folder, 'w7.dat'), rng, [98], int(2_000_000 * scale))
+    write_definitions(os.path.join(folder, 'w7.fld'), one_line_fields(WORKLOAD1_FIELDS))
+    os.mkdir(os.path.join(folder, 'small'))
+    with open(os.path.join(folder, 'w7.dat'), 'rb') as whole:
+        records = whole.read()
+    per_file = len(records) // 100 // 200 * 100
+    names = []
+    for n in range(200):
+        name = os.path.join('small', 's%03d.dat' % n)
+        with open(os.path.join(folder, name), 'wb') as out:
+            out.write(records[n * per_file:(n + 1) * per_file if n < 199 else len(records)])
+        names.append(name)
+    del records
+    tools = [Tool('cat', ['cat', 'w7.dat'], 'cat.out'),
+             harvel_tool(build, 'AutoQuoted', 'harvel', 'w7'),
+             batch_tool(build, 'batch 1 file', 'w7.fld', 'w7.dat', os.path.join(folder, 'one'),
+                        ['-j', '4']),
+             batch_tool(build, 'batch 200 files', 'w7.fld', names, os.path.join(folder, 'many'),
+                        ['-j', '4'])]
+    run_workload('7: 200 small files against one, harvel-batch -j 4, AutoQuoted (%d MB)'
+                 % (200 * scale), folder, tools, reps, results)
+    shutil.rmtree(os.path.join(folder, 'small'))
+    os.remove(os.path.join(folder, 'w7.dat'))
 
 
 # ---------------------------------------------------------------- report
@@ -319,9 +435,9 @@ def print_table(results, memory, instructions):
         print('Workload %s' % title)
         harvel = dict(times)['harvel']
         cat = dict(times)['cat']
-        print('  %-12s %9s %9s %12s' % ('tool', 'seconds', 'x cat', 'x harvel'))
+        print('  %-18s %9s %9s %12s' % ('tool', 'seconds', 'x cat', 'x harvel'))
         for name, seconds in times:
-            print('  %-12s %9.3f %9.2f %12.2f' % (name, seconds, seconds / cat, seconds / harvel))
+            print('  %-18s %9.3f %9.2f %12.2f' % (name, seconds, seconds / cat, seconds / harvel))
     if memory:
         print()
         print('Workload 4: peak resident memory (AutoQuoted, one-line records)')
@@ -332,7 +448,7 @@ def print_table(results, memory, instructions):
                                                      seconds * 1000 / mb))
     if instructions:
         print()
-        print('Workload 5: instructions per record of harvel (callgrind, AutoQuoted)')
+        print('Workload 5: instructions per record (callgrind, AutoQuoted)')
         print('  %-36s %9s %14s' % ('workload', 'records', 'per record'))
         for title, records, per_record in instructions:
             print('  %-36s %9d %14.0f' % (title, records, per_record))
@@ -344,13 +460,21 @@ def print_targets(results, memory):
     checks = []
     for title, times in results:
         t = dict(times)
+        if 'batch --csv' in t and title[:2] in ('1:', '2:'):
+            checks.append(('workload %s harvel-batch --csv at most 1.3x harvel' % title[0],
+                           t['batch --csv'] / t['harvel'], 'x harvel', t['batch --csv'] <= 1.3 * t['harvel']))
         if title.startswith('1:'):
             one_cpu = t['harvel 1cpu']
             # Both pinned to the same CPU, and harvel pinned against cat free.
-            checks.append(('one CPU: harvel at most 1.5x cat, both on one CPU', one_cpu / t['cat 1cpu'],
-                           'x cat', one_cpu <= 1.5 * t['cat 1cpu']))
-            checks.append(('one CPU: harvel at most 1.5x cat on any CPU', one_cpu / t['cat'],
-                           'x cat', one_cpu <= 1.5 * t['cat']))
+            checks.append(('one CPU: harvel at most 1.3x cat, both on one CPU', one_cpu / t['cat 1cpu'],
+                           'x cat', one_cpu <= 1.3 * t['cat 1cpu']))
+            checks.append(('one CPU: harvel at most 1.3x cat on any CPU', one_cpu / t['cat'],
+                           'x cat', one_cpu <= 1.3 * t['cat']))
+            checks.append(('--csv at least 4.5x faster than cut, workload 1', t['cut'] / t['batch --csv'],
+                           'x faster', t['cut'] >= 4.5 * t['batch --csv']))
+            if 'ffe' in t:
+                checks.append(('--csv at least 6x faster than ffe, workload 1', t['ffe'] / t['batch --csv'],
+                               'x faster', t['ffe'] >= 6 * t['batch --csv']))
             checks.append(('four CPUs: harvel at most 1.0x cat', t['harvel 4cpu'] / t['cat'],
                            'x cat', t['harvel 4cpu'] <= t['cat']))
             checks.append(('one CPU: at least 7x faster than cut, workload 1', t['cut'] / one_cpu,
@@ -359,6 +483,13 @@ def print_targets(results, memory):
                            'x faster', t['mawk'] >= 10 * one_cpu))
             checks.append(('replacing an output: at most 1.1x creating it', t['harvel rep'] / t['harvel'],
                            'x harvel', t['harvel rep'] <= 1.1 * t['harvel']))
+        if title.startswith('6:'):
+            for name in ('batch 4cpu', 'batch --csv 4cpu'):
+                checks.append(('one file, 4 CPUs: %s at most 1.0x cat 4cpu' % name.replace(' 4cpu', ''),
+                               t[name] / t['cat 4cpu'], 'x cat', t[name] <= t['cat 4cpu']))
+        if title.startswith('7:'):
+            checks.append(('200 small files -j 4 at most 1.2x one file', t['batch 200 files'] / t['batch 1 file'],
+                           'x 1 file', t['batch 200 files'] <= 1.2 * t['batch 1 file']))
         if title.startswith('3:'):
             checks.append(('800 narrow fields: at least 20x faster than mawk', t['mawk'] / t['harvel'],
                            'x faster', t['mawk'] >= 20 * t['harvel']))
@@ -373,14 +504,20 @@ def print_targets(results, memory):
 
 
 def ensure_peers():
+    """mawk and gawk are needed; ffe is installed when missing if this is
+    root, and its row is left out otherwise."""
     missing = [t for t in ('mawk', 'gawk', 'cut', 'cat') if shutil.which(t) is None]
-    if not missing:
-        return
-    if os.geteuid() != 0:
+    if missing and os.geteuid() != 0:
         sys.exit('missing %s: install the Debian packages mawk and gawk' % ', '.join(missing))
-    subprocess.run(['apt-get', 'update'], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(['apt-get', 'install', '-y', 'mawk', 'gawk'], check=True,
-                   stdout=subprocess.DEVNULL)
+    packages = (['mawk', 'gawk'] if missing else []) + (['ffe'] if shutil.which('ffe') is None else [])
+    if packages and os.geteuid() == 0:
+        subprocess.run(['apt-get', 'update'], check=True, stdout=subprocess.DEVNULL)
+        if missing:
+            subprocess.run(['apt-get', 'install', '-y', 'mawk', 'gawk'], check=True, stdout=subprocess.DEVNULL)
+        if 'ffe' in packages:
+            subprocess.run(['apt-get', 'install', '-y', 'ffe'], stdout=subprocess.DEVNULL)
+    if shutil.which('ffe') is None:
+        print('ffe is not installed (and could not be): its row is left out', file=sys.stderr)
 
 
 def main():
@@ -389,12 +526,14 @@ def main():
     parser.add_argument('--reps', type=int, default=5, help='repetitions of each tool')
     parser.add_argument('--quick', action='store_true',
                         help='a tenth of the data and no 1 GB run (a smoke test)')
-    parser.add_argument('--workloads', default='12345', help='which workloads to run')
+    parser.add_argument('--workloads', default='1234567', help='which workloads to run')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     for edition in ('AutoQuoted', 'FlagQuoted'):
         if not os.access(os.path.join(build, edition, 'harvel'), os.X_OK):
             sys.exit('no %s/%s/harvel: build it first (make bench)' % (build, edition))
+    if not os.access(os.path.join(build, 'AutoQuoted', 'harvel-batch'), os.X_OK):
+        sys.exit('no %s/AutoQuoted/harvel-batch: build it first (make bench)' % build)
     ensure_peers()
     scale = 0.1 if args.quick else 1.0
     results, memory, instructions = [], [], []
@@ -410,6 +549,10 @@ def main():
             workload4(folder, build, [1] if args.quick else [1, 1000], memory)
         if '5' in args.workloads:
             workload5(folder, build, instructions)
+        if '6' in args.workloads:
+            workload6(folder, build, args.reps, scale, results)
+        if '7' in args.workloads:
+            workload7(folder, build, args.reps, scale, results)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print_table(results, memory, instructions)
