@@ -24,7 +24,10 @@ std::string describe(const Layout& layout) {
     const types::FieldType& t = c.valueType;
     text += c.name + " " + std::to_string(c.start + 1) + "-" + std::to_string(c.start + c.length) + " " +
             types::kindName(t.kind);
-    if (t.decimals != 0) text += "." + std::to_string(t.decimals);
+    if (t.decimals != 0) {
+      text += '.';
+      text += std::to_string(t.decimals);
+    }
     if (t.scale != 0) text += " scale " + std::to_string(t.scale);
     if (t.kind == types::ValueKind::kInteger || t.kind == types::ValueKind::kDecimal) {
       if (t.storage == types::Storage::kPacked) text += " packed";
