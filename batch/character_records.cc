@@ -1,8 +1,11 @@
 #include "batch/character_records.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "batch/csv_output.h"
+#include "encoding/byte_table.h"
 #include "encoding/fixed_records.h"
 #include "encoding/utf8_decoder.h"
 #include "extractor/places.h"
@@ -42,22 +45,31 @@ class LineSource {
 
 constexpr std::size_t kShownPlaces = 3;
 
-void decode(const CharacterReading& reading, std::string_view bytes, long recordNumber, int lineNumber,
-            encoding::CharacterLine* line, CharacterFindings* findings) {
-  encoding::UnknownCharacters unknown;
-  if (reading.table != nullptr) {
-    encoding::decodeBytes(*reading.table, bytes, line, &unknown);
-  } else {
-    encoding::decodeUtf8(bytes, line, &unknown);
-  }
-  if (unknown.count == 0) return;
+// The unknown characters of a line (or of a field's text, for a code page)
+// counted, the first few placed; `firstColumn` is the line's column (from 1)
+// of the first of the text.
+[[gnu::noinline]] void noteUnknown(const encoding::UnknownCharacters& unknown, long recordNumber, int lineNumber,
+                 std::size_t firstColumn, CharacterFindings* findings) {
   findings->unknown += unknown.count;
   for (int i = 0; i < unknown.count && i < encoding::UnknownCharacters::kShown; ++i) {
     if (findings->firstUnknownAt.size() == kShownPlaces) break;
     findings->firstUnknownAt.push_back("record " + std::to_string(recordNumber) + " line " +
                                        std::to_string(lineNumber) + " column " +
-                                       std::to_string(unknown.firstAt[i] + 1));
+                                       std::to_string(firstColumn + unknown.firstAt[i]));
   }
+}
+
+// A line as read: a code page's bytes are kept as they are, positions being
+// bytes, and converted only as the fields are written; UTF-8 is decoded.
+void decode(const CharacterReading& reading, std::string_view bytes, long recordNumber, int lineNumber,
+            encoding::CharacterLine* line, CharacterFindings* findings) {
+  if (reading.table != nullptr) {
+    line->storeBytes(bytes);
+    return;
+  }
+  encoding::UnknownCharacters unknown;
+  encoding::decodeUtf8(bytes, line, &unknown);
+  if (unknown.count > 0) noteUnknown(unknown, recordNumber, lineNumber, 1, findings);
 }
 
 // Reads the next record as readRecord does, by characters; `recordNumber`
@@ -79,50 +91,96 @@ Status readRecord(LineSource& source, const CharacterReading& reading, const Fie
   return Status();
 }
 
-// The text `source` cuts from the record, converted for the output when it
-// goes out in another set (into `slot` of the converted texts); false when
-// a character cannot be written there.
-bool cutText(const CharacterReading& reading, const FieldSource& source, CharacterRecord& record,
-             std::size_t slot, long recordNumber, CharacterFindings* findings, std::string_view* text) {
-  *text = record.line[source.textLine].piece(source.textStart, source.textWidth);
-  if (reading.output == nullptr || text->empty()) return true;
-  std::string& converted = record.converted[slot];
+// The most bytes a text of `characters` characters takes where it is
+// written: 4 bytes a character in UTF-8, twice that for a set such as a
+// stateful one that adds shifts, and room for whole words past its end.
+constexpr std::size_t roomForText(std::size_t characters) { return 8 * characters + 16; }
+
+// The UTF-8 text `piece` of `line` written at `to`, a code page's bytes
+// converted on the way; returns the end.
+char* writeUtf8(const CharacterReading& reading, const encoding::CharacterLine& line, const FieldSource& source,
+                std::string_view piece, long recordNumber, CharacterFindings* findings, char* to) {
+  if (!line.byBytes || reading.table == nullptr) {
+    std::memcpy(to, piece.data(), piece.size());
+    return to + piece.size();
+  }
+  encoding::UnknownCharacters unknown;
+  char* end = encoding::convertBytes(*reading.table, piece, to, &unknown);
+  if (unknown.count > 0) noteUnknown(unknown, recordNumber, source.textLine, source.textStart + 1u, findings);
+  return end;
+}
+
+// The UTF-8 text [to, utf8End) rewritten at `to` in the output's set;
+// null when a character cannot be written there.
+[[gnu::noinline]] char* writeInOutputSet(const CharacterReading& reading, const FieldSource& source,
+                                         CharacterRecord& record, long recordNumber, CharacterFindings* findings,
+                                         char* to, char* utf8End) {
+  const std::string_view utf8(to, static_cast<std::size_t>(utf8End - to));
+  std::string& converted = record.spare;
   converted.clear();
   std::size_t failedAt = 0;
   std::string refusal;
-  if (!reading.output->append(*text, &converted, &failedAt, &refusal)) {
+  if (!reading.output->append(utf8, &converted, &failedAt, &refusal) ||
+      converted.size() > roomForText(source.textWidth) - 8) {
+    if (refusal.empty()) refusal = "the text grows too long in " + reading.output->name();
     findings->refusal = "record " + std::to_string(recordNumber) + " line " + std::to_string(source.textLine) +
                         " column " + std::to_string(source.textStart + failedAt + 1) + ": " + refusal;
-    return false;
+    return nullptr;
   }
-  *text = converted;
-  return true;
+  std::memcpy(to, converted.data(), converted.size());
+  return to + converted.size();
+}
+
+// The text `source` cuts from the record written at `to`, which has room
+// for it (roomForText), in UTF-8 or in the output's set; returns the end,
+// or null when a character cannot be written in that set.
+char* writeText(const CharacterReading& reading, const FieldSource& source, CharacterRecord& record,
+                long recordNumber, CharacterFindings* findings, char* to) {
+  const encoding::CharacterLine& line = record.line[source.textLine];
+  const std::string_view piece = line.piece(source.textStart, source.textWidth);
+  if (piece.empty()) return to;
+  char* const end = writeUtf8(reading, line, source, piece, recordNumber, findings, to);
+  if (reading.output == nullptr) return end;
+  return writeInOutputSet(reading, source, record, recordNumber, findings, to, end);
 }
 
 Status refused() { return Status::failure(code::kArgumentOutOfRange).at(place::kRecordWrite); }
 
+// The most bytes one record of `plan` writes by characters.
+std::size_t recordRoom(const OutputPlan& plan) {
+  std::size_t room = sizeof(FieldStep::after);
+  for (const FieldStep& step : plan.fields) {
+    room += 1 + roomForText(std::min<std::size_t>(step.source.textWidth, kMaxTextLength)) + sizeof step.after;
+  }
+  return room;
+}
+
 // The edition's output of one record, as writeRecord writes it.
 Status writeEditionRecord(const OutputPlan& plan, const CharacterReading& reading, CharacterRecord& record,
                           long recordNumber, TextOutput& output, CharacterFindings* findings) {
-  std::string& out = record.out;
-  out.clear();
+  char* const start = record.out.data();
+  char* to = start;
+  const auto written = [&output, start](const char* end) {
+    return output.write(std::string_view(start, static_cast<std::size_t>(end - start))).at(place::kRecordWrite);
+  };
   for (std::size_t i = 0; i < plan.wholeFields; ++i) {
     const FieldStep& step = plan.fields[i];
-    if (step.openingQuote) out += '"';
-    std::string_view text;
-    if (!cutText(reading, step.source, record, 0, recordNumber, findings, &text)) {
-      HARVEL_RETURN_IF_FAILED(output.write(out).at(place::kRecordWrite));
+    *to = '"';
+    to += step.openingQuote;
+    char* const end = writeText(reading, step.source, record, recordNumber, findings, to);
+    if (end == nullptr) {
+      HARVEL_RETURN_IF_FAILED(written(to));
       return refused();
     }
-    out += text;
-    out.append(step.after, step.afterLength);
+    std::memcpy(end, step.after, sizeof step.after);
+    to = end + step.afterLength;
   }
-  if (plan.wholeFields == plan.fields.size()) return output.write(out).at(place::kRecordWrite);
+  if (plan.wholeFields == plan.fields.size()) return written(to);
   // The failing field: its opening quote, if any, is written before its
   // failure is raised.
   const FieldStep& failing = plan.fields[plan.wholeFields];
-  if (failing.openingQuote) out += '"';
-  HARVEL_RETURN_IF_FAILED(output.write(out).at(place::kRecordWrite));
+  if (failing.openingQuote) *to++ = '"';
+  HARVEL_RETURN_IF_FAILED(written(to));
   return failing.source.failure;
 }
 
@@ -133,9 +191,17 @@ Status writeCsvRecord(const CsvPlan& plan, const CharacterReading& reading, Char
     const FieldSource& source = plan.steps[i].source;
     // A failing field ends the record before its text is wanted.
     if (!source.failure.ok()) break;
-    if (!cutText(reading, source, record, i, recordNumber, findings, &record.texts[i])) {
-      return refused();
+    const encoding::CharacterLine& line = record.line[source.textLine];
+    if (reading.output == nullptr && !(line.byBytes && reading.table != nullptr)) {
+      record.texts[i] = line.piece(source.textStart, source.textWidth);
+      continue;
     }
+    std::string& text = record.converted[i];
+    text.resize(roomForText(source.textWidth));
+    char* const end = writeText(reading, source, record, recordNumber, findings, text.data());
+    if (end == nullptr) return refused();
+    text.resize(static_cast<std::size_t>(end - text.data()));
+    record.texts[i] = text;
   }
   return writer.writeRecordTexts(record.texts);
 }
@@ -149,7 +215,8 @@ Status writeRecordsByCharacters(const BatchSettings& settings, const CharacterRe
   const FieldDefinitions& definitions = *settings.definitions;
   for (encoding::CharacterLine& line : record.line) line.characters = 0;
   const RowOutput* rows = settings.rows;
-  record.converted.resize(rows != nullptr ? rows->values.steps.size() : 1);
+  record.converted.resize(rows != nullptr ? rows->values.steps.size() : 0);
+  if (rows == nullptr) record.out.resize(std::max(record.out.size(), recordRoom(settings.loopPlan->output)));
   std::unique_ptr<CsvWriter> writer;
   if (rows != nullptr) {
     writer = std::make_unique<CsvWriter>(output, rows->values, rows->trim, *rows->form);

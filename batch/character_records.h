@@ -42,9 +42,10 @@ struct CharacterFindings {
 struct CharacterRecord {
   encoding::CharacterLine line[kMaxRecordLines + 1];
   std::string scratch;
-  std::string out;
-  std::vector<std::string_view> texts;
-  std::vector<std::string> converted;
+  std::vector<char> out;                // a record of the edition's output, put together
+  std::string spare;                    // a text on its way into the output's set
+  std::vector<std::string_view> texts;  // a record's texts for the CSV writer
+  std::vector<std::string> converted;   // those that are converted, by step
 };
 
 // Every record of `data` written to `output`, as the edition's output or as

@@ -60,6 +60,11 @@ bool buildByteTable(const std::string& name, ByteTable* table, std::string* erro
     }
   }
   iconv_close(converter);
+  table->keepsPrintableAscii = true;
+  for (int byte = 32; byte < 127; ++byte) {
+    const ByteTable::Entry& entry = table->entry[byte];
+    if (entry.length != 1 || entry.bytes[0] != static_cast<char>(byte)) table->keepsPrintableAscii = false;
+  }
   if (!singleByte) {
     *error = "the character set " + name +
              " has characters of more than one byte; only UTF-8 and single-byte code pages are read "
@@ -78,10 +83,35 @@ ByteTable cleaningTable() {
     setText(entry, std::string_view(&text, 1));
     entry.unknown = byte > 127;
   }
+  table.keepsPrintableAscii = true;
   return table;
 }
 
+char* convertBytes(const ByteTable& table, std::string_view bytes, char* to, UnknownCharacters* unknown) {
+  const char* from = bytes.data();
+  const char* const end = from + bytes.size();
+  while (from != end) {
+    if (table.keepsPrintableAscii && end - from >= 8) {
+      // The printable ASCII at the start of the next 8 bytes, copied at once.
+      std::uint64_t word;
+      std::memcpy(&word, from, sizeof word);
+      std::memcpy(to, &word, sizeof word);
+      const int plain = plainBytesAtStart(word);
+      from += plain;
+      to += plain;
+      if (plain == 8) continue;
+    }
+    const ByteTable::Entry& entry = table.entry[static_cast<unsigned char>(*from)];
+    std::memcpy(to, entry.bytes, kMostCharacterBytes);
+    to += entry.length;
+    if (entry.unknown) unknown->add(static_cast<std::size_t>(from - bytes.data()));
+    ++from;
+  }
+  return to;
+}
+
 void decodeBytes(const ByteTable& table, std::string_view bytes, CharacterLine* line, UnknownCharacters* unknown) {
+  line->byBytes = false;
   const std::size_t count = std::min(bytes.size(), kMaxTextLength);
   char* out = line->text;
   for (std::size_t i = 0; i < count; ++i) {

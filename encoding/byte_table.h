@@ -13,12 +13,15 @@
 namespace harvel::encoding {
 
 struct ByteTable {
-  struct Entry {
+  struct alignas(8) Entry {
     char bytes[kMostCharacterBytes] = {};  // the character in UTF-8, copied whole
     std::uint8_t length = 1;
     bool unknown = false;  // a byte the code page leaves undefined, or one counted apart
   };
   Entry entry[256];
+  // Printable ASCII (32 to 126) stays as it is, as in every code page but
+  // EBCDIC: runs of it are copied without a look at the table.
+  bool keepsPrintableAscii = false;
 };
 
 // The table of the code page `name` (any name iconv knows). Control
@@ -31,6 +34,11 @@ bool buildByteTable(const std::string& name, ByteTable* table, std::string* erro
 // The run's own cleaning as a table: bytes 32 to 126 as they are, every
 // other byte a blank, those above 127 marked unknown so they are counted.
 ByteTable cleaningTable();
+
+// `bytes` converted through `table` and written at `to`, which has room
+// for 4 bytes a byte and 8 more; returns the end of what was written. The
+// unknown bytes (by their place in `bytes`) go to `unknown`.
+char* convertBytes(const ByteTable& table, std::string_view bytes, char* to, UnknownCharacters* unknown);
 
 // The line `bytes` (at most 255 of them) converted through `table` into
 // `line`; the unknown bytes go to `unknown`.

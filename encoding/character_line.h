@@ -19,17 +19,31 @@ inline constexpr std::size_t kMostCharacterBytes = 4;
 
 struct CharacterLine {
   // The UTF-8 text; a decoder writes each character's bytes as 4 whole
-  // bytes, of which only its own count, so the room runs 4 bytes past.
-  char text[kMaxTextLength * kMostCharacterBytes + kMostCharacterBytes] = {};
+  // bytes, and runs of ASCII as 8, of which only their own count, so the
+  // room runs 8 bytes past.
+  char text[kMaxTextLength * kMostCharacterBytes + 8] = {};
   // starts[i] is where character i begins; starts[characters] is the end.
   std::uint16_t starts[kMaxTextLength + 1] = {};
   std::uint16_t characters = 0;
+  // A line whose positions are its bytes: `text` holds the bytes as read
+  // (plain ASCII, or a code page's bytes still to be converted as they are
+  // written) and `starts` is not used.
+  bool byBytes = false;
 
-  std::size_t bytes() const { return starts[characters]; }
+  // Keeps `bytes` (at most 255) as they are, positions being bytes.
+  void storeBytes(std::string_view bytes) {
+    const std::size_t length = std::min(bytes.size(), kMaxTextLength);
+    bytes.copy(text, length);
+    characters = static_cast<std::uint16_t>(length);
+    byBytes = true;
+  }
+
+  std::size_t bytes() const { return byBytes ? characters : starts[characters]; }
   // The text of the characters [start, start + width), cut at the line's end.
   std::string_view piece(std::size_t start, std::size_t width) const {
     if (start >= characters) return {};
     const std::size_t end = std::min<std::size_t>(characters, start + width);
+    if (byBytes) return std::string_view(text + start, end - start);
     return std::string_view(text + starts[start], starts[end] - starts[start]);
   }
 };

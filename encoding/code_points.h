@@ -3,6 +3,7 @@
 #define HARVEL_ENCODING_CODE_POINTS_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textio/files/utf8_units.h"
@@ -16,6 +17,50 @@ inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // the C1 controls.
 constexpr bool isControl(std::uint32_t codePoint) {
   return codePoint < 32 || (codePoint >= 127 && codePoint < 160);
+}
+
+// Whether the 8 bytes of `word` are all printable ASCII (32 to 126), which
+// every reading keeps as they are.
+constexpr bool plainWord(std::uint64_t word) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  if ((word & kHigh) != 0) return false;
+  // With every byte below 128 no sum carries into the next byte: +96 sets
+  // a byte's top bit when it is 32 or more, +1 when it is 127.
+  return ((word + 96 * kOnes) & kHigh) == kHigh && ((word + kOnes) & kHigh) == 0;
+}
+
+// The bytes of `word` (in memory order) that are not printable ASCII, as
+// the top bit of each: 0 when the word is plain.
+constexpr std::uint64_t unplainBytes(std::uint64_t word) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const std::uint64_t low = word & ~kHigh;  // no sum below carries into the next byte
+  const std::uint64_t atLeast32 = (low + 96 * kOnes) & kHigh;
+  const std::uint64_t atLeast127 = (low + kOnes) & kHigh;
+  return (word & kHigh) | (atLeast32 ^ kHigh) | atLeast127;
+}
+
+// How many bytes at the start of the 8 of `word` are printable ASCII.
+inline int plainBytesAtStart(std::uint64_t word) {
+  const std::uint64_t unplain = unplainBytes(word);
+  return unplain == 0 ? 8 : __builtin_ctzll(unplain) / 8;
+}
+
+inline bool isPrintableAscii(unsigned char byte) { return static_cast<unsigned char>(byte - 32) < 95; }
+
+// Whether every byte of `bytes` is printable ASCII.
+inline bool isPlainText(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if (!plainWord(word)) return false;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (!isPrintableAscii(static_cast<unsigned char>(bytes[i]))) return false;
+  }
+  return true;
 }
 
 // The code point of one well-formed UTF-8 character.

@@ -17,13 +17,16 @@ namespace {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
-// Whether the 8 bytes hold no byte above 127 and no byte 26.
-bool plainWord(const char* bytes) {
+// The bytes of the 8 that are above 127 or 26, as the top bit of each.
+std::uint64_t stopBytes(const char* bytes) {
   std::uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  const std::uint64_t ends = word ^ (26 * kOnes);  // a byte 26 is a 0 here
-  return ((word | ((ends - kOnes) & ~ends)) & kHighBits) == 0;
+  // A byte 26 is a 0 here (as is a byte 154, stopped at for its top bit).
+  const std::uint64_t ends = (word & ~kHighBits) ^ (26 * kOnes);
+  // 0x80 + x - 1 keeps its top bit for every x from 1 to 127, not for 0.
+  const std::uint64_t zeros = ~((kHighBits | ends) - kOnes) & kHighBits;
+  return (word & kHighBits) | zeros;
 }
 
 // The bytes at the start of `bytes` that lie in whole runs holding no byte
@@ -80,15 +83,26 @@ bool EncodingScan::add(std::string_view piece) {
   bool dataEnd = false;
   while (i < size) {
     if (length_ == 0) {
-      const std::size_t from = i;
-      i += asciiRuns(bytes + i, size - i);
-      while (i + 8 <= size && plainWord(bytes + i)) i += 8;
-      // The runs passed over may hold the data end.
-      const void* end = std::memchr(bytes + from, 26, i - from);
-      if (end != nullptr) {
-        i = static_cast<std::size_t>(static_cast<const char*>(end) - bytes);
-        dataEnd = true;
-        break;
+      // The ASCII up to the next byte above 127 or byte 26, 8 bytes at a
+      // time, and long runs of it by vector instructions.
+      int plainWords = 0;
+      while (i + 8 <= size) {
+        const std::uint64_t stops = stopBytes(bytes + i);
+        if (stops != 0) {
+          i += static_cast<std::size_t>(__builtin_ctzll(stops) / 8);
+          break;
+        }
+        i += 8;
+        if (++plainWords == 2) {
+          const std::size_t from = i;
+          i += asciiRuns(bytes + i, size - i);
+          // The runs passed over may hold the data end.
+          const void* end = std::memchr(bytes + from, 26, i - from);
+          if (end != nullptr) {
+            i = static_cast<std::size_t>(static_cast<const char*>(end) - bytes);
+            break;
+          }
+        }
       }
       if (i == size) break;
       const auto byte = static_cast<unsigned char>(bytes[i]);

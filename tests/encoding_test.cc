@@ -221,6 +221,10 @@ TEST(EncodingScan, TellsAsciiUtf8CodePagesAndEbcdic) {
   EXPECT_EQ(foundIn({repeated("x", 13) + "M\xC3", "\x9CLLER"}), Found::kUtf8);
   EXPECT_EQ(foundIn({"M\xC3\x9CLLER \xFF"}), Found::kCodePage);
   EXPECT_EQ(foundIn({"ends open \xE2\x82"}), Found::kCodePage);
+  // A byte 26 ends the data: what follows it says nothing, however far in.
+  EXPECT_EQ(foundIn({"ab\x1A\xFF\xFE"}), Found::kAscii);
+  EXPECT_EQ(foundIn({repeated("x", 1000) + "\x1A" + repeated("\xFF", 9)}), Found::kAscii);
+  EXPECT_EQ(foundIn({repeated("x", 1000) + "\xC3\xA9\x1A\xFF"}), Found::kUtf8);
   EncodingScan windows, dos;
   windows.add("M\xDCLLER, JOS\xC9 \xE9t\xE9");
   dos.add("M\x9ALLER, JOS\x90 \x82t\x82");

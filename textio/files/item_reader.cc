@@ -179,7 +179,10 @@ bool readLineInBlock(InputFile& file, std::string_view* line, LineUnit unit) {
   const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes);
   if (length > 0 && bytes[length - 1] == kLf) return false;
   // As with bytes, a line of 255 characters or more is the general reading's.
-  if (unit == LineUnit::kUtf8Character && utf8CharactersIn(bytes, length) >= kMaxLength) return false;
+  // (A line of fewer bytes has fewer characters, and needs no count.)
+  if (unit == LineUnit::kUtf8Character && length >= kMaxLength && utf8CharactersIn(bytes, length) >= kMaxLength) {
+    return false;
+  }
   std::size_t taken = length + 1;
   while (taken < available && bytes[taken] == kLf) ++taken;
   // More line feeds may follow in the next block.
