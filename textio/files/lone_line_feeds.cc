@@ -41,6 +41,36 @@ LoneLineFeedStep showLoneLineFeeds(std::string_view piece, char* out, std::size_
   // Line ends are shown up to the data end, if it is in the piece.
   const void* dataEnd = std::memchr(in + step.taken, kDataEnd, size - step.taken);
   const std::size_t shown = dataEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(dataEnd) - in) : size;
+  // While the room holds twice what is left to show, a lone LF always fits
+  // whole: the bytes go out in runs between lone LFs, an LF after a CR
+  // (a CR LF file) costing no more than the search that finds it.
+  const std::size_t sure = std::min(shown - step.taken, (room - step.given) / 2);
+  if (sure > 0) {
+    const char* run = in + step.taken;
+    const char* end = run + sure;
+    char* to = out + step.given;
+    bool afterCr = carry->afterCr;
+    for (const char* at = run; at < end;) {
+      const char* lf = static_cast<const char*>(std::memchr(at, kLf, static_cast<std::size_t>(end - at)));
+      if (lf == nullptr) break;
+      if (!(lf == in + step.taken ? afterCr : lf[-1] == kCr)) {
+        const std::size_t plain = static_cast<std::size_t>(lf - run);
+        std::memcpy(to, run, plain);
+        to += plain;
+        *to++ = kCr;
+        run = lf;  // the LF goes out with the next run
+        ++step.loneLineFeeds;
+      }
+      at = lf + 1;
+    }
+    const std::size_t rest = static_cast<std::size_t>(end - run);
+    std::memcpy(to, run, rest);
+    to += rest;
+    carry->afterCr = end[-1] == kCr;
+    step.taken += sure;
+    step.given = static_cast<std::size_t>(to - out);
+  }
+  // The last bytes, where the room may end inside a lone LF.
   while (step.taken < shown && step.given < room) {
     // The bytes before the next LF go out as they are, in one copy.
     const char* from = in + step.taken;
