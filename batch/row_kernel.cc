@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::size_t kNothing = static_cast<std::size_t>(-1);
 
+// The fixed layout's copies are made this many at a time.
+constexpr std::size_t kCopiesAtOnce = 4;
+
 // What a value's bytes hold: marked bytes, and where the bytes that are not
 // blanks start and end (kNothing when all are blanks), when that is asked.
 struct ValueLook {
@@ -253,11 +256,18 @@ char* writeRows(const RowRun& run, const Look& look, const block::BlockLines<Ops
 template <typename Ops, bool kOneLine, bool kPlanBytes>
 char* writeFixedRows(const RowRun& run, const block::BlockLines<Ops>& lines, char* out) {
   const char* const lineOne = lines.at[1];
-  for (const FixedCopy* copy = run.fixedCopies; copy != run.fixedCopiesEnd; ++copy) {
-    const char* line = kOneLine ? lineOne : lines.at[copy->textLine];
-    if constexpr (kPlanBytes) line = copy->textLine < 0 ? run.bytes : line;
-    Ops::copyRawChunk(out + copy->to, line + copy->textStart);
-    std::memcpy(out + copy->afterAt, copy->after, sizeof copy->after);
+  const auto copyOne = [&](const FixedCopy& copy) {
+    const char* line = kOneLine ? lineOne : lines.at[copy.textLine];
+    if constexpr (kPlanBytes) line = copy.textLine < 0 ? run.bytes : line;
+    Ops::copyRawChunk(out + copy.to, line + copy.textStart);
+    std::memcpy(out + copy.afterAt, copy.after, sizeof copy.after);
+  };
+  for (const FixedCopy* copy = run.fixedCopies; copy != run.fixedCopiesEnd; copy += kCopiesAtOnce) {
+    static_assert(kCopiesAtOnce == 4);
+    copyOne(copy[0]);
+    copyOne(copy[1]);
+    copyOne(copy[2]);
+    copyOne(copy[3]);
   }
   return out + run.fixedBytes;
 }
@@ -391,6 +401,12 @@ void layOutFixedRows(bool everWhole, RowBlockPlan* plan) {
   }
   layout.copyBytes(plan->endAt, plan->endLength);
   for (const FixedCopy& copy : plan->fixedCopies) plan->fixedPlanBytes |= copy.textLine < 0;
+  // Whole groups of copies: the spare ones copy from the start of line 1
+  // to the record's end, past what is counted.
+  FixedCopy past;
+  past.textLine = 1;
+  past.to = past.afterAt = static_cast<std::uint32_t>(layout.to);
+  while (plan->fixedCopies.size() % kCopiesAtOnce != 0) plan->fixedCopies.push_back(past);
   plan->fixedBytes = layout.to;
   plan->fixedUsable = usable && layout.fits && plan->bytes.size() <= UINT16_MAX;
 }
