@@ -38,6 +38,15 @@ struct PortableLook {
     isMarked[static_cast<unsigned char>(marked.first)] = true;
     isMarked[static_cast<unsigned char>(marked.second)] = true;
   }
+  // Bit i of `bits` (from the lowest of bits[0]) tells whether byte i of
+  // the chunks at `at` is no blank.
+  static void wordBits(const char* at, std::size_t chunks, std::uint32_t* bits) {
+    for (std::size_t k = 0; k < chunks; ++k) {
+      std::uint32_t word = 0;
+      for (std::size_t i = 0; i < kTextChunk; ++i) word |= std::uint32_t{at[k * kTextChunk + i] != ' '} << i;
+      bits[k] = word;
+    }
+  }
   template <bool kEnds>
   ValueLook look(const char* at, std::size_t size) const {
     ValueLook found;
@@ -61,9 +70,11 @@ struct VectorLook {
   [[gnu::target("avx2")]] explicit VectorLook(const MarkedBytes& marked)
       : first(_mm256_set1_epi8(marked.first)), second(_mm256_set1_epi8(marked.second)),
         blank(_mm256_set1_epi8(' ')) {}
-  // Reads whole chunks: up to a chunk past `at + size`.
+  // Reads whole chunks: up to a chunk past `at + size`. Most values take
+  // one chunk, looked at on its own.
   template <bool kEnds>
   [[gnu::target("avx2")]] ValueLook look(const char* at, std::size_t size) const {
+    if (size <= kTextChunk) return lookAtChunk<kEnds>(at, size);
     ValueLook found;
     std::uint32_t marked = 0;
     for (std::size_t i = 0; i < size; i += kTextChunk) {
@@ -83,6 +94,29 @@ struct VectorLook {
       }
     }
     found.marked = marked != 0;
+    return found;
+  }
+  [[gnu::target("avx2")]] void wordBits(const char* at, std::size_t chunks, std::uint32_t* bits) const {
+    for (std::size_t k = 0; k < chunks; ++k) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k * kTextChunk));
+      bits[k] = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, blank)));
+    }
+  }
+  template <bool kEnds>
+  [[gnu::target("avx2")]] ValueLook lookAtChunk(const char* at, std::size_t size) const {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const auto mine = static_cast<std::uint32_t>((std::uint64_t{1} << size) - 1);
+    const __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, first), _mm256_cmpeq_epi8(bytes, second));
+    ValueLook found;
+    found.marked = (static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)) & mine) != 0;
+    if constexpr (kEnds) {
+      const std::uint32_t words =
+          ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, blank))) & mine;
+      if (words != 0) {
+        found.first = static_cast<std::size_t>(std::countr_zero(words));
+        found.end = kTextChunk - static_cast<std::size_t>(std::countl_zero(words));
+      }
+    }
     return found;
   }
 };
@@ -168,15 +202,17 @@ struct RowRun {
   const BlockValue* values;
   const BlockValue* valuesEnd;
   const char* bytes;
-  std::uint32_t endAt;
-  std::uint32_t endLength;
+  std::uint32_t startLength;
+  const TrimLine* trimLines;  // null when no value is trimmed by bits
+  const TrimLine* trimLinesEnd;
 
   explicit RowRun(const RowBlockPlan& plan)
       : fixedCopies(plan.fixedCopies.data()), fixedCopiesEnd(plan.fixedCopies.data() + plan.fixedCopies.size()),
         fixedBytes(plan.fixedBytes),
         fixedUsable(plan.fixedUsable), fixedPlanBytes(plan.fixedPlanBytes), form(plan.form), pieces(plan.pieces.data()), values(plan.values.data()),
-        valuesEnd(plan.values.data() + plan.values.size()), bytes(plan.bytes.data()), endAt(plan.endAt),
-        endLength(plan.endLength) {}
+        valuesEnd(plan.values.data() + plan.values.size()), bytes(plan.bytes.data()),
+        startLength(plan.startLength), trimLines(plan.trimLines.empty() ? nullptr : plan.trimLines.data()),
+        trimLinesEnd(plan.trimLines.data() + plan.trimLines.size()) {}
 };
 
 // `size` bytes of the plan's, which a chunk past them may be read of.
@@ -203,51 +239,103 @@ char* copyPlanBytes(char* out, const char* from, std::size_t size) {
 
 // One record's rows. kHolds: its lines hold every text whole; kClean: some
 // byte of its lines is to be cleaned as it is copied.
+template <typename Ops, bool kHolds, bool kClean>
+char* copyText(const block::BlockLines<Ops>& lines, std::int16_t textLine, std::size_t textStart, std::size_t size,
+               char* out) {
+  if constexpr (!kHolds) {
+    const std::size_t length = lines.size[textLine];
+    size = textStart < length ? std::min(size, length - textStart) : 0;
+  }
+  const char* from = lines.at[textLine] + textStart;
+  for (std::size_t done = 0; done < size; done += kTextChunk) {
+    if constexpr (kClean) {
+      Ops::copyChunk(out + done, from + done);
+    } else {
+      Ops::copyRawChunk(out + done, from + done);
+    }
+  }
+  return out + size;
+}
+
+// One value, its text copied, looked over, trimmed and made again where
+// it must be, then the bytes after it.
 template <typename Ops, typename Look, bool kTrim, bool kHolds, bool kClean>
-char* writeRows(const RowRun& run, const Look& look, const block::BlockLines<Ops>& lines, char* out) {
-  for (const BlockValue* value = run.values; value != run.valuesEnd; ++value) {
-    out = copyPlanBytes<Ops>(out, run.bytes + value->beforeAt, value->beforeLength);
-    char* const text = out;
+char* writeValue(const RowRun& run, const Look& look, const block::BlockLines<Ops>& lines, const BlockValue* value,
+                 char* out) {
+  char* const text = out;
+  if (value->onePiece) {
+    out = copyText<Ops, kHolds, kClean>(lines, value->textLine, value->textStart, value->textWidth, out);
+  } else {
     const BlockPiece* const piecesEnd = run.pieces + value->pieceEnd;
     for (const BlockPiece* piece = run.pieces + value->firstPiece; piece != piecesEnd; ++piece) {
-      std::size_t size = piece->textWidth;
-      if constexpr (!kHolds) {
-        const std::size_t length = lines.size[piece->textLine];
-        size = piece->textStart < length ? std::min<std::size_t>(size, length - piece->textStart) : 0;
-      }
-      const char* from = lines.at[piece->textLine] + piece->textStart;
-      for (std::size_t done = 0; done < size; done += kTextChunk) {
-        if constexpr (kClean) {
-          Ops::copyChunk(out + done, from + done);
-        } else {
-          Ops::copyRawChunk(out + done, from + done);
-        }
-      }
-      out += size;
+      out = copyText<Ops, kHolds, kClean>(lines, piece->textLine, piece->textStart, piece->textWidth, out);
       std::memcpy(out, piece->kept, sizeof piece->kept);
       out += piece->keptLength;
     }
-    const ValueLook found = look.template look<kTrim>(text, static_cast<std::size_t>(out - text));
-    if constexpr (kTrim) {
-      if (found.first == kNothing) {
-        out = text;
-      } else {
-        const std::size_t size = found.end - found.first;
-        // Forward, a chunk at a time: each chunk is read before any store
-        // reaches it.
-        if (found.first != 0) {
-          for (std::size_t done = 0; done < size; done += kTextChunk) {
-            Ops::copyRawChunk(text + done, text + found.first + done);
-          }
+  }
+  const ValueLook found = look.template look<kTrim>(text, static_cast<std::size_t>(out - text));
+  if constexpr (kTrim) {
+    if (found.first == kNothing) {
+      out = text;
+    } else {
+      const std::size_t size = found.end - found.first;
+      // Forward, a chunk at a time: each chunk is read before any store
+      // reaches it.
+      if (found.first != 0) {
+        for (std::size_t done = 0; done < size; done += kTextChunk) {
+          Ops::copyRawChunk(text + done, text + found.first + done);
         }
-        out = text + size;
       }
-    }
-    if (found.marked || value->remadeAlways || (out == text && value->remadeWhenEmpty)) {
-      out = remadeValue(*run.form, *value, text, out);
+      out = text + size;
     }
   }
-  return copyPlanBytes<Ops>(out, run.bytes + run.endAt, run.endLength);
+  if (found.marked || value->remadeAlways || (out == text && value->remadeWhenEmpty)) {
+    out = remadeValue(*run.form, *value, text, out);
+  }
+  return copyPlanBytes<Ops>(out, run.bytes + value->afterAt, value->afterLength);
+}
+
+template <typename Ops, typename Look, bool kTrim, bool kHolds, bool kClean>
+char* writeRows(const RowRun& run, const Look& look, const block::BlockLines<Ops>& lines, char* out) {
+  out = copyPlanBytes<Ops>(out, run.bytes, run.startLength);
+  for (const BlockValue* value = run.values; value != run.valuesEnd; ++value) {
+    out = writeValue<Ops, Look, kTrim, kHolds, kClean>(run, look, lines, value, out);
+  }
+  return out;
+}
+
+// The record's rows with --trim, its lines holding every text whole,
+// printable and without a marked byte: a text of one field found between
+// its first and last byte that is no blank by the bits of its line's
+// blanks, and copied from there.
+template <typename Ops, typename Look>
+char* writeTrimmedRows(const RowRun& run, const Look& look, const block::BlockLines<Ops>& lines, char* out) {
+  // A line's bits, and room for a word read whole past them.
+  std::uint32_t bits[kMostTrimLines][kMaxTextLength / kTextChunk + 3];
+  for (const TrimLine* line = run.trimLines; line != run.trimLinesEnd; ++line) {
+    look.wordBits(lines.at[line->line], line->chunks, bits[line - run.trimLines]);
+  }
+  out = copyPlanBytes<Ops>(out, run.bytes, run.startLength);
+  for (const BlockValue* value = run.values; value != run.valuesEnd; ++value) {
+    if (!value->bitTrimmed) {
+      out = writeValue<Ops, Look, true, true, false>(run, look, lines, value, out);
+      continue;
+    }
+    std::uint64_t window;
+    std::memcpy(&window, reinterpret_cast<const char*>(bits[value->trimSlot]) + value->textStart / 8, sizeof window);
+    window = (window >> (value->textStart % 8)) & ((std::uint64_t{1} << value->textWidth) - 1);
+    std::size_t size = 0;
+    if (window != 0) {
+      const std::size_t first = static_cast<std::size_t>(std::countr_zero(window));
+      size = 64 - static_cast<std::size_t>(std::countl_zero(window)) - first;
+      const char* from = lines.at[value->textLine] + value->textStart + first;
+      for (std::size_t done = 0; done < size; done += kTextChunk) Ops::copyRawChunk(out + done, from + done);
+    } else if (value->remadeWhenEmpty) {
+      out = remadeValue(*run.form, *value, out, out);
+    }
+    out = copyPlanBytes<Ops>(out + size, run.bytes + value->afterAt, value->afterLength);
+  }
+  return out;
 }
 
 // The record's rows by the fixed layout: its lines hold every text whole,
@@ -288,6 +376,7 @@ struct RowWriter {
         return run.fixedPlanBytes ? writeFixedRows<Ops, false, true>(run, lines, out)
                                   : writeFixedRows<Ops, kOneLine, false>(run, lines, out);
       }
+      if (kTrim && printable && run.trimLines != nullptr) return writeTrimmedRows(run, look, lines, out);
       return printable ? writeRows<Ops, Look, kTrim, true, false>(run, look, lines, out)
                        : writeRows<Ops, Look, kTrim, true, true>(run, look, lines, out);
     }
@@ -381,9 +470,9 @@ struct FixedRowsLayout {
 void layOutFixedRows(bool everWhole, RowBlockPlan* plan) {
   bool usable = everWhole;
   FixedRowsLayout layout{plan};
+  layout.copyBytes(0, plan->startLength);
   for (const BlockValue& value : plan->values) {
     if (value.remadeAlways) usable = false;
-    layout.copyBytes(value.beforeAt, value.beforeLength);
     std::size_t textBytes = 0;
     for (std::uint32_t i = value.firstPiece; i < value.pieceEnd; ++i) {
       const BlockPiece& piece = plan->pieces[i];
@@ -398,8 +487,8 @@ void layOutFixedRows(bool everWhole, RowBlockPlan* plan) {
       textBytes += piece.textWidth + piece.keptLength;
     }
     if (textBytes == 0 && value.remadeWhenEmpty) usable = false;
+    layout.copyBytes(value.afterAt, value.afterLength);
   }
-  layout.copyBytes(plan->endAt, plan->endLength);
   for (const FixedCopy& copy : plan->fixedCopies) plan->fixedPlanBytes |= copy.textLine < 0;
   // Whole groups of copies: the spare ones copy from the start of line 1
   // to the record's end, past what is counted.
@@ -409,6 +498,23 @@ void layOutFixedRows(bool everWhole, RowBlockPlan* plan) {
   while (plan->fixedCopies.size() % kCopiesAtOnce != 0) plan->fixedCopies.push_back(past);
   plan->fixedBytes = layout.to;
   plan->fixedUsable = usable && layout.fits && plan->bytes.size() <= UINT16_MAX;
+}
+
+// The values trimmed by their line's bits, and the lines whose bits they
+// take, each as far as its values reach.
+void slotTrimLines(RowBlockPlan* plan) {
+  for (BlockValue& value : plan->values) {
+    if (!value.onePiece || value.textWidth == 0 || value.textWidth > kMostBitTrimmed || value.remadeAlways) continue;
+    std::size_t slot = 0;
+    while (slot < plan->trimLines.size() && plan->trimLines[slot].line != value.textLine) ++slot;
+    if (slot == kMostTrimLines) continue;
+    if (slot == plan->trimLines.size()) plan->trimLines.push_back({value.textLine, 0});
+    const std::size_t end = std::size_t{value.textStart} + value.textWidth;
+    TrimLine& line = plan->trimLines[slot];
+    line.chunks = std::max(line.chunks, static_cast<std::uint8_t>((end + kTextChunk - 1) / kTextChunk));
+    value.bitTrimmed = true;
+    value.trimSlot = static_cast<std::uint8_t>(slot);
+  }
 }
 
 }  // namespace
@@ -424,23 +530,19 @@ RowBlockPlan planRowBlocks(const CsvPlan& plan, const RowForm& form, int linesPe
   }
   std::uint16_t need[kMaxRecordLines + 1] = {};
   bool everWhole = true;  // false when some text can never be whole
-  std::string between;    // what comes before the next value's own bytes
   std::size_t column = 0;
-  std::size_t most = 0;
+  block.bytes = form.before(0);
+  block.startLength = static_cast<std::uint32_t>(block.bytes.size());
+  std::size_t most = block.bytes.size();
   bool valueOpen = false;
   BlockValue value;
   std::size_t valueBytes = 0;
-  for (const CsvStep& step : plan.steps) {
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    const CsvStep& step = plan.steps[i];
     if (!valueOpen) {
-      between += form.before(column);
       value = BlockValue();
-      value.beforeAt = static_cast<std::uint32_t>(block.bytes.size());
-      value.beforeLength = static_cast<std::uint32_t>(between.size());
       value.firstPiece = static_cast<std::uint32_t>(block.pieces.size());
       value.column = static_cast<std::uint32_t>(column);
-      block.bytes += between;
-      most += between.size();
-      between.clear();
       valueBytes = 0;
       valueOpen = true;
     }
@@ -464,30 +566,38 @@ RowBlockPlan planRowBlocks(const CsvPlan& plan, const RowForm& form, int linesPe
     if (step.after == CsvStep::After::kSameValue) continue;
 
     value.pieceEnd = static_cast<std::uint32_t>(block.pieces.size());
+    if (value.pieceEnd - value.firstPiece == 1) {
+      value.onePiece = true;
+      value.textLine = piece.textLine;
+      value.textStart = piece.textStart;
+      value.textWidth = piece.textWidth;
+    }
     value.onlyInRow = column == 0 && step.after == CsvStep::After::kNextRow;
     const ColumnValueWriter* typed = form.columnWriter(column);
     value.remadeAlways = typed != nullptr;
     value.remadeWhenEmpty = value.onlyInRow && !form.emptyOnlyValue().empty();
     most += std::max(valueBytes, typed != nullptr ? typed->mostBytes(valueBytes) : form.mostTextBytes(valueBytes));
-    block.values.push_back(value);
-    valueOpen = false;
-    between = form.after(column);
+    std::string after = form.after(column);
     if (step.after == CsvStep::After::kNextRow) {
-      between += form.rowEnd();
+      after += form.rowEnd();
       column = 0;
     } else {
       ++column;
     }
+    if (i + 1 < plan.steps.size()) after += form.before(column);
+    value.afterAt = static_cast<std::uint32_t>(block.bytes.size());
+    value.afterLength = static_cast<std::uint32_t>(after.size());
+    block.bytes += after;
+    most += after.size();
+    block.values.push_back(value);
+    valueOpen = false;
   }
-  block.endAt = static_cast<std::uint32_t>(block.bytes.size());
-  block.endLength = static_cast<std::uint32_t>(between.size());
-  block.bytes += between;
-  most += between.size();
   // A layout some text of which can never be whole needs more of line 1
   // than any line holds.
   if (!everWhole) need[1] = kMaxTextLength + 1;
   block.needs.assign(need, need + kMaxRecordLines + 1);
   layOutFixedRows(everWhole, &block);
+  if (trim && everWhole && std::endian::native == std::endian::little) slotTrimLines(&block);
   // Copies in whole chunks read up to a chunk past the plan's bytes.
   block.bytes.append(kTextChunk, '\0');
   // Chunks and the plan's short byte runs are written whole, up to a chunk

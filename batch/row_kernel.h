@@ -37,20 +37,39 @@ struct BlockPiece {
 };
 
 struct BlockValue {
-  // The bytes between the value before it (or the record's start) and its
-  // text, in RowBlockPlan::bytes: the value before's end, a row end, what
-  // the form puts before the column.
-  std::uint32_t beforeAt = 0;
-  std::uint32_t beforeLength = 0;
+  // Its text when it is one field's (onePiece), else the pieces
+  // [firstPiece, pieceEnd).
+  bool onePiece = false;
+  std::int16_t textLine = 0;
+  std::uint16_t textStart = 0;
+  std::uint16_t textWidth = 0;
   std::uint32_t firstPiece = 0;
   std::uint32_t pieceEnd = 0;
+  // The bytes between its text and the next value's (or the record's end),
+  // in RowBlockPlan::bytes: what the form puts after the column, a row end,
+  // what it puts before the next column.
+  std::uint32_t afterAt = 0;
+  std::uint32_t afterLength = 0;
   std::uint32_t column = 0;  // in its row, from 0
   bool onlyInRow = false;
   // Made again through the form: always (a typed column), or when empty
   // (an only value the form writes as something).
   bool remadeAlways = false;
   bool remadeWhenEmpty = false;
+  // With --trim, a one-field text of at most kMostBitTrimmed bytes trimmed
+  // by the bits of its line's blanks, the line's `trimSlot` in
+  // RowBlockPlan::trimLines.
+  bool bitTrimmed = false;
+  std::uint8_t trimSlot = 0;
 };
+
+// A line whose blanks are taken as bits for --trim, up to `chunks` chunks.
+struct TrimLine {
+  std::int16_t line = 0;
+  std::uint8_t chunks = 0;
+};
+inline constexpr std::size_t kMostBitTrimmed = 56;
+inline constexpr std::size_t kMostTrimLines = 16;
 
 struct RowBlockPlan {
   bool usable = false;
@@ -59,12 +78,12 @@ struct RowBlockPlan {
   MarkedBytes marked;
   std::vector<BlockPiece> pieces;
   std::vector<BlockValue> values;
-  // Every value's bytes before it, then the record's end (the last value's
-  // end and its row end), then a chunk of zeros, so each is copied in whole
-  // chunks.
+  std::vector<TrimLine> trimLines;
+  // What the form puts before a record's first value, every value's bytes
+  // after it, the kept separators, then a chunk of zeros, so each is copied
+  // in whole chunks.
   std::string bytes;
-  std::uint32_t endAt = 0;
-  std::uint32_t endLength = 0;
+  std::uint32_t startLength = 0;  // at the start of `bytes`
   // By line, 0 to 300: the bytes a line needs for every text on it to be
   // whole, as for the edition's fixed layout.
   std::vector<std::uint16_t> needs;
