@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/checked_job.h"
+#include "encoding/detection.h"
 #include "textio/files/item_reader.h"
 #include "textio/files/words.h"
 
@@ -200,6 +201,7 @@ class DataReport {
                           "editor shows",
                       "expand the TABs first: expand -t 8 '" + file_ + "' > new-file (then convert its line ends)");
     }
+    encodingFound();
     if (scan_.utf8Characters > 0 && scan_.notUtf8 == 0) {
       report_.finding(Severity::kProblem, at(scan_.high.firstLines.front()),
                       plural(scan_.utf8Characters, "character looks", "characters look") +
@@ -207,17 +209,55 @@ class DataReport {
                           "): each is 2 to 4 bytes and becomes as many blanks, so every later column of its line "
                           "moves right by one for each extra byte (" +
                           std::to_string(scan_.utf8ExtraBytes) + " in all)",
-                      "convert the file to a one-byte character set first, for instance iconv -f UTF-8 -t "
-                      "ISO-8859-1//TRANSLIT '" + file_ + "' > new-file; those letters still become blanks");
+                      "read it by characters, every letter kept: harvel-batch finds UTF-8 by itself "
+                      "(--encoding utf-8); or convert it for harvel, for instance iconv -f UTF-8 -t "
+                      "ISO-8859-1//TRANSLIT '" + file_ + "' > new-file, and those letters become blanks");
     } else if (scan_.high.count > 0) {
+      const encoding::Guess found = scan_.encoding.guess();
       report_.finding(Severity::kNote, at(scan_.high.firstLines.front()),
                       plural(scan_.high.count, "byte", "bytes") + " above 127 (" + linesWords(scan_.high) +
-                          ", letters of a one-byte character set) become blanks, one column each");
+                          ", letters of a one-byte character set) become blanks, one column each",
+                      found.option[0] == '\0' ? std::string()
+                                               : "keep the letters: harvel-batch " + readingOption(found) +
+                                                     " reads them as " + found.name);
     }
     if (scan_.controls.count > 0) {
       report_.finding(Severity::kNote, at(scan_.controls.firstLines.front()),
                       plural(scan_.controls.count, "control byte", "control bytes") + " (" +
                           linesWords(scan_.controls) + ", form feeds and the like) become blanks");
+    }
+  }
+
+  // The option of harvel-batch that reads data found to be `found`.
+  std::string readingOption(const encoding::Guess& found) const {
+    std::string option = std::string("--encoding ") + found.option;
+    // EBCDIC comes in records of a fixed length without line ends.
+    if (found.found == encoding::Found::kEbcdic && scan_.crLf + scan_.crAlone + scan_.lfAlone == 0) {
+      option += " --record-length N (N the bytes of a record)";
+    }
+    return option;
+  }
+
+  // What the bytes are, as harvel-batch --encoding names them.
+  void encodingFound() {
+    const encoding::EncodingScan& found = scan_.encoding;
+    const encoding::Guess guess = found.guess();
+    switch (guess.found) {
+      case encoding::Found::kAscii:
+        report_.line("encoding: ASCII");
+        return;
+      case encoding::Found::kUtf8:
+        report_.line("encoding: UTF-8, " +
+                     plural(static_cast<long long>(found.multibyteCharacters()), "character", "characters") +
+                     " of more than one byte; harvel-batch reads it by characters (" + readingOption(guess) +
+                     ", found by its default)");
+        return;
+      case encoding::Found::kCodePage:
+      case encoding::Found::kEbcdic:
+        report_.line(std::string("encoding: likely ") + guess.name + ", from where its " +
+                     plural(static_cast<long long>(found.bytesAbove127()), "byte", "bytes") +
+                     " above 127 fall; harvel-batch " + readingOption(guess) + " reads it");
+        return;
     }
   }
 

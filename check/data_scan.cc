@@ -194,6 +194,7 @@ void DataScanner::take(const char* bytes, std::size_t size, std::uint64_t offset
   if (ended_ || offset > scannedEnd_ || offset + size <= scannedEnd_) return;
   const std::size_t skip = static_cast<std::size_t>(scannedEnd_ - offset);
   if (scannedEnd_ == 0) scan_.head.assign(bytes, std::min(size, kHeadSize));
+  scan_.encoding.add(std::string_view(bytes + skip, size - skip));
   ended_ = !lines_->take(bytes + skip, size - skip, scannedEnd_);
   scannedEnd_ = offset + size;
 }
@@ -221,6 +222,7 @@ Status DataScanner::finish(FileSystem& files, const std::string& name) {
   scan_.length = ended_ && !stream ? length : at;
   if (!ended_) scan_.dataEnd = at;
   lines_->finish(scan_.dataEnd);
+  scan_.encoding.finish();
   Status closed = files.close(handle);
   return read.ok() ? closed : read;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "encoding/detection.h"
+
 #include "textio/files/file_system.h"
 #include "textio/files/status.h"
 
@@ -59,6 +61,8 @@ struct DataScan {
   // Bytes above 127 that form UTF-8 sequences, and those that do not; the
   // sequences' extra bytes (each a column too many on its line).
   std::uint64_t utf8Characters = 0, utf8ExtraBytes = 0, notUtf8 = 0;
+  // What the bytes up to the data end are: ASCII, UTF-8, a code page, EBCDIC.
+  encoding::EncodingScan encoding;
 
   // The most common length among lines 2 on, and how many have it.
   std::uint64_t usualLength(std::uint64_t* howMany) const;

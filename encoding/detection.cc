@@ -151,13 +151,14 @@ void EncodingScan::finish() {
 Guess EncodingScan::guess() const {
   if (high_ == 0) return Guess{};
   if (malformed_ == 0 && multibyte_ > 0) return Guess{Found::kUtf8, "UTF-8", "utf-8"};
-  // EBCDIC has its letters at C1-C9, D1-D9, E2-E9 and its digits at F0-F9,
-  // and in it nearly every byte is above 127.
+  // EBCDIC has its capitals at C1-C9, D1-D9 and E2-E9, its small letters
+  // at 81-89, 91-99 and A2-A9, its digits at F0-F9, and in it nearly every
+  // byte of text is above 127.
   std::uint64_t ebcdicLetters = 0;
-  for (int byte = 0xC1; byte <= 0xF9; ++byte) {
-    const int low = byte & 0x0F;
-    if (low >= 1 && low <= 9) ebcdicLetters += highCount_[byte - 128];
-    if (byte >= 0xF0 && low == 0) ebcdicLetters += highCount_[byte - 128];
+  for (int byte = 0x81; byte <= 0xF9; ++byte) {
+    const int row = byte >> 4, low = byte & 0x0F;
+    const bool letterRow = row == 0x8 || row == 0x9 || row == 0xA || row == 0xC || row == 0xD || row == 0xE;
+    if ((letterRow && low >= 1 && low <= 9) || (row == 0xF && low <= 9)) ebcdicLetters += highCount_[byte - 128];
   }
   if (high_ * 2 > bytes_ && ebcdicLetters * 5 >= high_ * 4) return Guess{Found::kEbcdic, "EBCDIC", "cp037"};
   // Windows and ISO-8859 code pages keep their letters at C0-FF; the DOS
