@@ -24,6 +24,9 @@ struct BatchSettings {
   // Rows of values in a form (--csv, --jsonl), planned once; null for the
   // edition's output.
   const RowOutput* rows = nullptr;
+  // --typed: the rows' typed columns write their values by their types,
+  // and each job accounts for them (typed_columns.h).
+  bool typed = false;
   encoding::DataEncoding encoding;  // --encoding: how the data's bytes are read
   std::size_t recordLength = 0;     // --record-length: records of this many bytes, no line ends
   std::string outputEncoding;       // --output-encoding: empty for UTF-8
@@ -67,6 +70,7 @@ struct JobResult {
   std::uint64_t dataLengthAtOpen = 0;
   std::uint64_t dataLengthAtClose = 0;
   std::string readingNote;  // how the data was read, when not as plain ASCII
+  std::string valueNote;    // under --typed, the values missing and not of their type
   std::string refusal;      // a failure the failure code cannot tell, in words
   const char* failedFile = "";  // "data" or "output": what could not be opened
 };

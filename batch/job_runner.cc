@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "batch/chunked_job.h"
 #include "batch/data_reading.h"
 #include "batch/job_file_system.h"
+#include "batch/side_file.h"
+#include "batch/typed_columns.h"
 #include "extractor/places.h"
 #include "extractor/record_loop.h"
 #include "textio/files/failure_codes.h"
@@ -138,7 +141,9 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   // other job needs, each piece read from a descriptor of its own.
   const bool regular = !job.standardStreams && known && S_ISREG(inputInfo.st_mode);
   const auto size = static_cast<std::uint64_t>(regular ? inputInfo.st_size : 0);
-  BorrowedThreads borrowed(regular && goesInPieces(settings, size) ? workspace.spareThreads : nullptr);
+  // Typed values are accounted for on the job's own thread, row by row.
+  BorrowedThreads borrowed(regular && !settings.typed && goesInPieces(settings, size) ? workspace.spareThreads
+                                                                                      : nullptr);
   Descriptor pieceData(borrowed.count() > 0 ? ::dup(input.get()) : -1);
 
   // The data as the line reading sees it: through the view that ends a line
@@ -162,10 +167,20 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   DataReading reading;
   Status done = chooseReading(settings, *data, scan, scanned, &reading);
   const bool inPieces = pieceData.get() >= 0 && !reading.byCharacters;
+  ValueTally values;
   if (done.ok()) {
+    std::optional<TallyOnThisThread> counting;
+    if (settings.typed) counting.emplace(&values, settings.rows->values.columns, &settings.rows->names);
     done = inPieces ? writeInPieces(settings, pieceData.get(), size, written, &track.counters(),
                                     borrowed.count() + 1, &result)
                     : writeOutput(settings, reading, *data, written, workspace, &result.records, &result);
+  }
+  if (settings.typed) {
+    result.valueNote = values.inWords(settings.rows->names);
+    // The values not of their type go beside the output, one a line.
+    if (done.ok() && !job.standardStreams) {
+      done = putSideFile(besideOutput(job.output, ".rejects"), values.rejects, settings.fileMode, &result.osError);
+    }
   }
   Status closed = data->close().at(place::kDataClose);
   // (The pieces count their own; this reading went no further than its first block.)

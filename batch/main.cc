@@ -26,6 +26,9 @@
 #include "batch/progress_line.h"
 #include "batch/published_layout.h"
 #include "batch/report.h"
+#include "batch/side_file.h"
+#include "batch/table_schema.h"
+#include "batch/typed_columns.h"
 #include "batch/scheduler.h"
 #include "encoding/data_encoding.h"
 #include "encoding/output_encoding.h"
@@ -141,6 +144,26 @@ std::vector<std::string> encodedNames(const std::vector<std::string>& names, enc
   return encoded;
 }
 
+// The type of each value of a row: the layout's columns', or text for a
+// layout that gives none (a .fld) or whose rows hold other values.
+std::vector<types::FieldType> columnTypes(const std::vector<types::FieldType>& layoutTypes, std::size_t columns) {
+  return layoutTypes.size() == columns ? layoutTypes : std::vector<types::FieldType>(columns);
+}
+
+// The Table Schema beside each output that goes to a file of its own.
+void writeSchemas(const std::vector<Job>& jobs, const std::vector<std::string>& names,
+                  const std::vector<types::FieldType>& types, unsigned fileMode) {
+  const std::string schema = tableSchemaJson(names, types);
+  for (const Job& job : jobs) {
+    if (job.standardStreams || !job.refusal.empty()) continue;
+    const std::string path = besideOutput(job.output, ".schema.json");
+    int osError = 0;
+    if (!putSideFile(path, schema, fileMode, &osError).ok()) {
+      fail(kCannotOpen, "the schema " + path + " cannot be written: " + std::strerror(osError));
+    }
+  }
+}
+
 // The table --sqlite fills: named for the layout, with its columns' names
 // and types (text for a layout that gives none, such as a .fld).
 DatabaseSettings databaseSettings(const Options& options, const CsvPlan& plan,
@@ -155,8 +178,7 @@ DatabaseSettings databaseSettings(const Options& options, const CsvPlan& plan,
   database.table.columns = !layoutNames.empty()          ? checkedNames(options.layout, layoutNames, plan.columns)
                            : !options.headerFrom.empty() ? namesFromLayout(options.headerFrom, plan.columns)
                                                          : defaultColumnNames(plan);
-  database.table.types = layoutTypes.size() == plan.columns ? layoutTypes
-                                                            : std::vector<types::FieldType>(plan.columns);
+  database.table.types = columnTypes(layoutTypes, plan.columns);
   return database;
 }
 
@@ -245,14 +267,19 @@ int run(int argc, char** argv) {
   const RecordLoopPlan loopPlan = planRecordLoop(kEdition, *definitions);
   settings.loopPlan = &loopPlan;
   RowOutput rows;
+  TypedColumns typedColumns;
   if (options.csv || options.jsonl) {
     const CsvPlan values = planCsv(kEdition, *definitions);
     std::vector<std::string> names = !layoutNames.empty() ? checkedNames(options.layout, layoutNames, values.columns)
                                      : !options.headerFrom.empty() ? namesFromLayout(options.headerFrom, values.columns)
                                                                    : defaultColumnNames(values);
     if (outputEncoder != nullptr) names = encodedNames(names, *outputEncoder);
+    if (options.typed) {
+      typedColumns = makeTypedColumns(columnTypes(layoutTypes, values.columns), options.jsonl);
+      settings.typed = true;
+    }
     rows = planRowOutput(kEdition, *definitions, options.jsonl ? RowFormat::kJsonLines : RowFormat::kCsv,
-                         std::move(names), options.trim, options.header);
+                         std::move(names), options.trim, options.header, typedColumns.byColumn);
     settings.rows = &rows;
   }
 
@@ -264,6 +291,7 @@ int run(int argc, char** argv) {
   // A converted layout names its outputs by the form they are in.
   if (options.jsonl && outputExt == kConvertedOutputExt) outputExt = kConvertedJsonLinesExt;
   const std::vector<Job> jobs = planJobs(options.data, options.outputFolder, outputExt, options.layout);
+  if (options.schema) writeSchemas(jobs, rows.names, columnTypes(layoutTypes, rows.values.columns), settings.fileMode);
   const int jobsAtOnce = options.jobsAtOnce > 0 ? options.jobsAtOnce : usableCpus();
   return runJobs(settings, jobs, jobsAtOnce);
 }

@@ -49,6 +49,15 @@ const char kUsageText[] =
     "                       where needed, CR LF rows, a header line\n"
     "      --jsonl          write JSON Lines: one object a row, the column names as\n"
     "                       keys, every value a string\n"
+    "      --typed          with --csv or --jsonl: write each value by the type its\n"
+    "                       layout gives its column (numbers in plain digits with\n"
+    "                       their implied decimals, dates YYYY-MM-DD, times\n"
+    "                       HH:MM:SS, booleans true/false); a missing value, or one\n"
+    "                       not of its type, is empty (null in JSON Lines), and each\n"
+    "                       of those goes to DIR/BASE.rejects with its row and column\n"
+    "      --schema         with --csv: write typed values (--typed) and beside each\n"
+    "                       output DIR/BASE.schema.json, a Table Schema (Frictionless\n"
+    "                       Data) naming each column's type, for readers of the CSV\n"
     "      --sqlite FILE    load the rows of every data file into the SQLite database\n"
     "                       FILE, one table named for the layout, its columns typed\n"
     "                       as the layout types them (a copybook's PIC, ...); values\n"
@@ -93,6 +102,8 @@ enum LongOnly {
   kJsonl,
   kSqlite,
   kAppend,
+  kTyped,
+  kSchema,
   kTrim,
   kHeaderFrom,
   kNoHeader,
@@ -140,6 +151,17 @@ bool checkOptions(bool noHeader, Options* options, std::string* error) {
     *error = "--sqlite writes a database, and --csv and --jsonl a file for each data file: give one of them";
     return false;
   }
+  if (options->schema && !options->csv) {
+    *error = "--schema describes the columns of CSV: it goes with --csv";
+    return false;
+  }
+  // The schema describes the values as --typed writes them.
+  if (options->schema) options->typed = true;
+  if (options->typed && !options->csv && !options->jsonl) {
+    *error = database ? "--sqlite types its columns always: --typed goes with --csv and --jsonl"
+                      : "--typed goes with --csv or --jsonl";
+    return false;
+  }
   if (options->append && !database) {
     *error = "--append adds to the database that --sqlite names";
     return false;
@@ -181,6 +203,8 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
       {"jsonl", no_argument, nullptr, kJsonl},
       {"sqlite", required_argument, nullptr, kSqlite},
       {"append", no_argument, nullptr, kAppend},
+      {"typed", no_argument, nullptr, kTyped},
+      {"schema", no_argument, nullptr, kSchema},
       {"trim", no_argument, nullptr, kTrim},
       {"header-from", required_argument, nullptr, kHeaderFrom},
       {"no-header", no_argument, nullptr, kNoHeader},
@@ -232,6 +256,12 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         break;
       case kAppend:
         options->append = true;
+        break;
+      case kTyped:
+        options->typed = true;
+        break;
+      case kSchema:
+        options->schema = true;
         break;
       case kTrim:
         options->trim = true;

@@ -18,6 +18,8 @@ struct Options {
   bool jsonl = false;         // --jsonl
   std::string sqlite;         // --sqlite: the database every file's rows go into
   bool append = false;        // --append: to the database as it is
+  bool typed = false;         // --typed: values written by their columns' types
+  bool schema = false;        // --schema: a Table Schema beside each CSV
   bool trim = false;          // --trim
   bool header = true;         // off with --no-header
   std::string headerFrom;     // --header-from: the layout naming the columns

@@ -52,7 +52,8 @@ std::string jobLine(const Job& job, const JobResult& result) {
   switch (result.outcome) {
     case Outcome::kFinished:
       return line + counts + ", finished -> " + (job.standardStreams ? "standard output" : job.output) +
-             changeWhileRead(result) + loneLineFeedsInWords(result.loneLineFeeds) + readingNote(result);
+             changeWhileRead(result) + loneLineFeedsInWords(result.loneLineFeeds) + readingNote(result) +
+             result.valueNote;
     case Outcome::kCannotOpen:
       if (std::strcmp(result.failedFile, "output") == 0) {
         return line + "the output " + (job.standardStreams ? "standard output" : job.output) +

@@ -1,0 +1,116 @@
+#include "batch/typed_columns.h"
+
+#include "textio/files/words.h"
+#include "types/typed_value.h"
+
+namespace harvel::batch {
+namespace {
+
+thread_local ValueTally* tallyHere = nullptr;
+thread_local const std::vector<std::string>* namesHere = nullptr;
+
+// The bytes of a reject as they can stand on a line: a byte outside the
+// printable ones as \xHH.
+void appendShown(std::string_view text, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte < 127 && c != '\\') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+}
+
+}  // namespace
+
+long ValueTally::invalidValues() const {
+  long total = 0;
+  for (long count : invalid) total += count;
+  return total;
+}
+
+std::string ValueTally::inWords(const std::vector<std::string>& names) const {
+  long wrong = 0, absent = 0;
+  std::string columns;
+  for (std::size_t i = 0; i < invalid.size(); ++i) {
+    wrong += invalid[i];
+    absent += missing[i];
+    if (invalid[i] == 0) continue;
+    if (!columns.empty()) columns += ", ";
+    columns += (i < names.size() ? names[i] : "c" + std::to_string(i + 1)) + " " + std::to_string(invalid[i]);
+  }
+  std::string words;
+  if (wrong > 0) {
+    words += "; " + plural(wrong, "value", "values") + " not of " + (wrong == 1 ? "its" : "their") + " type (" +
+             columns + ")";
+  }
+  if (absent > 0) words += "; " + plural(absent, "value", "values") + " missing";
+  return words;
+}
+
+TallyOnThisThread::TallyOnThisThread(ValueTally* tally, std::size_t columns, const std::vector<std::string>* names) {
+  *tally = ValueTally();
+  tally->written.assign(columns, 0);
+  tally->missing.assign(columns, 0);
+  tally->invalid.assign(columns, 0);
+  tallyHere = tally;
+  namesHere = names;
+}
+
+TallyOnThisThread::~TallyOnThisThread() {
+  tallyHere = nullptr;
+  namesHere = nullptr;
+}
+
+void TypedValueWriter::write(std::string_view text, std::string& out) const {
+  const types::Value value = types::readValue(type_, text);
+  ValueTally* tally = tallyHere;
+  if (tally != nullptr && column_ < tally->written.size()) ++tally->written[column_];
+  if (value.state == types::ValueState::kValue) {
+    const bool quoted = json_ && (type_.kind == types::ValueKind::kDate || type_.kind == types::ValueKind::kTime);
+    if (quoted) out += '"';
+    types::appendValueText(type_.kind, value, out);
+    if (quoted) out += '"';
+    return;
+  }
+  if (json_) out += "null";
+  if (tally == nullptr || column_ >= tally->written.size()) return;
+  if (value.state == types::ValueState::kMissing) {
+    ++tally->missing[column_];
+    return;
+  }
+  ++tally->invalid[column_];
+  std::string& line = tally->rejects;
+  line += "row " + std::to_string(tally->written[column_]) + ", column ";
+  line += namesHere != nullptr && column_ < namesHere->size() ? (*namesHere)[column_] : "c" + std::to_string(column_ + 1);
+  line += ": '";
+  appendShown(text, line);
+  line += "' ";
+  line += value.problem;
+  line += "\r\n";
+}
+
+std::size_t TypedValueWriter::mostBytes(std::size_t size) const {
+  // The longest number: a sign, 18 digits, a point and a 0 before it.
+  constexpr std::size_t kLongestValue = 24;
+  return size > kLongestValue ? size : kLongestValue;
+}
+
+TypedColumns makeTypedColumns(const std::vector<types::FieldType>& types, bool json) {
+  TypedColumns columns;
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (types[i].kind == types::ValueKind::kText) {
+      columns.byColumn.push_back(nullptr);
+      continue;
+    }
+    columns.writers.push_back(std::make_unique<TypedValueWriter>(types[i], i, json));
+    columns.byColumn.push_back(columns.writers.back().get());
+  }
+  return columns;
+}
+
+}  // namespace harvel::batch

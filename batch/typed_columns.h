@@ -1,0 +1,70 @@
+// The values of typed columns written by their types in CSV and JSON Lines
+// (--typed), through the output form's seam for a column's own writer: a
+// number in plain digits, a date as YYYY-MM-DD, a time as HH:MM:SS, a
+// boolean as true or false; a missing value, or one not of its type, empty
+// in CSV and null in JSON. What a job's values came to (per column, how
+// many were missing and how many not of their type, and each of those with
+// its row, column and bytes) is kept by the job's own thread: the writers
+// are planned once and shared by every worker.
+#ifndef HARVEL_BATCH_TYPED_COLUMNS_H_
+#define HARVEL_BATCH_TYPED_COLUMNS_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/row_form.h"
+#include "types/field_type.h"
+
+namespace harvel::batch {
+
+// One job's account of its typed values. `rejects` holds a line for each
+// value not of its type: "row R, column NAME: 'TEXT' WHY", CR LF ended,
+// for the job to write out beside its output.
+struct ValueTally {
+  std::vector<long> written;  // values written, per column: the row of each
+  std::vector<long> missing;
+  std::vector<long> invalid;
+  std::string rejects;
+
+  long invalidValues() const;
+  // "; 2 values not of their type (BALANCE 1, RATE 1); 1 value missing",
+  // or nothing when every value was of its type.
+  std::string inWords(const std::vector<std::string>& names) const;
+};
+
+// Makes `tally` the calling thread's account for as long as it lives.
+class TallyOnThisThread {
+ public:
+  TallyOnThisThread(ValueTally* tally, std::size_t columns, const std::vector<std::string>* names);
+  ~TallyOnThisThread();
+  TallyOnThisThread(const TallyOnThisThread&) = delete;
+  TallyOnThisThread& operator=(const TallyOnThisThread&) = delete;
+};
+
+class TypedValueWriter final : public ColumnValueWriter {
+ public:
+  TypedValueWriter(types::FieldType type, std::size_t column, bool json)
+      : type_(std::move(type)), column_(column), json_(json) {}
+  void write(std::string_view text, std::string& out) const override;
+  std::size_t mostBytes(std::size_t size) const override;
+
+ private:
+  types::FieldType type_;
+  std::size_t column_;
+  bool json_;
+};
+
+// A writer for each column that is not text, null for a text column, whose
+// value the form writes by its own rule.
+struct TypedColumns {
+  std::vector<std::unique_ptr<TypedValueWriter>> writers;
+  std::vector<const ColumnValueWriter*> byColumn;
+};
+TypedColumns makeTypedColumns(const std::vector<types::FieldType>& types, bool json);
+
+}  // namespace harvel::batch
+
+#endif  // HARVEL_BATCH_TYPED_COLUMNS_H_
