@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "encoding/detection.h"
+#include "encoding/utf8_decoder.h"
 #include "extractor/record_reader.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/item_reader.h"
@@ -15,7 +17,40 @@ Outcome DataLines::open(FileSystem& files, const std::string& name, bool loneLin
   FileSystem& reads = view_ ? static_cast<FileSystem&>(*view_) : files;
   Status opened = name == "-" ? adoptInputFile(reads, ::dup(STDIN_FILENO), &file_) : openInputFile(reads, name, &file_);
   if (!opened.ok()) return Outcome::failure("cannot read the data file " + name + ": " + failureWords(opened.code()));
+  // The first block read tells whether the data is UTF-8.
+  std::string_view first;
+  bool toDataEnd = false;
+  if (InputReader(*file_).peek(&first, &toDataEnd).ok()) {
+    encoding::EncodingScan scan;
+    scan.add(first);
+    if (toDataEnd) scan.finish();
+    tally_.byCharacters = scan.guess().found == encoding::Found::kUtf8;
+  }
   return Outcome();
+}
+
+namespace {
+
+std::size_t utf8Characters(std::string_view piece) {
+  Utf8Units units;
+  std::size_t characters = 0;
+  for (const char byte : piece) characters += units.begins(static_cast<unsigned char>(byte));
+  return characters;
+}
+
+}  // namespace
+
+void DataLines::keepCharacters(std::string_view piece, std::string* text) {
+  encoding::UnknownCharacters unknown;
+  encoding::decodeUtf8(piece, &characters_, &unknown);
+  if (characters_.byBytes) {
+    text->append(characters_.text, characters_.characters);
+    return;
+  }
+  for (std::size_t i = 0; i < characters_.characters; ++i) {
+    const bool oneByte = characters_.starts[i + 1] - characters_.starts[i] == 1;
+    text->push_back(oneByte ? characters_.text[characters_.starts[i]] : 'x');
+  }
 }
 
 // A line that runs on this far is no line of a record any definition file
@@ -37,7 +72,8 @@ Outcome DataLines::next(PhysicalLine* line, bool* got) {
   InputReader reader(*file_);
   for (;;) {
     std::string_view piece;
-    Status read = reader.readLine(&scratch_, &piece);
+    const LineUnit unit = tally_.byCharacters ? LineUnit::kUtf8Character : LineUnit::kByte;
+    Status read = reader.readLine(&scratch_, &piece, unit);
     if (read.is(code::kEndOfData)) break;  // a last line without its line end
     if (!read.ok()) {
       return Outcome::failure("cannot read the data file " + name_ + ": " + failureWords(read.code()));
@@ -49,21 +85,29 @@ Outcome DataLines::next(PhysicalLine* line, bool* got) {
       const unsigned char byte = bytes[i];
       zeros += byte == 0;
       lineFeeds += byte == '\n';
-      unprintable += (static_cast<unsigned char>(byte - 32) > 94) & (byte != '\t') & (byte != '\n');
+      unprintable += (static_cast<unsigned char>(byte - 32) > 94) & (byte != '\t') & (byte != '\n') &
+                     !(tally_.byCharacters && byte > 127);
     }
     tally_.zeroBytes += zeros;
     tally_.lineFeeds += lineFeeds;
     tally_.unprintable += unprintable;
     tally_.bytes += piece.size();
-    if (line->length < kMaxLineKept) {
+    const std::size_t before = line->text.size();
+    if (tally_.byCharacters && line->length < kMaxLineKept) {
+      keepCharacters(piece, &line->text);
+    } else if (line->length < kMaxLineKept) {
       storeCleanLine(piece, cleaned_);
       line->text.append(cleaned_.view());
     }
-    line->length += static_cast<long>(piece.size());
+    const std::size_t units = !tally_.byCharacters         ? piece.size()
+                              : line->length < kMaxLineKept ? line->text.size() - before
+                                                            : utf8Characters(piece);
+    line->length += static_cast<long>(units);
     *got = true;
     if (line->length > kMaxLineRead) return lineTooLong(tally_.lines + 1);
-    // Only a full piece goes on: the run's reader stopped at 255 bytes.
-    if (piece.size() < kMaxTextLength) break;
+    // Only a full piece goes on: the run's reader stopped at 255 bytes (or
+    // characters).
+    if (units < kMaxTextLength) break;
   }
   if (*got) line->number = ++tally_.lines;
   if (view_) tally_.loneLineFeeds = view_->loneLineFeeds();
@@ -88,6 +132,11 @@ Outcome checkLooksLikeText(const std::string& name, const DataTally& tally) {
 }
 
 void noteLoneLineFeeds(const std::string& name, const DataTally& tally, std::vector<std::string>* notes) {
+  if (tally.byCharacters) {
+    notes->push_back(name + " is UTF-8 and was read by characters, as harvel-batch reads it: run the job with "
+                     "harvel-batch, which keeps its letters (harvel counts bytes, and makes each letter of "
+                     "more than one byte as many blanks)");
+  }
   if (tally.loneLineFeeds > 0) {
     notes->push_back("lines of " + name + " end in LF alone (" + std::to_string(tally.loneLineFeeds) + " of the " +
                      std::to_string(tally.lines) + " read), read as line ends as harvel-batch reads them; harvel "

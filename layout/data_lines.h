@@ -4,7 +4,10 @@
 // is followed by an empty piece. The pieces are cleaned as the run cleans
 // them (every byte outside 32..126 becomes a blank) and put back together,
 // so a physical line here is what the run sees of it. Read as harvel-batch
-// reads by default, an LF alone ends a line too (line_feed_view.h).
+// reads by default, an LF alone ends a line too (line_feed_view.h), and
+// UTF-8 (found from the first bytes) is read by characters: a position and
+// a length count characters, and each character of more than one byte is
+// one letter 'x' in the text kept, so columns fall where harvel-batch cuts.
 #ifndef HARVEL_LAYOUT_DATA_LINES_H_
 #define HARVEL_LAYOUT_DATA_LINES_H_
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/character_line.h"
 #include "extractor/record_reader.h"
 #include "layout_table/outcome.h"
 #include "textio/files/file_system.h"
@@ -44,6 +48,9 @@ struct DataTally {
   std::uint64_t lineFeeds = 0;    // LF bytes inside lines: LF line ends
   std::uint64_t loneLineFeeds = 0;  // LFs alone read as line ends
   long lines = 0;
+  // The data is UTF-8 with characters of more than one byte, as its first
+  // bytes show: its lines are read by characters.
+  bool byCharacters = false;
 };
 
 // Reads one data file, opened on the file system given.
@@ -70,8 +77,12 @@ class DataLines {
   DataTally tally_;
   std::unique_ptr<LineFeedView> view_;  // outlives the file read through it
   std::unique_ptr<TextInput> file_;
+  // A piece of UTF-8 as the draft sees it: one byte a character.
+  void keepCharacters(std::string_view piece, std::string* text);
+
   std::string scratch_;
   RecordLine cleaned_;
+  encoding::CharacterLine characters_;
 };
 
 // Says what the tally shows that makes the file unfit to draft or measure
@@ -80,7 +91,8 @@ class DataLines {
 Outcome checkLooksLikeText(const std::string& name, const DataTally& tally);
 
 // A note, in one line, when lines read so far ended at an LF alone: harvel
-// itself does not end a line there.
+// itself does not end a line there; and one when the data was read as
+// UTF-8, by characters, as harvel-batch reads it.
 void noteLoneLineFeeds(const std::string& name, const DataTally& tally, std::vector<std::string>* notes);
 
 }  // namespace harvel::layout
