@@ -21,6 +21,7 @@
 #include "textio/files/failure_codes.h"
 #include "textio/files/file_system.h"
 #include "textio/files/item_reader.h"
+#include "textio/files/line_feed_view.h"
 #include "textio/files/text_input.h"
 #include "textio/files/text_output.h"
 
@@ -190,6 +191,49 @@ TEST_F(MappedInputTest, RecordLoopOnAFileCutShortWritesTheRecordsOfWhatIsLeft) {
   const std::string written = read(path("out"));
   EXPECT_EQ(written.size(), read(path("cut-out")).size());
   EXPECT_TRUE(written == read(path("cut-out")));
+}
+
+// Forwards everything to the machine's files, the mapping's descriptor
+// too, but does not say its reads give the bytes as stored.
+class UnsureFileSystem final : public FileSystem {
+ public:
+  Status openForReading(const std::string& name, int* handle, std::uint64_t* length) override {
+    return systemFileSystem().openForReading(name, handle, length);
+  }
+  Status createForWriting(const std::string& name, int* handle) override {
+    return systemFileSystem().createForWriting(name, handle);
+  }
+  Status readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got) override {
+    return systemFileSystem().readAt(handle, offset, buffer, size, got);
+  }
+  Status write(int handle, const char* bytes, std::size_t size) override {
+    return systemFileSystem().write(handle, bytes, size);
+  }
+  Status close(int handle) override { return systemFileSystem().close(handle); }
+  int mappableDescriptor(int handle) override { return systemFileSystem().mappableDescriptor(handle); }
+};
+
+TEST_F(MappedInputTest, FileSystemThatMayChangeTheBytesIsReadNotMapped) {
+  // Lines ended by LF alone: the view shows them as CR LF.
+  std::string bytes;
+  while (bytes.size() < 8 * kMiB) bytes += "abcdefgh\n";
+  put(path("in"), bytes);
+  LineFeedView view(systemFileSystem());
+  UnsureFileSystem unsure;
+  const std::pair<const char*, FileSystem*> systems[] = {{"the lone LF view", &view},
+                                                         {"a file system that does not say", &unsure}};
+  for (const auto& [what, files] : systems) {
+    SCOPED_TRACE(what);
+    std::unique_ptr<TextInput> input;
+    ASSERT_TRUE(openInputFile(*files, path("in"), &input).ok());
+    EXPECT_LT(readingStateOf(*input).mappedDescriptor, 0);
+    std::string line;
+    ASSERT_TRUE(readLine(*input, &line).ok());
+    // Through the view a line ends at each LF; as stored, with no CR, a line
+    // is the first 255 bytes.
+    EXPECT_EQ(line, files == &view ? std::string("abcdefgh") : bytes.substr(0, 255));
+    EXPECT_TRUE(input->close().ok());
+  }
 }
 
 }  // namespace
