@@ -183,6 +183,8 @@ for signal in TERM HUP; do
   expectEnd $((128 + $(kill -l $signal)))
   [ -s "$work/$case.before" ] || fail "terminal SIG$signal: no terminal settings taken"
 done
+case=
+
 # A data file that another program cuts short in the middle of the run
 # (a large one, read through mapped windows): the run ends as at the file's
 # new end, never by a signal, and writes the records of what is left, the
@@ -209,15 +211,17 @@ rm -f "$work"/short.* "$work"/cut.*
 # The file size limit passed in the middle of a large output: code 61, the
 # file as long as the limit lets it be and holding the output's beginning,
 # however far ahead its blocks were reserved.
+# (The limit lies past the first MiB written, where the reserving starts,
+# and short of the 3 MB or more of the output.)
 crlf "1,.dat,.xtr" "1,1,8,0,1,0,0" >"$work/limited.fld"
 cp "$work/slow.dat" "$work/limited.dat"
-out=$(cd "$work" && ulimit -f 3000 && setsid -w "$build/FlagQuoted/harvel" .dat .xtr .fld limited </dev/null 2>&1)
+out=$(cd "$work" && ulimit -f 2000 && setsid -w "$build/FlagQuoted/harvel" .dat .xtr .fld limited </dev/null 2>&1)
 status=$?
 expect_match "file size limit: report" "$report_61" "$out"
 expect_eq "file size limit: status" 2 "$status"
-expect_eq "file size limit: the file is as long as the limit" $((3000 * 1024)) "$(stat -c %s "$work/limited.xtr")"
+expect_eq "file size limit: the file is as long as the limit" $((2000 * 1024)) "$(stat -c %s "$work/limited.xtr")"
 expect_eq "file size limit: the output's beginning" yes \
-  "$(cmp -s -n $((3000 * 1024)) "$work/limited.xtr" "$work/slow.dat" && echo yes || echo no)"
+  "$(cmp -s -n $((2000 * 1024)) "$work/limited.xtr" "$work/slow.dat" && echo yes || echo no)"
 expect_blocks_given_back "file size limit" "$work/limited.xtr"
 rm -f "$work"/limited.*
 
