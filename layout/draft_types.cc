@@ -11,8 +11,9 @@
 namespace harvel::layout {
 namespace {
 
-// Four lengths of code are tried, far fewer groupings than the periods of
-// a record, so three spreads above chance are enough.
+// At most eight lengths of code are tried, and most give up early (too
+// many codes): far fewer groupings than the periods of a record, so three
+// spreads above chance are enough.
 constexpr double kChanceSpreads = 3.0;
 
 // On average, at least this many lines of each code.

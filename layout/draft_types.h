@@ -17,7 +17,7 @@
 namespace harvel::layout {
 
 // The longest code looked for, and the most types drafted.
-inline constexpr std::size_t kMaxCodeLength = 4;
+inline constexpr std::size_t kMaxCodeLength = 8;
 inline constexpr std::size_t kMaxTypes = 16;
 
 struct TypeFinding {

@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                   1},
         // Codes of two bytes that share their first.
         TypesCase{"TwoByteCodes", bankFile(4, "01", "05", "06", "08"), 2},
+        // Labels that share their start are told apart where they differ.
+        TypesCase{"LabelsSharingTheirStart", bankFile(4, "RECORD1", "RECORD5", "RECORD6", "RECORD8"), 7},
         TypesCase{"TooFewLinesForEachCode", bankFile(1), 0},
         // A line whose code byte is blank has no code.
         TypesCase{"ALineWithoutCode",
