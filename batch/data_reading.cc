@@ -63,6 +63,7 @@ Status chooseReading(const BatchSettings& settings, TextInput& data, encoding::E
   }
   reading->judged = true;
   reading->found = scan.guess();
+  if (scanned) reading->highBytes = scan.bytesAbove127();
   if (reading->found.found == Found::kUtf8) {
     reading->byCharacters = true;
     return Status();
@@ -79,14 +80,17 @@ std::string readingNote(const BatchSettings& settings, const DataReading& readin
   const auto add = [&note](const std::string& part) { note += (note.empty() ? "" : "; ") + part; };
   const bool cleaned = reading.characters.table != nullptr && settings.encoding.reading != Reading::kCodePage;
   if (reading.judged && reading.found.found == Found::kUtf8) add("read as UTF-8");
-  if (cleaned && findings.unknown > 0 && settings.encoding.reading == Reading::kAuto) {
+  // A regular file's bytes above 127 were all counted by its scan; a
+  // stream's, as the fields written met them.
+  const long highBytes = reading.highBytes > 0 ? static_cast<long>(reading.highBytes) : findings.unknown;
+  if (cleaned && highBytes > 0 && settings.encoding.reading == Reading::kAuto) {
     std::string fix = std::string("--encoding ") + reading.found.option;
     if (reading.found.found == Found::kEbcdic) {
       fix += " with --record-length N";
     } else {
       fix += std::string(" (or --encoding ") + (std::string(reading.found.option) == "cp850" ? "cp1252" : "cp850") + ")";
     }
-    add(plural(findings.unknown, "byte", "bytes") + " above 127 read as blanks; they look like " +
+    add(plural(highBytes, "byte", "bytes") + " above 127 read as blanks; they look like " +
         reading.found.name + ": " + fix + " keeps their letters");
   }
   if (!cleaned && findings.unknown > 0) {

@@ -6,6 +6,7 @@
 #ifndef HARVEL_BATCH_DATA_READING_H_
 #define HARVEL_BATCH_DATA_READING_H_
 
+#include <cstdint>
 #include <string>
 
 #include "batch/character_records.h"
@@ -21,6 +22,7 @@ struct DataReading {
   // With --encoding auto: what the bytes were found to be.
   bool judged = false;
   encoding::Guess found;
+  std::uint64_t highBytes = 0;  // of a regular file, as its scan counted them
 };
 
 // Scans the regular file `descriptor` when the encoding is to be found from

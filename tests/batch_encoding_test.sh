@@ -78,6 +78,9 @@ printf '3,.dat,.xtr\r\n1,1,3,0,3,0,0\r\n1,4,20,0,3,0,1\r\n1,24,4,0,1,0,0\r\n' >a
 report=$("$batch" -f names.fld cp.dat 2>&1)
 expect_same_file "other bytes read as harvel reads them" alone.xtr cp.xtr
 expect_match "the count and the fix" "2 bytes above 127 read as blanks.*--encoding cp1252" "$report"
+printf '001A B                 1234 \xe9\xe8\r\n' >beyond.dat
+expect_match "a regular file's bytes counted beyond the fields too" "2 bytes above 127 read as blanks" \
+  "$("$batch" -f names.fld beyond.dat 2>&1)"
 padded "$latin" data | iconv -f UTF-8 -t CP850 >dos.dat
 expect_match "a DOS code page named" "look like a DOS code page: --encoding cp850" \
   "$("$batch" -f names.fld dos.dat 2>&1)"
