@@ -104,9 +104,9 @@ std::string typeName(const std::string& code, std::size_t number) {
 }  // namespace
 
 TypeFinding findRecordTypes(const std::vector<std::string>& lines) {
+  // Shaped only once some length of code passes the counts: most data has
+  // lines without a code (a blank first byte) and is let go at once.
   std::vector<LineShape> shapes;
-  shapes.reserve(lines.size());
-  for (const std::string& line : lines) shapes.push_back(shapeOf(line));
   for (std::size_t length = 1; length <= kMaxCodeLength; ++length) {
     std::vector<int> indexes;
     std::vector<std::string> codes;
@@ -115,6 +115,10 @@ TypeFinding findRecordTypes(const std::vector<std::string>& lines) {
     // lines is a value.
     if (codes.size() < 2) continue;
     if (codes.size() * kLinesATypeAtLeast > lines.size()) break;
+    if (shapes.empty()) {
+      shapes.reserve(lines.size());
+      for (const std::string& line : lines) shapes.push_back(shapeOf(line));
+    }
     // Each line against the last line of its own code, and against the last
     // line of any other code.
     Alikeness within, between;

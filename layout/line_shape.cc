@@ -1,7 +1,6 @@
 #include "layout/line_shape.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cmath>
 
@@ -24,14 +23,6 @@ LineShape shapeOf(const std::string& line) {
     shape.start += std::isdigit(c) ? '9' : static_cast<char>(c);
   }
   return shape;
-}
-
-double alike(const LineShape& a, const LineShape& b) {
-  std::size_t differing = 0;
-  for (std::size_t w = 0; w < kShapeWords; ++w) differing += std::popcount(a.filled[w] ^ b.filled[w]);
-  const std::size_t width = std::max<std::size_t>({a.width, b.width, 1});
-  const double blanks = 1.0 - static_cast<double>(differing) / static_cast<double>(width);
-  return ((a.start == b.start ? 1.0 : 0.0) + (a.length == b.length ? 1.0 : 0.0) + blanks) / 3.0;
 }
 
 double Alikeness::mean() const { return comparisons_ == 0 ? 0 : sum_ / static_cast<double>(comparisons_); }

@@ -4,6 +4,8 @@
 #ifndef HARVEL_LAYOUT_LINE_SHAPE_H_
 #define HARVEL_LAYOUT_LINE_SHAPE_H_
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,8 +26,15 @@ struct LineShape {
 LineShape shapeOf(const std::string& line);
 
 // How alike two lines are, 0..1: the same first word, the same length, and
-// the share of positions where both are blank or both are not.
-double alike(const LineShape& a, const LineShape& b);
+// the share of positions where both are blank or both are not. Inline: it
+// is the draft's innermost loop, run for every pair of lines compared.
+inline double alike(const LineShape& a, const LineShape& b) {
+  std::size_t differing = 0;
+  for (std::size_t w = 0; w < kShapeWords; ++w) differing += std::popcount(a.filled[w] ^ b.filled[w]);
+  const std::size_t width = std::max<std::size_t>({a.width, b.width, 1});
+  const double blanks = 1.0 - static_cast<double>(differing) / static_cast<double>(width);
+  return ((a.start == b.start ? 1.0 : 0.0) + (a.length == b.length ? 1.0 : 0.0) + blanks) / 3.0;
+}
 
 // Comparisons of pairs of lines taken together: their mean, and how far
 // the single comparisons spread around it.
