@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "extractor/record_loop.h"
@@ -132,8 +133,15 @@ std::string firstDifference(const Sequence& got, const Sequence& expected) {
   std::size_t at = 0;
   while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
   if (at == got.size() && at == expected.size()) return "";
-  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(expected.size()) + ", parting at " +
-         std::to_string(at);
+  std::string parting = "sizes " + std::to_string(got.size()) + " and " + std::to_string(expected.size()) +
+                        ", parting at " + std::to_string(at);
+  if constexpr (!std::is_same_v<Sequence, std::string>) {
+    if (at < got.size() && at < expected.size()) {
+      parting += ": " + ::testing::PrintToString(got[at].substr(0, 40)) + " against " +
+                 ::testing::PrintToString(expected[at].substr(0, 40));
+    }
+  }
+  return parting;
 }
 
 std::vector<std::string> linesOf(FileSystem& files, const std::string& name) {
@@ -147,6 +155,17 @@ std::vector<std::string> linesOf(FileSystem& files, const std::string& name) {
   return lines;
 }
 
+// Counts the bytes its reads give.
+class CountingFileSystem : public FakeFileSystem {
+ public:
+  std::uint64_t bytesRead = 0;
+  Status readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got) override {
+    HARVEL_RETURN_IF_FAILED(FakeFileSystem::readAt(handle, offset, buffer, size, got));
+    bytesRead += *got;
+    return Status();
+  }
+};
+
 TEST(LineFeedViewTest, LinesComeOutAsFromTheCrLfFile) {
   struct File {
     const char* ends;
@@ -155,13 +174,16 @@ TEST(LineFeedViewTest, LinesComeOutAsFromTheCrLfFile) {
   // Files of several blocks, so line ends fall on the edges of reads.
   for (const File& file : {File{"n", 1200}, File{"nrc", 1200}, File{"r", 800}, File{"n", 3}}) {
     SCOPED_TRACE(file.ends);
-    FakeFileSystem disk;
+    CountingFileSystem disk;
     disk.files["lf"] = someLines(7, file.ends, file.lines, false);
     disk.files["crlf"] = someLines(7, file.ends, file.lines, true);
     const std::vector<std::string> expected = linesOf(disk, "crlf");
     LineFeedView view(disk);
     EXPECT_EQ(firstDifference(linesOf(view, "lf"), expected), "");
     EXPECT_EQ(view.loneLineFeeds(), disk.files["crlf"].size() - disk.files["lf"].size());
+    // Each byte of the file is read once, though the view of a block is
+    // longer than the block.
+    EXPECT_EQ(disk.bytesRead, disk.files["crlf"].size() + disk.files["lf"].size());
   }
 }
 

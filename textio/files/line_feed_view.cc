@@ -60,6 +60,7 @@ bool LineFeedView::bytesAsStored(int /*handle*/) { return false; }
 
 Status LineFeedView::close(int handle) {
   readings_.erase(handle);
+  if (kept_.handle == handle) kept_ = Kept();
   return behind_.close(handle);
 }
 
@@ -88,8 +89,9 @@ void LineFeedView::markStart(Reading& reading, const Mark& mark) {
 
 // Shows the file from the nearest mark at or before `offset`; the bytes of
 // the view before `offset` are shown into a scrap and dropped. A whole read
-// goes on until `size` bytes or the end; a read of what has arrived stops
-// after the first read of the file behind that gave any of the bytes asked.
+// goes on until `size` bytes or the end; a read of what has arrived of a
+// stream stops as soon as it has given bytes beyond the furthest place
+// reached.
 Status LineFeedView::readView(int handle, Reading& reading, std::uint64_t offset, char* buffer, std::size_t size,
                               bool arrived, std::size_t* got, bool* ended) {
   *got = 0;
@@ -101,23 +103,31 @@ Status LineFeedView::readView(int handle, Reading& reading, std::uint64_t offset
   Mark at = *(after - 1);
   if (reading.furthest.view <= offset && reading.furthest.view > at.view) at = reading.furthest;
   if (at.view == offset) markStart(reading, at);
+  const bool stream = reading.length == kStreamLength;
   char scrap[256];
   std::size_t filled = 0;
   while (filled < size) {
     // No more of the file than the view still wants, nor past its length.
     const std::uint64_t wanted = std::min(offset + size - at.view, reading.length - at.raw);
     const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kRawRead));
+    // The bytes of the last read that the view had no room for are shown
+    // from memory, not read (and counted as read) again.
+    std::size_t used = 0;
     std::size_t read = 0;
     bool behindEnded = ask == 0;
-    if (ask == 0) {
-      // At the length: the file ends here.
-    } else if (reading.length == kStreamLength && arrived) {
-      HARVEL_RETURN_IF_FAILED(behind_.readArrived(handle, at.raw, raw_.get(), ask, &read, &behindEnded));
-    } else {
-      HARVEL_RETURN_IF_FAILED(behind_.readAt(handle, at.raw, raw_.get(), ask, &read));
-      behindEnded = read < ask;
+    if (kept_.handle == handle && at.raw >= kept_.start && at.raw < kept_.start + kept_.size) {
+      used = static_cast<std::size_t>(at.raw - kept_.start);
+      read = kept_.size;
+      behindEnded = kept_.ended;
+    } else if (ask > 0) {
+      if (stream && arrived) {
+        HARVEL_RETURN_IF_FAILED(behind_.readArrived(handle, at.raw, raw_.get(), ask, &read, &behindEnded));
+      } else {
+        HARVEL_RETURN_IF_FAILED(behind_.readAt(handle, at.raw, raw_.get(), ask, &read));
+        behindEnded = read < ask;
+      }
+      kept_ = Kept{handle, at.raw, read, behindEnded};
     }
-    std::size_t used = 0;
     while (filled < size) {
       const bool skipping = at.view < offset;
       char* out = skipping ? scrap : buffer + filled;
@@ -140,7 +150,10 @@ Status LineFeedView::readView(int handle, Reading& reading, std::uint64_t offset
       *ended = true;
       break;
     }
-    if (arrived && filled > 0) break;
+    // What has arrived of a stream is given once it holds bytes no read was
+    // given before (the caller asks again, for more, when it has seen them
+    // all); a file has all its bytes at once, and its reads are whole.
+    if (arrived && stream && filled > 0 && at.view > reading.furthest.view) break;
   }
   *got = filled;
   if (at.view > reading.furthest.view) {

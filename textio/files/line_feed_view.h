@@ -75,9 +75,19 @@ class LineFeedView final : public FileSystem {
   static void markStart(Reading& reading, const Mark& mark);
   Status startReading(Status opened, int handle, std::uint64_t behindLength, std::uint64_t* length);
 
+  // What raw_ holds: bytes [start, start + size) of the file of `handle`,
+  // which run up to its end when `ended`.
+  struct Kept {
+    int handle = -1;
+    std::uint64_t start = 0;
+    std::size_t size = 0;
+    bool ended = false;
+  };
+
   FileSystem& behind_;
   std::map<int, Reading> readings_;
   std::unique_ptr<char[]> raw_;  // the file's bytes of one read
+  Kept kept_;
   std::uint64_t loneLineFeeds_ = 0;
 };
 
