@@ -14,7 +14,23 @@
 #include "extractor/field_definitions.h"
 #include "extractor/record_loop.h"
 
+namespace harvel::record_types {
+struct FileLayout;
+}
+
 namespace harvel::batch {
+
+// A layout of record types: its types, which of them are written (by index;
+// all unless --type names some) and whether a line no type takes fails the
+// job.
+struct RecordTypeRun {
+  const record_types::FileLayout* layout = nullptr;
+  std::vector<bool> written;
+  bool strict = false;
+  bool trim = false;    // --csv --trim
+  bool header = true;   // off with --csv --no-header
+  RowFormat format = RowFormat::kCsv;  // --jsonl: JSON Lines
+};
 
 // What every job of the batch shares.
 struct BatchSettings {
@@ -27,6 +43,7 @@ struct BatchSettings {
   // --typed: the rows' typed columns write their values by their types,
   // and each job accounts for them (typed_columns.h).
   bool typed = false;
+  const RecordTypeRun* recordTypes = nullptr;  // a layout of record types: a file a type
   encoding::DataEncoding encoding;  // --encoding: how the data's bytes are read
   std::size_t recordLength = 0;     // --record-length: records of this many bytes, no line ends
   std::string outputEncoding;       // --output-encoding: empty for UTF-8
@@ -73,6 +90,13 @@ struct JobResult {
   std::string valueNote;    // under --typed, the values missing and not of their type
   std::string refusal;      // a failure the failure code cannot tell, in words
   const char* failedFile = "";  // "data" or "output": what could not be opened
+  // A layout of record types: the records of each type and the lines of each
+  // rule, in words; the lines no type took, which fail the job (status 1)
+  // under --strict.
+  std::string typeCounts;
+  long rejected = 0;
+  bool strictRefused = false;
+  RowFormat typeFormat = RowFormat::kCsv;
 };
 
 }  // namespace harvel::batch

@@ -13,6 +13,7 @@
 #include "batch/job_file_system.h"
 #include "batch/side_file.h"
 #include "batch/typed_columns.h"
+#include "batch/record_type_job.h"
 #include "extractor/places.h"
 #include "extractor/record_loop.h"
 #include "textio/files/failure_codes.h"
@@ -141,9 +142,12 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   // other job needs, each piece read from a descriptor of its own.
   const bool regular = !job.standardStreams && known && S_ISREG(inputInfo.st_mode);
   const auto size = static_cast<std::uint64_t>(regular ? inputInfo.st_size : 0);
-  // Typed values are accounted for on the job's own thread, row by row.
-  BorrowedThreads borrowed(regular && !settings.typed && goesInPieces(settings, size) ? workspace.spareThreads
-                                                                                      : nullptr);
+  // Typed values are accounted for on the job's own thread, row by row; a
+  // layout of record types reads its lines in order, in one piece.
+  BorrowedThreads borrowed(regular && !settings.typed && settings.recordTypes == nullptr &&
+                                   goesInPieces(settings, size)
+                               ? workspace.spareThreads
+                               : nullptr);
   Descriptor pieceData(borrowed.count() > 0 ? ::dup(input.get()) : -1);
 
   // The data as the line reading sees it: through the view that ends a line
@@ -164,16 +168,24 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   if (data->arrivesOverTime()) data->writeOutBeforeWaiting(&written);
 
   JobResult result;
+  // A layout of record types writes a file a type besides its rejects.
+  std::unique_ptr<RecordTypeOutputs> typeOutputs;
   DataReading reading;
-  Status done = chooseReading(settings, *data, scan, scanned, &reading);
-  const bool inPieces = pieceData.get() >= 0 && !reading.byCharacters;
+  Status done;
+  bool inPieces = false;
   ValueTally values;
-  if (done.ok()) {
-    std::optional<TallyOnThisThread> counting;
-    if (settings.typed) counting.emplace(&values, settings.rows->values.columns, &settings.rows->names);
-    done = inPieces ? writeInPieces(settings, pieceData.get(), size, written, &track.counters(),
-                                    borrowed.count() + 1, &result)
-                    : writeOutput(settings, reading, *data, written, workspace, &result.records, &result);
+  if (settings.recordTypes != nullptr) {
+    done = writeRecordTypes(settings, job, *data, written, track, files, &typeOutputs, &result);
+  } else {
+    done = chooseReading(settings, *data, scan, scanned, &reading);
+    inPieces = pieceData.get() >= 0 && !reading.byCharacters;
+    if (done.ok()) {
+      std::optional<TallyOnThisThread> counting;
+      if (settings.typed) counting.emplace(&values, settings.rows->values.columns, &settings.rows->names);
+      done = inPieces ? writeInPieces(settings, pieceData.get(), size, written, &track.counters(),
+                                      borrowed.count() + 1, &result)
+                      : writeOutput(settings, reading, *data, written, workspace, &result.records, &result);
+    }
   }
   if (settings.typed) {
     result.valueNote = values.inWords(settings.rows->names);
@@ -212,6 +224,15 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   const bool wroteSomething = track.counters().bytesWritten.load() > 0;
   track.end(result, [&](JobResult& settled) {
     if (job.standardStreams) return;
+    if (settled.outcome != Outcome::kFailed && typeOutputs != nullptr && !settled.strictRefused) {
+      if (const int error = typeOutputs->commit(track, settings.fileMode, settings.sync); error != 0) {
+        errno = error;
+        const Status failed = failureOfErrno(&settled);
+        settled.outcome = Outcome::kFailed;
+        settled.code = failed.code();
+        settled.place = placeNumber(failed.place());
+      }
+    }
     if (settled.outcome != Outcome::kFailed) {
       if (::rename(track.temporaryName().c_str(), job.output.c_str()) != 0) {
         const Status failed = failureOfErrno(&settled);
@@ -219,7 +240,9 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
         settled.code = failed.code();
         settled.place = placeNumber(failed.place());
       } else {
-        settled.outcome = Outcome::kFinished;
+        // Under --strict the rejects take their name to be seen, and the
+        // job has still failed.
+        settled.outcome = settled.strictRefused ? Outcome::kFailed : Outcome::kFinished;
         track.forgetTemporary();
         // A partial output of an earlier failed run no longer says anything.
         ::unlink(job.partial.c_str());

@@ -27,28 +27,52 @@ bool JobTrack::begin(std::atomic<std::size_t>& next, std::size_t count, std::siz
   counters_.bytesRead.store(0);
   counters_.bytesWritten.store(0);
   temporary_.clear();
+  extraTemporaries_.clear();
   *job = taken;
   return true;
 }
 
-int JobTrack::makeTemporary(const std::string& pattern) {
+namespace {
+
+int makeFrom(const std::string& pattern, std::string* made) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) *made = name.data();
+  return fd;
+}
+
+}  // namespace
+
+int JobTrack::makeTemporary(const std::string& pattern) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (ending_.load()) {
     errno = ECANCELED;
     return -1;
   }
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) temporary_ = name.data();
+  return makeFrom(pattern, &temporary_);
+}
+
+int JobTrack::makeExtraTemporary(const std::string& pattern, std::string* name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (ending_.load()) {
+    errno = ECANCELED;
+    return -1;
+  }
+  const int fd = makeFrom(pattern, name);
+  if (fd >= 0) extraTemporaries_.push_back(*name);
   return fd;
 }
 
+void JobTrack::removeTemporariesLocked() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  for (const std::string& name : extraTemporaries_) ::unlink(name.c_str());
+  extraTemporaries_.clear();
+}
+
 void JobTrack::endLocked(JobResult& result) {
-  if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
-  }
+  removeTemporariesLocked();
   result.bytesWritten = counters_.bytesWritten.load();
   ended_.push(EndedJob{job_, result});
   running_ = false;
@@ -62,8 +86,7 @@ JobTrack::View JobTrack::view() {
 bool JobTrack::stop(std::size_t* job) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!running_) return false;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
+  removeTemporariesLocked();
   running_ = false;
   *job = job_;
   return true;

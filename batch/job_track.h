@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "batch/ended_jobs.h"
 #include "batch/job.h"
@@ -43,6 +44,11 @@ class JobTrack {
   const std::string& temporaryName() const { return temporary_; }
   // The temporary file was renamed: there is nothing left to remove.
   void forgetTemporary() { temporary_.clear(); }
+  // A further temporary of the job (the outputs of a layout of record
+  // types, one a type), removed with the first unless given a name. Its
+  // descriptor, or -1 with errno as for makeTemporary; `name` gets its name.
+  int makeExtraTemporary(const std::string& pattern, std::string* name);
+  void forgetExtraTemporaries() { extraTemporaries_.clear(); }
   // Ends the job, unless the batch is ending: under the lock, `settle`
   // (result) puts the output in place or aside, a temporary file still
   // there is removed, and the result goes to the main thread.
@@ -72,6 +78,7 @@ class JobTrack {
 
  private:
   void endLocked(JobResult& result);
+  void removeTemporariesLocked();
 
   const std::atomic<bool>& ending_;
   EndedJobs& ended_;
@@ -81,6 +88,7 @@ class JobTrack {
   std::size_t job_ = 0;
   double started_ = 0;
   std::string temporary_;
+  std::vector<std::string> extraTemporaries_;
 };
 
 // Seconds on the monotonic clock.

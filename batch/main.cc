@@ -36,8 +36,11 @@
 #include "extractor/field_definitions.h"
 #include "job/job_names.h"
 #include "layout_table/layout_file.h"
+#include "layout_table/layout_form.h"
 #include "layout_table/layout_table.h"
 #include "layout_table/outcome.h"
+#include "record_types/file_layout.h"
+#include "record_types/layout_file_reader.h"
 #include "textio/files/full_io.h"
 #include "textio/files/text_input.h"
 #include "textio/program/help_and_version.h"
@@ -112,6 +115,43 @@ void loadLayout(const std::string& path, layout::PositionBase base, FieldDefinit
   *outputExt = prepared.definitionFile ? jobNames.outputExt : kConvertedOutputExt;
   *names = prepared.names;
   *types = prepared.types;
+}
+
+// A layout file of several record types, or of rules for its lines, runs
+// as record types; one of a single type without rules is a layout like any
+// other. False when the layout is none of those.
+bool readRecordTypes(const Options& options, record_types::FileLayout* layout) {
+  const std::string text = wholeFile(options.layout, "the layout");
+  if (layout::findLayoutForm(text, options.layout) != layout::LayoutForm::kLayoutFile) return false;
+  std::string error;
+  if (!record_types::readLayoutFile(options.layout, text, layout, &error)) fail(kCannotOpen, error);
+  return !layout->singleRecord();
+}
+
+// Which types are written: those --type names, or all.
+RecordTypeRun recordTypeRun(const Options& options, const record_types::FileLayout& layout) {
+  RecordTypeRun run;
+  run.layout = &layout;
+  run.strict = options.strict;
+  run.trim = options.trim;
+  run.header = options.header;
+  run.format = options.jsonl ? RowFormat::kJsonLines : RowFormat::kCsv;
+  run.written.assign(layout.types.size(), options.types.empty());
+  for (const std::string& name : options.types) {
+    const int type = record_types::findType(layout, name);
+    if (type < 0 || layout.types[type].continuesIndex >= 0) {
+      std::string names;
+      for (const record_types::RecordType& each : layout.types) {
+        if (each.continuesIndex < 0) names += (names.empty() ? "" : ", ") + each.name;
+      }
+      fail(kFailure, "--type " + name + ": the layout " + options.layout + " has no such record type; its types are " + names);
+    }
+    run.written[type] = true;
+  }
+  for (const std::string& data : options.data) {
+    if (data == "-") fail(kFailure, "a layout of record types writes a file for each type: name the data files, not '-'");
+  }
+  return run;
 }
 
 // The names of the header line, one for each value of a row, in order,
@@ -233,6 +273,31 @@ int run(int argc, char** argv) {
     if (!S_ISDIR(info.st_mode)) fail(kCannotOpen, "the output folder " + options.outputFolder + " is not a folder");
   }
 
+  record_types::FileLayout fileLayout;
+  if (readRecordTypes(options, &fileLayout)) {
+    if (!options.headerFrom.empty()) fail(kFailure, "--header-from: the layout " + options.layout + " names its columns itself");
+    // Types are read from lines as harvel reads their bytes.
+    if (options.typed) fail(kFailure, "--typed goes with a layout of one record; " + options.layout + " has record types");
+    if (options.recordLength > 0 || !options.outputEncoding.empty() ||
+        (options.encoding != "auto" && options.encoding != "ascii")) {
+      fail(kFailure, "--encoding, --output-encoding and --record-length go with a layout of one record; " +
+                         options.layout + " has record types, read from lines byte by byte");
+    }
+    const RecordTypeRun run = recordTypeRun(options, fileLayout);
+    BatchSettings settings;
+    settings.edition = kEdition;
+    settings.recordTypes = &run;
+    // Tests and fields see bytes as harvel reads them: nothing to scan for.
+    settings.encoding.reading = encoding::Reading::kAscii;
+    settings.sync = options.sync;
+    settings.fileMode = ordinaryFileMode();
+    const std::vector<Job> jobs = planJobs(options.data, options.outputFolder, ".rejects", options.layout);
+    const int jobsAtOnce = options.jobsAtOnce > 0 ? options.jobsAtOnce : usableCpus();
+    return runJobs(settings, jobs, jobsAtOnce);
+  }
+  if (!options.types.empty() || options.strict) {
+    fail(kFailure, "--type and --strict go with a layout file of record types; " + options.layout + " has one record");
+  }
   auto definitions = std::make_unique<FieldDefinitions>();
   std::string outputExt;
   std::vector<std::string> layoutNames;

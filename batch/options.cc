@@ -16,7 +16,8 @@ const char kUsageText[] =
     "                    [--line-ends any|cr]\n"
     "                    [--csv [--trim] [--header-from LAYOUT | --no-header]]\n"
     "                    [--jsonl [--trim] [--header-from LAYOUT]]\n"
-    "                    [--encoding NAME] [--output-encoding NAME] [--record-length N] DATA...\n"
+    "                    [--encoding NAME] [--output-encoding NAME] [--record-length N]\n"
+    "                    [--type NAME]... [--strict] DATA...\n"
     "Cuts the fields that LAYOUT defines out of every DATA file, each one a job of\n"
     "its own. LAYOUT is a field-definition file (.fld), or a layout in any form\n"
     "harvel-fld reads (see harvel-fld --help), found from its content and\n"
@@ -35,6 +36,9 @@ const char kUsageText[] =
     "extension); it is written under a temporary name and renamed into place only\n"
     "when the job has finished. A job that fails leaves the earlier output as it\n"
     "was and its own partial output as BASE.EXT.partial.\n"
+    "A layout file (TOML, harvel-layout(5)) of several record types writes\n"
+    "DIR/BASE.TYPE.csv for each type, always CSV as --csv writes it (--csv --trim\n"
+    "and --csv --no-header apply), and the lines no type takes to DIR/BASE.rejects.\n"
     "DATA '-' reads standard input and writes the output to standard output.\n"
     "A line of DATA ends at LF, CR LF or CR, in any mix (a CR LF is one line end,\n"
     "a blank line is a line); a line over 255 bytes is read in pieces of 255, as\n"
@@ -86,6 +90,10 @@ const char kUsageText[] =
     "                       a character it cannot hold fails the job\n"
     "      --record-length N  records of N bytes with no line ends between them\n"
     "                       (line-end bytes are data), each read as one line\n"
+    "      --type NAME      with a layout file of record types (TOML): write the\n"
+    "                       type NAME only (repeatable; default: every type)\n"
+    "      --strict         with record types: a line no type and no skip rule\n"
+    "                       takes fails the job (status 1)\n"
     "      --help           show this text and end\n"
     "      --version        show the version and the edition and end\n"
     "\n"
@@ -114,6 +122,8 @@ enum LongOnly {
   kEncoding,
   kOutputEncoding,
   kRecordLength,
+  kType,
+  kStrict,
   kHelp,
   kVersion
 };
@@ -215,6 +225,8 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
       {"encoding", required_argument, nullptr, kEncoding},
       {"output-encoding", required_argument, nullptr, kOutputEncoding},
       {"record-length", required_argument, nullptr, kRecordLength},
+      {"type", required_argument, nullptr, kType},
+      {"strict", no_argument, nullptr, kStrict},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
@@ -305,6 +317,12 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
                    ", not '" + std::string(optarg) + "'";
           return false;
         }
+        break;
+      case kType:
+        options->types.emplace_back(optarg);
+        break;
+      case kStrict:
+        options->strict = true;
         break;
       case kHelp:
         options->help = true;

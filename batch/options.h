@@ -28,6 +28,8 @@ struct Options {
   std::string encoding = "auto";  // --encoding: how the data's bytes are read
   std::string outputEncoding;     // --output-encoding: empty for UTF-8
   long recordLength = 0;          // --record-length: 0 for lines ended by CR
+  std::vector<std::string> types;  // --type: with a layout of record types, the types written
+  bool strict = false;             // --strict: a line no record type takes fails the job
   std::vector<std::string> data;  // "-" is standard input to standard output
   bool help = false;
   bool version = false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "batch/record_type_outputs.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/failure_report.h"
 #include "textio/files/words.h"
@@ -47,11 +48,19 @@ std::string readingNote(const JobResult& result) {
 std::string jobLine(const Job& job, const JobResult& result) {
   std::string line = shownName(job) + ": ";
   if (!job.refusal.empty()) return line + "not run: " + job.refusal;
-  const std::string counts = plural(result.records, "record", "records") + ", " +
+  const std::string counts = plural(result.records, "record", "records") +
+                             (result.typeCounts.empty() ? "" : " (" + result.typeCounts + ")") + ", " +
                              plural(static_cast<long long>(result.bytesWritten), "byte", "bytes");
+  if (result.strictRefused && result.outcome == Outcome::kFailed) {
+    return line + counts + ", refused under --strict: " + plural(result.rejected, "line", "lines") +
+           " no record type takes, written to " + job.output + "; no other output written";
+  }
   switch (result.outcome) {
     case Outcome::kFinished:
-      return line + counts + ", finished -> " + (job.standardStreams ? "standard output" : job.output) +
+      return line + counts + ", finished -> " +
+             (job.standardStreams ? "standard output"
+              : result.typeCounts.empty() ? job.output
+                                          : typeOutputName(job.output, "TYPE", result.typeFormat) + " for each type, rejects in " + job.output) +
              changeWhileRead(result) + loneLineFeedsInWords(result.loneLineFeeds) + readingNote(result) +
              result.valueNote;
     case Outcome::kCannotOpen:

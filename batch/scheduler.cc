@@ -178,7 +178,8 @@ void Scheduler::count(const Job& job, const JobResult& result) {
     case Outcome::kFailed:
     case Outcome::kNotRun:
       ++totals_.failed;
-      status = 2;
+      // Lines no record type took, under --strict, are the data's fault.
+      status = result.strictRefused ? 1 : 2;
       break;
   }
   if (status != 0) noteNotFinished(job);

@@ -1,0 +1,107 @@
+#include "batch/record_type_outputs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "extractor/places.h"
+#include "record_types/file_layout.h"
+
+namespace harvel::batch {
+namespace {
+
+// The rejects are handed to their file in pieces of about this many bytes.
+constexpr std::size_t kHandOver = 64 * 1024;
+
+constexpr char kRejectsExt[] = ".rejects";
+
+}  // namespace
+
+std::string typeOutputName(const std::string& rejectsName, const std::string& type, RowFormat format) {
+  std::string base = rejectsName;
+  const std::size_t ext = sizeof kRejectsExt - 1;
+  if (base.size() > ext && base.compare(base.size() - ext, ext, kRejectsExt) == 0) base.resize(base.size() - ext);
+  return base + "." + type + (format == RowFormat::kJsonLines ? ".jsonl" : ".csv");
+}
+
+RecordTypeOutputs::~RecordTypeOutputs() {
+  for (File& file : files_) {
+    if (file.keep >= 0) ::close(file.keep);
+  }
+}
+
+Status RecordTypeOutputs::open(const Job& job, JobTrack& track, FileSystem& files, int* osError) {
+  const record_types::FileLayout& layout = *run_.layout;
+  fileOfType_.assign(layout.types.size(), -1);
+  // Beside the output, so the rename stays in one folder.
+  const std::size_t slash = job.output.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : job.output.substr(0, slash + 1);
+  for (std::size_t i = 0; i < layout.types.size(); ++i) {
+    if (!run_.written[i] || layout.types[i].continuesIndex >= 0) continue;
+    File file;
+    file.name = typeOutputName(job.output, layout.types[i].name, run_.format);
+    const std::string pattern = folder + ".harvel-" + layout.types[i].name + "-XXXXXX";
+    const int fd = track.makeExtraTemporary(pattern, &file.temporary);
+    if (fd < 0) {
+      *osError = errno;
+      return Status::failure(75).at(place::kOutputWriteOut);
+    }
+    file.keep = ::dup(fd);
+    if (file.keep < 0) {
+      *osError = errno;
+      ::close(fd);
+      return Status::failure(75).at(place::kOutputWriteOut);
+    }
+    HARVEL_RETURN_IF_FAILED(adoptOutputFile(files, fd, &file.output));
+    std::vector<std::string> names;
+    for (const record_types::RowColumn& column : layout.types[i].columns) names.push_back(column.name);
+    file.form = makeRowForm(run_.format, names);
+    file.rows = std::make_unique<TextRows>(*file.output, *file.form, run_.trim);
+    HARVEL_RETURN_IF_FAILED(file.rows->writeStart(names, run_.header));
+    fileOfType_[i] = static_cast<int>(files_.size());
+    files_.push_back(std::move(file));
+  }
+  return Status();
+}
+
+Status RecordTypeOutputs::row(int type, const std::vector<std::string>& values) {
+  const int index = fileOfType_[type];
+  if (index < 0) return Status();
+  values_.assign(values.begin(), values.end());
+  return files_[index].rows->writeRow(values_);
+}
+
+Status RecordTypeOutputs::reject(long lineNumber, std::string_view line) {
+  rejectText_ += std::to_string(lineNumber);
+  rejectText_ += ':';
+  rejectText_ += line;
+  rejectText_ += "\r\n";
+  if (rejectText_.size() < kHandOver) return Status();
+  Status written = rejects_.write(rejectText_).at(place::kRecordWrite);
+  rejectText_.clear();
+  return written;
+}
+
+Status RecordTypeOutputs::close() {
+  Status done = rejects_.write(rejectText_).at(place::kRecordWrite);
+  rejectText_.clear();
+  for (File& file : files_) {
+    Status closed = file.output->close().at(place::kOutputWriteOut);
+    if (done.ok()) done = closed;
+  }
+  return done;
+}
+
+int RecordTypeOutputs::commit(JobTrack& track, unsigned mode, bool sync) {
+  for (File& file : files_) {
+    if ((sync && ::fsync(file.keep) != 0) || ::fchmod(file.keep, mode) != 0) return errno;
+  }
+  for (File& file : files_) {
+    if (::rename(file.temporary.c_str(), file.name.c_str()) != 0) return errno;
+  }
+  track.forgetExtraTemporaries();
+  return 0;
+}
+
+}  // namespace harvel::batch

@@ -1,0 +1,81 @@
+// The lines of a data file sorted into the records of its types: each line
+// that no skip rule takes starts a record of the first type whose tests it
+// passes, is the next line of a record of several lines, or continues the
+// record before it; a line nothing takes is a reject. A record's row holds
+// the values its type carries from the latest record of its parent, then its
+// own fields, then what continuation lines add; it is handed on once no
+// further line can add to it.
+//
+// Only the latest record of each type is kept (for its children and its
+// continuations), so the memory is the same for a file of any length.
+#ifndef HARVEL_RECORD_TYPES_RECORD_SORTER_H_
+#define HARVEL_RECORD_TYPES_RECORD_SORTER_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record_types/file_layout.h"
+#include "record_types/line_skipper.h"
+#include "textio/files/status.h"
+
+namespace harvel::record_types {
+
+// Where the sorted lines go.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // A finished record of `type`: one value for each of its columns, each
+  // byte outside 32 to 126 made a blank.
+  virtual Status row(int type, const std::vector<std::string>& values) = 0;
+  // A line no type and no rule takes, as it was read, with its line number
+  // (from 1).
+  virtual Status reject(long lineNumber, std::string_view line) = 0;
+};
+
+struct SortCounts {
+  std::vector<long> records;  // by type
+  std::vector<long> skipped;  // by skip rule
+  long rejected = 0;
+  long cutShort = 0;  // records of several lines that the data ended inside
+};
+
+class RecordSorter {
+ public:
+  RecordSorter(const FileLayout& layout, RecordSink& sink);
+
+  // The next line of the data, without its line end.
+  Status feed(std::string_view line);
+  // The end of the data: a record still open is handed on.
+  Status finish();
+
+  const SortCounts& counts() const { return counts_; }
+
+ private:
+  struct Latest {
+    std::vector<std::string> values;
+    bool seen = false;
+  };
+
+  int chooseType(std::string_view line) const;
+  void cutLine(int type, int lineOfRecord, std::string_view line);
+  void startRecord(int type, std::string_view line);
+  void addContinuation(int type, std::string_view line);
+  Status handOn();
+
+  const FileLayout& layout_;
+  RecordSink& sink_;
+  LineSkipper skipper_;
+  std::vector<Latest> latest_;  // by type
+  std::vector<int> order_;      // the types in the order they are tried
+  std::vector<bool> continued_; // by type: some type continues it
+  long lineNumber_ = 0;
+  int open_ = -1;               // the record not yet handed on, by type
+  int linesLeft_ = 0;           // lines still to come of the open record
+  int nextLine_ = 0;            // its line the next one is
+  SortCounts counts_;
+};
+
+}  // namespace harvel::record_types
+
+#endif  // HARVEL_RECORD_TYPES_RECORD_SORTER_H_
