@@ -290,6 +290,7 @@ int run(int argc, char** argv) {
     // Tests and fields see bytes as harvel reads them: nothing to scan for.
     settings.encoding.reading = encoding::Reading::kAscii;
     settings.sync = options.sync;
+    settings.loneLineFeedsEndLines = options.loneLineFeedsEndLines;
     settings.fileMode = ordinaryFileMode();
     const std::vector<Job> jobs = planJobs(options.data, options.outputFolder, ".rejects", options.layout);
     const int jobsAtOnce = options.jobsAtOnce > 0 ? options.jobsAtOnce : usableCpus();

@@ -57,9 +57,9 @@ while IFS='|' read -r what words command; do
   expect_eq "$what: nothing written" "" "$(ls out)"
 done <<CASES
 fld, unknown key|unknown.toml \(a layout file\) line 4: unknown key "lenght" in a field; the keys there are name, start, length, end|"$fld" -o out/x.fld unknown.toml
-batch, unknown key|unknown.toml \(a layout file\) line 4: unknown key "lenght"|"$batch" -f unknown.toml -o out survey.dat
+batch, unknown key|unknown.toml:4: unknown key "lenght"|"$batch" -f unknown.toml -o out survey.dat
 fld, syntax|syntax.toml \(a layout file\) line 3: not TOML|"$fld" -o out/x.fld syntax.toml
 fld, two types|two.toml \(a layout file\) has 2 record type\(s\).*harvel-batch -f|"$fld" -o out/x.fld two.toml
-batch, never told apart|same.toml.* line 5: the types h and d can never be told apart|"$batch" -f same.toml -o out survey.dat
+batch, never told apart|same.toml:5: the types h and d can never be told apart|"$batch" -f same.toml -o out survey.dat
 CASES
 summary

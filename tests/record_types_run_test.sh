@@ -122,11 +122,20 @@ done
 
 batch="$build/FlagQuoted/harvel-batch"
 rm -rf out && mkdir out
+"$batch" -f cars.toml -o out cars.dat 2>/dev/null
 "$batch" -f bank.toml -o out jan.dat 2>err
 expect_match "the line counts by type and rule" \
   'jan.dat: 7 records \(batch 2, ppd 2, ccd 2, trailer 1; skipped: blank 2; 2 rejected\).* finished -> out/jan.TYPE.csv for each type, rejects in out/jan.rejects' \
   "$(cat err)"
 expect_eq "rejects with their line numbers" $'1:6000001before any batch\r\n9:7junk\r' "$(cat out/jan.rejects)"
+
+# Lines ended by LF alone are read as the batch reads them: the same rows.
+mkdir out/lf
+tr -d '\r' <cars.dat >out/lf/cars.dat
+"$batch" -f cars.toml -o out/lf out/lf/cars.dat 2>/dev/null
+for type in make model trim; do
+  expect_same_file "LF line ends: $type" out/cars.$type.csv out/lf/cars.$type.csv
+done
 
 # --type writes the types named; --csv --trim and --no-header apply.
 rm -rf out && mkdir out
