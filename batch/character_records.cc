@@ -98,7 +98,7 @@ constexpr std::size_t roomForText(std::size_t characters) { return 8 * character
 
 // The UTF-8 text `piece` of `line` written at `to`, a code page's bytes
 // converted on the way; returns the end.
-char* writeUtf8(const CharacterReading& reading, const encoding::CharacterLine& line, const FieldSource& source,
+[[gnu::always_inline]] inline char* writeUtf8(const CharacterReading& reading, const encoding::CharacterLine& line, const FieldSource& source,
                 std::string_view piece, long recordNumber, CharacterFindings* findings, char* to) {
   if (!line.byBytes || reading.table == nullptr) {
     std::memcpy(to, piece.data(), piece.size());
@@ -134,8 +134,9 @@ char* writeUtf8(const CharacterReading& reading, const encoding::CharacterLine& 
 // The text `source` cuts from the record written at `to`, which has room
 // for it (roomForText), in UTF-8 or in the output's set; returns the end,
 // or null when a character cannot be written in that set.
-char* writeText(const CharacterReading& reading, const FieldSource& source, CharacterRecord& record,
-                long recordNumber, CharacterFindings* findings, char* to) {
+[[gnu::always_inline]] inline char* writeText(const CharacterReading& reading, const FieldSource& source,
+                                              CharacterRecord& record, long recordNumber,
+                                              CharacterFindings* findings, char* to) {
   const encoding::CharacterLine& line = record.line[source.textLine];
   const std::string_view piece = line.piece(source.textStart, source.textWidth);
   if (piece.empty()) return to;

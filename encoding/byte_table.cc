@@ -91,12 +91,14 @@ char* convertBytes(const ByteTable& table, std::string_view bytes, char* to, Unk
   const char* from = bytes.data();
   const char* const end = from + bytes.size();
   while (from != end) {
-    if (table.keepsPrintableAscii && end - from >= 8) {
-      // The printable ASCII at the start of the next 8 bytes, copied at once.
+    if (table.keepsPrintableAscii) {
+      // The printable ASCII at the start of the next 8 bytes (which may run
+      // past the end), copied at once.
       std::uint64_t word;
       std::memcpy(&word, from, sizeof word);
       std::memcpy(to, &word, sizeof word);
-      const int plain = plainBytesAtStart(word);
+      const std::ptrdiff_t plain = plainBytesAtStart(word);
+      if (plain >= end - from) return to + (end - from);
       from += plain;
       to += plain;
       if (plain == 8) continue;

@@ -37,7 +37,9 @@ ByteTable cleaningTable();
 
 // `bytes` converted through `table` and written at `to`, which has room
 // for 4 bytes a byte and 8 more; returns the end of what was written. The
-// unknown bytes (by their place in `bytes`) go to `unknown`.
+// 8 bytes past `bytes` must be readable (as they are in a CharacterLine):
+// runs of ASCII are taken 8 bytes at a time. The unknown bytes (by their
+// place in `bytes`) go to `unknown`.
 char* convertBytes(const ByteTable& table, std::string_view bytes, char* to, UnknownCharacters* unknown);
 
 // The line `bytes` (at most 255 of them) converted through `table` into

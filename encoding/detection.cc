@@ -114,6 +114,15 @@ bool EncodingScan::add(std::string_view piece) {
       if (byte < 0x80) continue;
       ++high_;
       ++highCount_[byte - 128];
+      // Two bytes whole in this piece, the most common: no overlong form
+      // or surrogate is possible, so no more to judge.
+      if (byte >= 0xC2 && byte <= 0xDF && i < size && isUtf8Continuation(static_cast<unsigned char>(bytes[i]))) {
+        ++high_;
+        ++highCount_[static_cast<unsigned char>(bytes[i]) - 128];
+        ++multibyte_;
+        ++i;
+        continue;
+      }
       wanted_ = utf8ContinuationsAfter(byte);
       if (wanted_ == 0) {
         ++malformed_;

@@ -59,7 +59,9 @@ void checkCleaning(std::string_view bytes) {
   encoding::decodeBytes(table, bytes.substr(0, kMaxTextLength), &line, &unknown);
   require(line.bytes() == std::min(bytes.size(), kMaxTextLength), "the cleaning keeps one byte a byte");
   std::string converted(bytes.size() * 4 + 8, '\0');
-  char* end = encoding::convertBytes(table, bytes, converted.data(), &unknown);
+  const std::string padded = std::string(bytes) + std::string(8, '\0');  // 8 readable bytes past the end
+  char* end = encoding::convertBytes(table, std::string_view(padded).substr(0, bytes.size()), converted.data(),
+                                     &unknown);
   require(static_cast<std::size_t>(end - converted.data()) == bytes.size(), "a converted byte is one byte");
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     require(encoding::isPrintableAscii(static_cast<unsigned char>(converted[i])), "the cleaning leaves printable bytes");
