@@ -4,6 +4,8 @@
 // does, whether the cut falls in the piece being read (its pages fault), in
 // a later piece or in a later window, and through the record loop's fast
 // path as well as line by line.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +236,27 @@ TEST_F(MappedInputTest, FileSystemThatMayChangeTheBytesIsReadNotMapped) {
     EXPECT_EQ(line, files == &view ? std::string("abcdefgh") : bytes.substr(0, 255));
     EXPECT_TRUE(input->close().ok());
   }
+}
+
+// The handler that turns a fault in a window into zeros leaves every other
+// bus error to the action it had: a mapping of the program's own past its
+// file's end still ends the program.
+TEST_F(MappedInputTest, BusErrorOutsideEveryWindowStillEndsTheProgram) {
+  put(path("in"), numberedLines(8 * kMiB));
+  put(path("out"), std::string(8192, 'x'));
+  const std::string in = path("in");
+  const std::string other = path("out");
+  EXPECT_DEATH(
+      {
+        std::unique_ptr<TextInput> input;
+        if (!openInputFile(systemFileSystem(), in, &input).ok()) std::_Exit(0);
+        const int fd = ::open(other.c_str(), O_RDWR);
+        char* own = static_cast<char*>(::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0));
+        if (own == MAP_FAILED || ::ftruncate(fd, 0) != 0) std::_Exit(0);
+        std::fprintf(stderr, "read %d\n", *static_cast<volatile char*>(own + 4096));
+        std::_Exit(0);
+      },
+      "");
 }
 
 }  // namespace
