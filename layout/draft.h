@@ -38,14 +38,15 @@ struct Draft {
   bool typed() const { return types.codeLength > 0; }
 };
 
-// `linesGiven` 0: found from the data, or record types found in its place. `separator` (0 for none) is the
-// character written between values: `holdsSeparator` tells which columns hold it.
+// `linesGiven` 0: found from the data, or record types found in its place.
+// `separator` (0 for none) is the character written between values:
+// `holdsSeparator` tells which columns hold it.
 // With `loneLineFeedsEndLines` the data's lines end at an LF alone too.
 Outcome draftLayout(const std::string& dataName, int linesGiven, char separator, Draft* draft,
                     std::vector<std::string>* notes, bool loneLineFeedsEndLines);
 
 // What the draft found, in words: the record's lines, and per line its
-// fields and constants.
+// fields and constants; or the record types, and per code its fields.
 std::string describeDraft(const Draft& draft);
 
 }  // namespace harvel::layout
