@@ -203,7 +203,8 @@ std::string describeRuns(const std::vector<Run>& runs, const std::vector<std::st
   std::string text;
   std::size_t next = 0;
   for (const Run& run : runs) {
-    const std::string place = "bytes " + std::to_string(run.start + 1) + " to " + std::to_string(run.start + run.length);
+    const std::string place =
+        "bytes " + std::to_string(run.start + 1) + " to " + std::to_string(run.start + run.length);
     text += run.constant ? "  constant \"" + run.text + "\" at " + place + "\n"
                          : "  field " + names[next++] + " at " + place + "\n";
   }
@@ -213,11 +214,13 @@ std::string describeRuns(const std::vector<Run>& runs, const std::vector<std::st
 std::string describeTypes(const Draft& draft) {
   const std::size_t k = draft.types.codeLength;
   const std::string bytes = k == 1 ? "byte 1" : "bytes 1 to " + std::to_string(k);
-  std::string text = "The lines are of " + plural(static_cast<long>(draft.typeLines.size()), "record type", "record types") +
+  const long types = static_cast<long>(draft.typeLines.size());
+  std::string text = "The lines are of " + plural(types, "record type", "record types") +
                      ", told apart by the code in " + bytes + " (a line is " + std::to_string(percent(draft.types.alikeWithin)) +
-                     "% alike to the last line of its code, against " + std::to_string(percent(draft.types.alikeBetween)) +
-                     "% to the last line of another); they follow one another in no fixed order, so no record of a " +
-                     "fixed number of lines fits them.\n";
+                     "% alike to the last line of its code, against " +
+                     std::to_string(percent(draft.types.alikeBetween)) +
+                     "% to the last line of another); they follow one another in no fixed order, so no record of " +
+                     "a fixed number of lines fits them.\n";
   text += plural(draft.records, "line", "lines") + " read.\n";
   for (std::size_t t = 0; t < draft.typeLines.size(); ++t) {
     const TypeLines& type = draft.typeLines[t];

@@ -29,10 +29,11 @@ std::string baseOf(const std::string& path, const std::string& extension) {
 Outcome writeTypes(const Options& options, const Draft& draft, std::ostream& report) {
   std::string codes;
   for (const TypeLines& type : draft.typeLines) codes += (codes.empty() ? "\"" : ", \"") + type.code + "\"";
+  const long types = static_cast<long>(draft.typeLines.size());
+  const long bytes = static_cast<long>(draft.types.codeLength);
   const std::string found = "the data file " + options.inferName + " holds lines of " +
-                            plural(static_cast<long>(draft.typeLines.size()), "record type", "record types") +
-                            " told apart by their first " + plural(static_cast<long>(draft.types.codeLength), "byte", "bytes") +
-                            " (" + codes + "), which one definition file cannot cut";
+                            plural(types, "record type", "record types") + " told apart by their first " +
+                            plural(bytes, "byte", "bytes") + " (" + codes + "), which one definition file cannot cut";
   const std::string instead = "; give --lines N to draft one record of N lines all the same";
   if (options.layoutFileOut.empty()) {
     return Outcome::failure(found + ": give --layout-file-out FILE for a layout file with a type for each code" +

@@ -98,7 +98,8 @@ PeriodFinding findRecordPeriod(const std::vector<std::string>& lines) {
     }
   }
   finding.standsOut = finding.lines > 1 && finding.alike - finding.alikeAsOne >= kGainThatStandsOut &&
-                      gainsBeyondChance(one, alikeness[finding.lines], kChanceSpreads) && placesDifferInColumns(shapes, finding.lines);
+                      gainsBeyondChance(one, alikeness[finding.lines], kChanceSpreads) &&
+                      placesDifferInColumns(shapes, finding.lines);
   if (!finding.standsOut) {
     finding.lines = 1;
     finding.alike = finding.alikeAsOne;
