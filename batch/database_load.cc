@@ -332,7 +332,11 @@ int loadDatabase(const BatchSettings& settings, const DatabaseSettings& database
   std::string error;
   if (!db.open(work, &error)) return giveUp("the database " + target + " cannot be opened: " + error, kCannotOpen);
   // A new file has nothing to keep safe until it takes its name: no journal.
-  const char* settingUp = inPlace ? "BEGIN IMMEDIATE" : "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF";
+  // Large pages and a large cache: a load writes its table from one end to
+  // the other, and fewer, larger pages cost it less.
+  const char* settingUp = inPlace ? "PRAGMA cache_size = -65536; BEGIN IMMEDIATE"
+                                  : "PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
+                                    "PRAGMA cache_size = -65536; PRAGMA locking_mode = EXCLUSIVE";
   if (!db.execute(settingUp, &error)) return giveUp("the database " + target + " cannot be used: " + error, kCannotOpen);
   if (!db.execute(createTableSql(database.table) + "; " + createRejectsSql(), &error)) {
     return giveUp("the table " + database.table.name + " cannot be made in " + target + ": " + error, kFailure);

@@ -14,7 +14,10 @@ bool Database::failed(std::string* error) {
 }
 
 bool Database::open(const std::string& path, std::string* error) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return failed(error);
+  // One thread uses the connection: the library's own locks would only cost.
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    return failed(error);
+  }
   // Another writer of the same database is waited for a while, not failed at once.
   sqlite3_busy_timeout(db_, 5000);
   return true;

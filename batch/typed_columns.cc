@@ -1,6 +1,7 @@
 #include "batch/typed_columns.h"
 
 #include "textio/files/words.h"
+#include "types/number_copy.h"
 #include "types/typed_value.h"
 
 namespace harvel::batch {
@@ -25,6 +26,14 @@ void appendShown(std::string_view text, std::string& out) {
   }
 }
 
+// The column's name, or cN for a value past the names.
+std::string nameOfColumn(const std::vector<std::string>& names, std::size_t index) {
+  if (index < names.size()) return names[index];
+  std::string name = "c";
+  name += std::to_string(index + 1);
+  return name;
+}
+
 }  // namespace
 
 long ValueTally::invalidValues() const {
@@ -41,7 +50,7 @@ std::string ValueTally::inWords(const std::vector<std::string>& names) const {
     absent += missing[i];
     if (invalid[i] == 0) continue;
     if (!columns.empty()) columns += ", ";
-    columns += (i < names.size() ? names[i] : "c" + std::to_string(i + 1)) + " " + std::to_string(invalid[i]);
+    columns += nameOfColumn(names, i) + " " + std::to_string(invalid[i]);
   }
   std::string words;
   if (wrong > 0) {
@@ -67,9 +76,10 @@ TallyOnThisThread::~TallyOnThisThread() {
 }
 
 void TypedValueWriter::write(std::string_view text, std::string& out) const {
-  const types::Value value = types::readValue(type_, text);
   ValueTally* tally = tallyHere;
   if (tally != nullptr && column_ < tally->written.size()) ++tally->written[column_];
+  if (copies_ && types::copyNumber(type_, text, out)) return;
+  const types::Value value = types::readValue(type_, text);
   if (value.state == types::ValueState::kValue) {
     const bool quoted = json_ && (type_.kind == types::ValueKind::kDate || type_.kind == types::ValueKind::kTime);
     if (quoted) out += '"';
@@ -86,7 +96,7 @@ void TypedValueWriter::write(std::string_view text, std::string& out) const {
   ++tally->invalid[column_];
   std::string& line = tally->rejects;
   line += "row " + std::to_string(tally->written[column_]) + ", column ";
-  line += namesHere != nullptr && column_ < namesHere->size() ? (*namesHere)[column_] : "c" + std::to_string(column_ + 1);
+  line += namesHere != nullptr ? nameOfColumn(*namesHere, column_) : nameOfColumn({}, column_);
   line += ": '";
   appendShown(text, line);
   line += "' ";

@@ -17,6 +17,7 @@
 
 #include "batch/row_form.h"
 #include "types/field_type.h"
+#include "types/number_copy.h"
 
 namespace harvel::batch {
 
@@ -47,7 +48,7 @@ class TallyOnThisThread {
 class TypedValueWriter final : public ColumnValueWriter {
  public:
   TypedValueWriter(types::FieldType type, std::size_t column, bool json)
-      : type_(std::move(type)), column_(column), json_(json) {}
+      : type_(std::move(type)), column_(column), json_(json), copies_(types::copiesNumbers(type_)) {}
   void write(std::string_view text, std::string& out) const override;
   std::size_t mostBytes(std::size_t size) const override;
 
@@ -55,6 +56,7 @@ class TypedValueWriter final : public ColumnValueWriter {
   types::FieldType type_;
   std::size_t column_;
   bool json_;
+  bool copies_;  // the column's numbers are copied in one pass where they can be
 };
 
 // A writer for each column that is not text, null for a text column, whose

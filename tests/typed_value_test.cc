@@ -10,6 +10,7 @@
 #include <string>
 
 #include "types/field_type.h"
+#include "types/number_copy.h"
 
 namespace harvel::types {
 namespace {
@@ -57,6 +58,14 @@ std::string written(const ValueCase& c) {
   }
   std::string out;
   appendValueText(type.kind, value, out);
+  // The one-pass copy of a number writes the same, or leaves it alone.
+  std::string copied;
+  if (copiesNumbers(type) && copyNumber(type, c.text, copied)) {
+    EXPECT_EQ(value.state, ValueState::kValue) << "copied '" << c.text << "'";
+    EXPECT_EQ(copied, out) << "copied '" << c.text << "'";
+  } else {
+    EXPECT_TRUE(copied.empty()) << "a text left to the full reading appends nothing";
+  }
   return out;
 }
 

@@ -54,29 +54,33 @@ const char* readSignedNumber(std::string_view text, SignForm sign, SignedNumber*
       break;
     }
   }
+  // The digits, the one at `zonedAt` given by its overpunch. A number of
+  // more than 18 digits, leading zeros not counted, passes 10^18 - 1.
+  constexpr std::uint64_t kMost = 999999999999999999ULL;
   bool anyDigit = false;
-  int significant = 0;
+  std::uint64_t value = 0;
   for (std::size_t i = 0; i < body.size(); ++i) {
     const char c = body[i];
-    int digit;
-    if (i == zonedAt) {
-      digit = zonedDigit;
-    } else if (isDigit(c)) {
-      digit = c - '0';
-    } else if (c == '.' && !number->point) {
-      number->point = true;
-      continue;
-    } else if (c == '-' || c == '+') {
-      return sign == SignForm::kNone ? "has a sign, and the field takes none" : "has its sign where the field's sign form has none";
-    } else {
-      return "is not a number";
+    auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+    if (digit > 9) {
+      if (i == zonedAt) {
+        digit = static_cast<unsigned>(zonedDigit);
+      } else if (c == '.' && !number->point) {
+        number->point = true;
+        continue;
+      } else if (c == '-' || c == '+') {
+        return sign == SignForm::kNone ? "has a sign, and the field takes none"
+                                       : "has its sign where the field's sign form has none";
+      } else {
+        return "is not a number";
+      }
     }
     anyDigit = true;
     if (number->point && ++number->afterPoint > kMostDigits) return "has more than 18 digits after the point";
-    if (significant > 0 || digit != 0) ++significant;
-    if (significant > kMostDigits) return "has more than 18 digits";
-    number->digits = number->digits * 10 + static_cast<std::uint64_t>(digit);
+    value = value * 10 + digit;
+    if (value > kMost) return "has more than 18 digits";
   }
+  number->digits = value;
   if (!anyDigit) return "is not a number";
   return nullptr;
 }

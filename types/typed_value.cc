@@ -27,71 +27,83 @@ bool isOneOf(std::string_view text, const std::vector<std::string>& codes) {
   return false;
 }
 
-Value invalid(std::string_view text, const char* problem) {
-  Value value;
-  value.state = ValueState::kInvalid;
-  value.text = text;
-  value.problem = problem;
-  return value;
+// The value is built where the caller keeps it, field by field: a whole
+// Value copied over it would be read back before its parts are stored.
+void invalid(Value* value, const char* problem) {
+  value->state = ValueState::kInvalid;
+  value->problem = problem;
 }
 
-Value readNumber(const FieldType& type, std::string_view text, std::string_view bare) {
+void readNumber(const FieldType& type, std::string_view text, std::string_view bare, Value* value) {
   SignedNumber number;
   const char* problem = type.storage == Storage::kPacked   ? readPackedNumber(text, &number)
                         : type.storage == Storage::kBinary ? readBinaryNumber(text, type.binarySigned, &number)
                                                            : readSignedNumber(bare, type.sign, &number);
-  if (problem != nullptr) return invalid(text, problem);
+  if (problem != nullptr) return invalid(value, problem);
   if (type.kind == ValueKind::kInteger && number.point) {
-    return invalid(text, "has a decimal point, and the field is an integer");
+    return invalid(value, "has a decimal point, and the field is an integer");
   }
   int places = (number.point ? number.afterPoint : type.decimals) - type.scale;
   std::uint64_t digits = number.digits;
   if (places < 0) {
     const std::uint64_t factor = static_cast<std::uint64_t>(kPowersOfTen[-places]);
     if (digits > static_cast<std::uint64_t>(kPowersOfTen[kMostDigits]) / factor) {
-      return invalid(text, "has more than 18 digits once scaled");
+      return invalid(value, "has more than 18 digits once scaled");
     }
     digits *= factor;
     places = 0;
   }
-  if (places > kMostDigits) return invalid(text, "has more than 18 digits after the point once scaled");
-  Value value;
-  value.state = ValueState::kValue;
-  value.number = number.negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
-  value.places = places;
-  return value;
+  if (places > kMostDigits) return invalid(value, "has more than 18 digits after the point once scaled");
+  value->state = ValueState::kValue;
+  value->number = number.negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+  value->places = places;
 }
 
+// `number` (not negative) in decimal digits, at least `width` of them.
 void appendDigits(std::int64_t number, int width, std::string& out) {
   char digits[24];
-  int count = 0;
+  char* end = digits + sizeof digits;
+  char* at = end;
   std::uint64_t left = static_cast<std::uint64_t>(number);
   do {
-    digits[count++] = static_cast<char>('0' + left % 10);
+    *--at = static_cast<char>('0' + left % 10);
     left /= 10;
   } while (left != 0);
-  for (int i = count; i < width; ++i) out += '0';
-  while (count > 0) out += digits[--count];
+  while (end - at < width) *--at = '0';
+  out.append(at, static_cast<std::size_t>(end - at));
 }
 
+// A decimal's digits written whole into a buffer, the point among them,
+// appended once.
 void appendDecimal(const Value& value, std::string& out) {
-  if (value.number < 0) out += '-';
-  const std::int64_t magnitude = value.number < 0 ? -value.number : value.number;
-  if (value.places == 0) return appendDigits(magnitude, 1, out);
-  const std::int64_t unit = kPowersOfTen[value.places];
-  appendDigits(magnitude / unit, 1, out);
-  out += '.';
-  appendDigits(magnitude % unit, value.places, out);
+  char text[48];
+  char* end = text + sizeof text;
+  char* at = end;
+  std::uint64_t left = static_cast<std::uint64_t>(value.number < 0 ? -value.number : value.number);
+  for (int place = 0; place < value.places; ++place) {
+    *--at = static_cast<char>('0' + left % 10);
+    left /= 10;
+  }
+  if (value.places > 0) *--at = '.';
+  do {
+    *--at = static_cast<char>('0' + left % 10);
+    left /= 10;
+  } while (left != 0);
+  if (value.number < 0) *--at = '-';
+  out.append(at, static_cast<std::size_t>(end - at));
 }
 
 }  // namespace
 
 Value readValue(const FieldType& type, std::string_view text) {
-  // Packed and binary bytes are never blank or a code: every byte counts.
-  if (type.storage != Storage::kDigits) return readNumber(type, text, text);
-  const std::string_view bare = withoutBlanks(text);
   Value value;
   value.text = text;
+  // Packed and binary bytes are never blank or a code: every byte counts.
+  if (type.storage != Storage::kDigits) {
+    readNumber(type, text, text, &value);
+    return value;
+  }
+  const std::string_view bare = withoutBlanks(text);
   if (isOneOf(bare, type.missing)) return value;
   if (type.kind == ValueKind::kText) {
     value.state = ValueState::kValue;
@@ -103,14 +115,17 @@ Value readValue(const FieldType& type, std::string_view text) {
       break;
     case ValueKind::kInteger:
     case ValueKind::kDecimal:
-      value = readNumber(type, text, bare);
+      readNumber(type, text, bare, &value);
       break;
     case ValueKind::kDate:
     case ValueKind::kTime: {
       CalendarFields fields;
       const char* problem = type.kind == ValueKind::kDate ? readDate(type.pattern, bare, type.pivotYear, &fields)
                                                           : readTime(type.pattern, bare, &fields);
-      if (problem != nullptr) return invalid(text, problem);
+      if (problem != nullptr) {
+        invalid(&value, problem);
+        break;
+      }
       value.state = ValueState::kValue;
       value.year = static_cast<short>(fields.year);
       value.month = static_cast<short>(fields.month);
@@ -128,11 +143,10 @@ Value readValue(const FieldType& type, std::string_view text) {
         value.state = ValueState::kValue;
         value.number = 0;
       } else {
-        return invalid(text, "is none of the field's true and false codes");
+        invalid(&value, "is none of the field's true and false codes");
       }
       break;
   }
-  value.text = text;
   return value;
 }
 

@@ -9,6 +9,7 @@
 
 #include "invariant.h"
 #include "types/field_type.h"
+#include "types/number_copy.h"
 #include "types/typed_value.h"
 
 using harvel::fuzz::require;
@@ -69,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Value value = readValue(type, text);
   std::string written;
   appendValueText(type.kind, value, written);
+  std::string copied;
+  if (copiesNumbers(type) && copyNumber(type, text, copied)) {
+    require(value.state == ValueState::kValue && copied == written, "a copied number is what the full reading writes");
+  }
   if (value.state != ValueState::kValue) {
     require(written.empty(), "a missing or invalid value writes nothing");
     require((value.state == ValueState::kInvalid) == (value.problem != nullptr), "an invalid value says why");
