@@ -17,7 +17,7 @@
 set -uo pipefail
 . "$(dirname "$0")/support/checks.sh"
 start_test "$@"
-need python3 "$build"/FlagQuoted/{harvel,harvel-fld}
+need python3 "$build"/FlagQuoted/{harvel,harvel-fld,harvel-batch}
 
 python3 - "$build" "$source" "$work" <<'PYTHON' || fail "harvel-fld --infer's checks"
 import csv, io, os, random, subprocess, sys, time
@@ -336,8 +336,9 @@ covered("uneven40", unevenly_filled(30, 40))
 # A bank-style file: a file header "1", batches of a header "5", entries "6"
 # and a control "8", and a file control "9", in no fixed order of lines. The
 # draft is a layout file with a type for each code, each type's fields
-# past its code; each type, run through harvel on its own lines, cuts what a
-# slicing by its fields cuts, and no byte of a value is left out.
+# past its code; harvel-batch, running it, cuts for each type what a
+# slicing of its lines by its fields cuts, and no byte of a value is left
+# out.
 import tomllib
 def bank_file(seed, batches):
     rng = random.Random(seed)
@@ -390,20 +391,24 @@ if done.returncode == 0:
                 if p > 0 and c != " " and not any(s <= p < s + w for _, s, w in fields)]
         check(f"bank type {code}: no byte of a value is left out of its fields", not lost, f"{lost[:5]} of {fields}")
         check(f"bank type {code}: its fields leave its code to the test", all(s >= 1 for _, s, _ in fields), fields)
-        # The type on its own lines, as a one-type layout table, through harvel.
-        job = f"t{code}"
-        write(f"{folder}/{job}.dat", mine)
-        with open(f"{folder}/{job}.csv", "w") as f:
-            f.write("column,start,length\n" + "".join(f"{n},{s + 1},{w}\n" for n, s, w in fields))
-        made = subprocess.run([fld, f"{job}.csv", "--one-based", "--data", f"{job}.dat", "-o", f"{job}.fld",
-                               "--output-ext", ".xtr", "--separator", "/", "--quote", "none"], cwd=folder,
-                              stdin=subprocess.DEVNULL, capture_output=True)
-        check(f"bank type {code}: its fields make a definition file", made.returncode == 0, made.stderr)
-        if made.returncode == 0:
-            got = run_job(folder, job).decode().split("\r\n")[:-1]
-            want = ["/".join(l[s:s + w] for _, s, w in fields) for l in mine]
-            check(f"bank type {code}: the run cuts what a slicing by its fields cuts", got == want,
-                  f"\n  want {want[:1]}\n  got  {got[:1]}")
+    # The layout file as harvel-batch runs it: a CSV file a type, each row
+    # the slicing of one line of its code by its fields, nothing rejected.
+    os.makedirs(f"{folder}/out")
+    ran = subprocess.run([f"{build}/FlagQuoted/harvel-batch", "-f", "bank.toml", "-o", "out", "bank.dat"],
+                         cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+    check("bank: harvel-batch runs the layout file", ran.returncode == 0, ran.stderr)
+    for code, t in types.items():
+        fields = [(f["name"], f["start"] - 1, f["length"]) for f in t["fields"]]
+        want = [[n for n, _, _ in fields]] + [[l[s:s + w] for _, s, w in fields] for l in lines if l[0] == code]
+        try:
+            with open(f"{folder}/out/bank.{t['name']}.csv", newline="") as f:
+                got = list(csv.reader(f))
+        except OSError as e:
+            got = repr(e)
+        check(f"bank type {code}: harvel-batch cuts what a slicing by its fields cuts", got == want,
+              f"\n  want {want[:2]}\n  got  {got[:2]}")
+    check("bank: no line rejected", not os.path.exists(f"{folder}/out/bank.rejects")
+          or os.path.getsize(f"{folder}/out/bank.rejects") == 0, os.listdir(f"{folder}/out"))
 # --lines N drafts one record layout all the same, as before.
 done = infer(folder, "bank.dat", "--lines", "1", "-o", "one.fld")
 check("bank: --lines 1 drafts one record of one line", done.returncode == 0 and os.path.exists(f"{folder}/one.fld"),
