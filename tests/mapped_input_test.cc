@@ -238,6 +238,33 @@ TEST_F(MappedInputTest, FileSystemThatMayChangeTheBytesIsReadNotMapped) {
   }
 }
 
+// With every window the handler tells apart in use (256 files read at
+// once), the next file is read into its block, to the same lines.
+TEST_F(MappedInputTest, FileThatFindsNoWindowFreeIsReadIntoItsBlock) {
+  const std::string bytes = numberedLines(8 * kMiB);
+  put(path("in"), bytes);
+  std::vector<std::unique_ptr<TextInput>> open;
+  for (;;) {
+    std::unique_ptr<TextInput> input;
+    ASSERT_TRUE(openInputFile(systemFileSystem(), path("in"), &input).ok());
+    const bool mapped = readingStateOf(*input).mappedDescriptor >= 0;
+    open.push_back(std::move(input));
+    if (!mapped) break;
+    ASSERT_LT(open.size(), 1000u) << "no end to the windows";
+  }
+  EXPECT_EQ(open.size(), 257u);
+  std::string lines, line;
+  Status read;
+  while ((read = readLine(*open.back(), &line)).ok()) lines += line + "|";
+  EXPECT_EQ(read.code(), code::kEndOfData);
+  EXPECT_TRUE(lines == linesOf(bytes));
+  // A window let go is free for the next file.
+  open.front().reset();
+  std::unique_ptr<TextInput> again;
+  ASSERT_TRUE(openInputFile(systemFileSystem(), path("in"), &again).ok());
+  EXPECT_GE(readingStateOf(*again).mappedDescriptor, 0);
+}
+
 // The handler that turns a fault in a window into zeros leaves every other
 // bus error to the action it had: a mapping of the program's own past its
 // file's end still ends the program.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cstring>
 #include <new>
 #include <string>
@@ -54,7 +53,11 @@ bool showMappedPiece(InputFile& file, std::uint64_t offset) {
     // it would fault.
     const std::uint64_t pagesEnd = (now + page - 1) / page * page;
     const std::uint64_t size = std::min<std::uint64_t>(kWindowSize + page, pagesEnd - windowStart);
+    // A file that cannot be mapped (its file system does not map, or every
+    // window the handler tells apart is taken) is read into the block from
+    // here on.
     if (!mapWindow(file.mappedDescriptor, windowStart, static_cast<std::size_t>(size), &file.window)) {
+      file.mappedDescriptor = -1;
       return false;
     }
   }
