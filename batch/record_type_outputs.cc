@@ -65,11 +65,9 @@ Status RecordTypeOutputs::open(const Job& job, JobTrack& track, FileSystem& file
   return Status();
 }
 
-Status RecordTypeOutputs::row(int type, const std::vector<std::string>& values) {
+Status RecordTypeOutputs::row(int type, const std::vector<std::string_view>& values) {
   const int index = fileOfType_[type];
-  if (index < 0) return Status();
-  values_.assign(values.begin(), values.end());
-  return files_[index].rows->writeRow(values_);
+  return index < 0 ? Status() : files_[index].rows->writeRow(values);
 }
 
 Status RecordTypeOutputs::reject(long lineNumber, std::string_view line) {

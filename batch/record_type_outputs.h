@@ -35,7 +35,7 @@ class RecordTypeOutputs final : public record_types::RecordSink {
   // writes its header. A failure sets `osError`.
   Status open(const Job& job, JobTrack& track, FileSystem& files, int* osError);
 
-  Status row(int type, const std::vector<std::string>& values) override;
+  Status row(int type, const std::vector<std::string_view>& values) override;
   Status reject(long lineNumber, std::string_view line) override;
 
   // Writes what is held back and closes every file.
@@ -56,7 +56,6 @@ class RecordTypeOutputs final : public record_types::RecordSink {
 
   const RecordTypeRun& run_;
   TextOutput& rejects_;
-  std::vector<std::string_view> values_;  // a row's, for the writer
   std::vector<int> fileOfType_;  // -1 for a type not written
   std::vector<File> files_;
   std::string rejectText_;

@@ -19,14 +19,45 @@ Status TextRows::writeStart(const std::vector<std::string>& names, bool wanted) 
   return output_.write(text_).at(place::kRecordWrite);
 }
 
+TextRows::TextRows(TextOutput& output, const RowForm& form, bool trim)
+    : output_(output), form_(form), trim_(trim), rowEnd_(form.rowEnd()) {
+  const MarkedBytes marked = form.marked();
+  marked_[static_cast<unsigned char>(marked.first)] = true;
+  marked_[static_cast<unsigned char>(marked.second)] = true;
+  // Control bytes (CR and LF among them, which a text given here may hold
+  // though a record's never does) and bytes past ASCII are left to the
+  // form, whatever it does with them.
+  for (int c = 0; c < 32; ++c) marked_[c] = true;
+  for (int c = 127; c < 256; ++c) marked_[c] = true;
+}
+
+void TextRows::planColumns(std::size_t count) {
+  before_.clear();
+  after_.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    before_.push_back(form_.before(i));
+    after_.push_back(form_.after(i));
+  }
+}
+
 Status TextRows::writeRow(const std::vector<std::string_view>& values) {
+  if (before_.size() != values.size()) planColumns(values.size());
   text_.clear();
   for (std::size_t i = 0; i < values.size(); ++i) {
-    text_ += form_.before(i);
-    form_.writeValue(i, trim_ ? withoutEndBlanks(values[i]) : values[i], values.size() == 1, text_);
-    text_ += form_.after(i);
+    if (!before_[i].empty()) text_ += before_[i];
+    const std::string_view value = trim_ ? withoutEndBlanks(values[i]) : values[i];
+    // A text the form writes as it is goes straight in; the rest (a marked
+    // byte, an empty value, a typed column) the form writes itself.
+    bool asItIs = !value.empty() && form_.columnWriter(i) == nullptr;
+    for (std::size_t j = 0; asItIs && j < value.size(); ++j) asItIs = !marked_[static_cast<unsigned char>(value[j])];
+    if (asItIs) {
+      text_ += value;
+    } else {
+      form_.writeValue(i, value, values.size() == 1, text_);
+    }
+    if (!after_[i].empty()) text_ += after_[i];
   }
-  text_ += form_.rowEnd();
+  text_ += rowEnd_;
   return output_.write(text_).at(place::kRecordWrite);
 }
 

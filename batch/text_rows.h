@@ -25,7 +25,7 @@ std::unique_ptr<RowForm> makeRowForm(RowFormat format, std::vector<std::string> 
 
 class TextRows {
  public:
-  TextRows(TextOutput& output, const RowForm& form, bool trim) : output_(output), form_(form), trim_(trim) {}
+  TextRows(TextOutput& output, const RowForm& form, bool trim);
 
   // What the form starts with (CSV's header line of `names`, unless not
   // `wanted`).
@@ -34,10 +34,19 @@ class TextRows {
   Status writeRow(const std::vector<std::string_view>& values);
 
  private:
+  // What the form puts around each column, asked once for a row of `count`
+  // values rather than for every value of every row.
+  void planColumns(std::size_t count);
+
   TextOutput& output_;
   const RowForm& form_;
   bool trim_;
   std::string text_;
+  std::vector<std::string> before_, after_;
+  std::string rowEnd_;
+  // The bytes that make the form write a text otherwise than as it is, and
+  // those past ASCII, left to the form.
+  bool marked_[256] = {};
 };
 
 }  // namespace harvel::batch

@@ -1,39 +1,86 @@
 #include "record_types/record_sorter.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "extractor/record_reader.h"
 
 namespace harvel::record_types {
 namespace {
 
-// The field's bytes of `line`, as many as it holds, each made printable.
-void cutInto(const FieldAttributes& field, std::string_view line, std::string& value) {
-  value.clear();
-  if (static_cast<std::size_t>(field.start) >= line.size()) return;
-  const std::string_view bytes = line.substr(field.start, field.length);
-  value.resize(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) value[i] = cleanedByte(bytes[i]);
+// The field's bytes of `line`, as many as it holds.
+std::string_view fieldOf(const FieldAttributes& field, std::string_view line) {
+  if (static_cast<std::size_t>(field.start) >= line.size()) return {};
+  return line.substr(field.start, field.length);
+}
+
+// Whether every byte is one the output keeps (32 to 126), eight bytes at a
+// time: a byte below 32 or above 126 sets its high bit in `outside`.
+bool allPrintable(std::string_view line) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  std::uint64_t outside = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + i, 8);
+    outside |= ((word - kOnes * 32) | (word + kOnes * (127 - 126)) | word) & kHigh;
+  }
+  if (outside != 0) return false;
+  for (; i < line.size(); ++i) {
+    if (static_cast<unsigned char>(static_cast<unsigned char>(line[i]) - 32) > 94) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
+RecordSorter::Choice RecordSorter::choiceOf(const RecordType& type, int index) {
+  Choice choice;
+  choice.type = index;
+  for (const LineTest& test : type.tests) {
+    const bool onLine = test.parentField.empty();
+    if (!onLine || (test.kind != LineTest::Kind::kEquals && test.kind != LineTest::Kind::kPrefix)) continue;
+    choice.at = test.kind == LineTest::Kind::kPrefix ? 0 : test.start;
+    for (const std::string& value : test.values) choice.firstBytes[static_cast<unsigned char>(value[0])] = true;
+    break;
+  }
+  return choice;
+}
+
 RecordSorter::RecordSorter(const FileLayout& layout, RecordSink& sink)
     : layout_(layout), sink_(sink), skipper_(layout.skips), latest_(layout.types.size()),
-      continued_(layout.types.size(), false) {
+      whole_(layout.types.size(), false), needed_(layout.types.size()), continued_(layout.types.size(), false) {
   counts_.records.assign(layout.types.size(), 0);
   counts_.skipped.assign(layout.skips.size(), 0);
   for (std::size_t i = 0; i < layout.types.size(); ++i) {
-    latest_[i].values.resize(layout.types[i].columns.size());
-    if (layout.types[i].continuesIndex >= 0) continued_[layout.types[i].continuesIndex] = true;
-    if (!layout.types[i].tests.empty()) order_.push_back(static_cast<int>(i));
+    const RecordType& type = layout.types[i];
+    if (type.continuesIndex >= 0) whole_[type.continuesIndex] = continued_[type.continuesIndex] = true;
+    if (type.lines > 1) whole_[i] = true;
+    if (type.parentIndex >= 0) {
+      std::vector<int>& needed = needed_[type.parentIndex];
+      for (const RowColumn& column : type.columns) {
+        if (column.carriedFrom >= 0) needed.push_back(column.carriedFrom);
+      }
+      for (const LineTest& test : type.tests) {
+        if (test.parentValue >= 0) needed.push_back(test.parentValue);
+      }
+    }
+    latest_[i].values.resize(type.columns.size());
+    if (!type.tests.empty()) order_.push_back(choiceOf(type, static_cast<int>(i)));
   }
   // The default type, a type without tests, is tried last.
   for (std::size_t i = 0; i < layout.types.size(); ++i) {
-    if (layout.types[i].tests.empty()) order_.push_back(static_cast<int>(i));
+    if (layout.types[i].tests.empty()) order_.push_back(choiceOf(layout.types[i], static_cast<int>(i)));
   }
 }
 
 int RecordSorter::chooseType(std::string_view line) const {
-  for (int index : order_) {
+  for (const Choice& choice : order_) {
+    if (choice.at >= 0 && (static_cast<std::size_t>(choice.at) >= line.size() ||
+                           !choice.firstBytes[static_cast<unsigned char>(line[choice.at])])) {
+      continue;
+    }
+    const int index = choice.type;
     const RecordType& type = layout_.types[index];
     if (type.continuesIndex >= 0 && type.continuesIndex != open_) continue;
     const std::vector<std::string>* parent = nullptr;
@@ -43,12 +90,20 @@ int RecordSorter::chooseType(std::string_view line) const {
   return -1;
 }
 
+std::string_view RecordSorter::printable(std::string_view line) {
+  if (allPrintable(line)) return line;
+  cleaned_.resize(line.size());
+  for (std::size_t i = 0; i < line.size(); ++i) cleaned_[i] = cleanedByte(line[i]);
+  return cleaned_;
+}
+
 void RecordSorter::cutLine(int type, int lineOfRecord, std::string_view line) {
   const RecordType& recordType = layout_.types[type];
   std::vector<std::string>& values = latest_[type].values;
   const std::size_t carried = recordType.carry.size();
+  line = printable(line);
   for (std::size_t i = 0; i < recordType.fields.size(); ++i) {
-    if (recordType.fields[i].line == lineOfRecord) cutInto(recordType.fields[i], line, values[carried + i]);
+    if (recordType.fields[i].line == lineOfRecord) values[carried + i].assign(fieldOf(recordType.fields[i], line));
   }
 }
 
@@ -71,14 +126,31 @@ void RecordSorter::startRecord(int type, std::string_view line) {
   nextLine_ = 2;
 }
 
+// A record of one line that no later line adds to: its values are views of
+// the line and of its parent's kept values.
+Status RecordSorter::handOnAtOnce(int type, std::string_view line) {
+  const RecordType& recordType = layout_.types[type];
+  row_.clear();
+  const Latest* parent = recordType.parentIndex >= 0 ? &latest_[recordType.parentIndex] : nullptr;
+  for (std::size_t i = 0; i < recordType.carry.size(); ++i) {
+    row_.push_back(parent->seen ? std::string_view(parent->values[recordType.columns[i].carriedFrom])
+                                : std::string_view());
+  }
+  line = printable(line);
+  for (const FieldAttributes& field : recordType.fields) row_.push_back(fieldOf(field, line));
+  ++counts_.records[type];
+  HARVEL_RETURN_IF_FAILED(sink_.row(type, row_));
+  Latest& record = latest_[type];
+  for (int column : needed_[type]) record.values[column].assign(row_[column]);
+  record.seen = true;
+  return Status();
+}
+
 void RecordSorter::addContinuation(int type, std::string_view line) {
   const RecordType& more = layout_.types[type];
   std::vector<std::string>& values = latest_[open_].values;
-  std::string piece;
-  for (std::size_t i = 0; i < more.fields.size(); ++i) {
-    cutInto(more.fields[i], line, piece);
-    values[more.addsTo[i]] += piece;
-  }
+  line = printable(line);
+  for (std::size_t i = 0; i < more.fields.size(); ++i) values[more.addsTo[i]] += fieldOf(more.fields[i], line);
   ++counts_.records[type];
 }
 
@@ -87,7 +159,8 @@ Status RecordSorter::handOn() {
   const int type = open_;
   open_ = -1;
   ++counts_.records[type];
-  return sink_.row(type, latest_[type].values);
+  row_.assign(latest_[type].values.begin(), latest_[type].values.end());
+  return sink_.row(type, row_);
 }
 
 Status RecordSorter::feed(std::string_view line) {
@@ -100,7 +173,7 @@ Status RecordSorter::feed(std::string_view line) {
   if (linesLeft_ > 0) {
     cutLine(open_, nextLine_++, line);
     --linesLeft_;
-    return Status();
+    return linesLeft_ > 0 || continued_[open_] ? Status() : handOn();
   }
   const int type = chooseType(line);
   if (type >= 0 && layout_.types[type].continuesIndex >= 0) {
@@ -112,8 +185,9 @@ Status RecordSorter::feed(std::string_view line) {
     ++counts_.rejected;
     return sink_.reject(lineNumber_, line);
   }
+  if (!whole_[type]) return handOnAtOnce(type, line);
   startRecord(type, line);
-  // A record that nothing can continue is handed on at once.
+  // A record that nothing can continue is handed on once it has its lines.
   return continued_[type] || linesLeft_ > 0 ? Status() : handOn();
 }
 

@@ -6,11 +6,15 @@
 // own fields, then what continuation lines add; it is handed on once no
 // further line can add to it.
 //
-// Only the latest record of each type is kept (for its children and its
-// continuations), so the memory is the same for a file of any length.
+// A record of a type that has continuations or several lines is kept whole
+// until it is handed on; any other is handed on at once as views of its
+// line, and of a parent's record only the values its children carry or test
+// are kept. The memory is the same for a
+// file of any length.
 #ifndef HARVEL_RECORD_TYPES_RECORD_SORTER_H_
 #define HARVEL_RECORD_TYPES_RECORD_SORTER_H_
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +30,9 @@ class RecordSink {
  public:
   virtual ~RecordSink() = default;
   // A finished record of `type`: one value for each of its columns, each
-  // byte outside 32 to 126 made a blank.
-  virtual Status row(int type, const std::vector<std::string>& values) = 0;
+  // byte outside 32 to 126 made a blank. The views last until the call
+  // returns.
+  virtual Status row(int type, const std::vector<std::string_view>& values) = 0;
   // A line no type and no rule takes, as it was read, with its line number
   // (from 1).
   virtual Status reject(long lineNumber, std::string_view line) = 0;
@@ -52,14 +57,25 @@ class RecordSorter {
   const SortCounts& counts() const { return counts_; }
 
  private:
+  // A type to try, with a byte its lines must hold at `at` when one of its
+  // tests says so (-1 when none does): most lines are told from most types
+  // by that byte alone.
+  struct Choice {
+    int type = 0;
+    long at = -1;
+    std::array<bool, 256> firstBytes{};
+  };
   struct Latest {
-    std::vector<std::string> values;
+    std::vector<std::string> values;  // for a kept type
     bool seen = false;
   };
 
+  static Choice choiceOf(const RecordType& type, int index);
   int chooseType(std::string_view line) const;
+  std::string_view printable(std::string_view line);
   void cutLine(int type, int lineOfRecord, std::string_view line);
   void startRecord(int type, std::string_view line);
+  Status handOnAtOnce(int type, std::string_view line);
   void addContinuation(int type, std::string_view line);
   Status handOn();
 
@@ -67,8 +83,15 @@ class RecordSorter {
   RecordSink& sink_;
   LineSkipper skipper_;
   std::vector<Latest> latest_;  // by type
-  std::vector<int> order_;      // the types in the order they are tried
+  std::vector<Choice> order_;   // the types in the order they are tried
+  // By type: a record kept whole until it is handed on (its lines or its
+  // continuations are still to come), or the columns of it that children
+  // carry or test, kept once it is handed on.
+  std::vector<bool> whole_;
+  std::vector<std::vector<int>> needed_;
   std::vector<bool> continued_; // by type: some type continues it
+  std::vector<std::string_view> row_;  // the values handed on
+  std::string cleaned_;         // a line with bytes made printable
   long lineNumber_ = 0;
   int open_ = -1;               // the record not yet handed on, by type
   int linesLeft_ = 0;           // lines still to come of the open record
