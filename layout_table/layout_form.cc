@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "layout_table/column_types.h"
 #include "layout_table/csv_table.h"
 #include "layout_table/layout_forms.h"
 #include "layout_table/one_type_layout.h"
@@ -224,6 +225,7 @@ Outcome readLayoutFile(const std::string& name, std::string_view text, PositionB
   if (form == LayoutForm::kUnknown) return Outcome::failure(name + " is none of the layout forms read here: " + kLayoutForms);
   Outcome read = readLayoutForm(form, text, base, layout, notes);
   if (!read.ok()) return Outcome::failure(name + " (" + formName(form) + ") " + read.message());
+  typeColumns(form, layout);
   return Outcome();
 }
 
