@@ -45,15 +45,19 @@ package:
 
 # Measures harvel and harvel-batch beside cat, cut, mawk, gawk and ffe on
 # generated data and prints
-# the table of medians and ratios (bench/README.md). BENCH_ARGS passes options
-# to the script, for instance BENCH_ARGS=--quick.
+# the table of medians and ratios (bench/README.md), then the instructions
+# harvel-batch takes a record on ASCII, UTF-8 and a code page
+# (bench/encoding_bench.sh). BENCH_ARGS passes options to the first script,
+# for instance BENCH_ARGS=--quick.
 BENCH_BUILD ?= build-bench
 BENCH_ARGS  ?=
 .PHONY: bench
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target harvel_AutoQuoted harvel_FlagQuoted harvel-batch_AutoQuoted
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target harvel_AutoQuoted harvel_FlagQuoted harvel-batch_AutoQuoted \
+	  harvel-batch_FlagQuoted
 	python3 bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_ARGS)
+	bash bench/encoding_bench.sh $(BENCH_BUILD)
 
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in $(FUZZ_BUILD), replays each one's kept

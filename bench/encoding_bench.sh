@@ -20,7 +20,7 @@ records=${2:-50000}
 density=${3:-0.04}
 batch="$build/FlagQuoted/harvel-batch"
 [ -x "$batch" ] || { echo "build $build first (make build BUILD=$build)"; exit 1; }
-command -v valgrind >/dev/null || { echo "valgrind is needed for the instruction counts"; exit 1; }
+command -v valgrind >/dev/null || { echo "encoding bench left out: valgrind is needed for the instruction counts"; exit 0; }
 work=$(mktemp -d /tmp/harvel-encoding-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 

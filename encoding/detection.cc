@@ -1,6 +1,9 @@
 #include "encoding/detection.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +14,7 @@
 #endif
 
 #include "encoding/code_points.h"
+#include "textio/files/mapped_window.h"
 
 namespace harvel::encoding {
 namespace {
@@ -180,20 +184,46 @@ Guess EncodingScan::guess() const {
 
 namespace {
 
-// Reads the file from its start in pieces of `buffer`, handing each to
+// Reads the file from `offset` on in pieces of `buffer`, handing each to
 // `take` until it says to stop. False, with errno set, when a read fails.
 template <typename Take>
-bool readPieces(int descriptor, char* buffer, std::size_t size, const Take& take) {
-  off_t offset = 0;
+bool copyPieces(int descriptor, std::uint64_t offset, char* buffer, std::size_t size, const Take& take) {
   for (;;) {
-    const ssize_t got = ::pread(descriptor, buffer, size, offset);
+    const ssize_t got = ::pread(descriptor, buffer, size, static_cast<off_t>(offset));
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     if (got == 0 || !take(std::string_view(buffer, static_cast<std::size_t>(got)))) return true;
-    offset += got;
+    offset += static_cast<std::uint64_t>(got);
   }
+}
+
+// The file from its start, in pieces seen where the page cache holds them
+// (mapped windows, as the reading of a regular file maps them), so a look
+// at its bytes costs no copy; read into `buffer` where the system maps
+// none. A file cut short meanwhile ends where it was cut.
+template <typename Take>
+bool readPieces(int descriptor, char* buffer, std::size_t size, const Take& take) {
+  struct stat info;
+  if (::fstat(descriptor, &info) != 0) return false;
+  const auto length = static_cast<std::uint64_t>(info.st_size);
+  for (std::uint64_t start = 0; start < length; start += kWindowSize) {
+    MappedWindow window;
+    const std::size_t windowBytes = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowSize, length - start));
+    if (!mapWindow(descriptor, start, windowBytes, &window)) return copyPieces(descriptor, start, buffer, size, take);
+    bool more = true;
+    for (std::size_t at = 0; more && at < windowBytes; at += kWindowPieceSize) {
+      const std::size_t pieceBytes = std::min(kWindowPieceSize, windowBytes - at);
+      holdWindowPiece(window, start + (at >= kWindowPieceSize ? at - kWindowPieceSize : 0), start + at, pieceBytes);
+      more = take(std::string_view(window.at + at, pieceBytes));
+      std::uint64_t cut = 0;
+      if (windowCutAt(window, &cut)) more = false;  // the zeros past the cut are no data
+    }
+    unmapWindow(&window);
+    if (!more) return true;
+  }
+  return true;
 }
 
 bool allBelow128(std::string_view piece) {
@@ -207,7 +237,7 @@ bool allBelow128(std::string_view piece) {
 }  // namespace
 
 bool scanDescriptor(int descriptor, EncodingScan* scan) {
-  constexpr std::size_t kPiece = 1 << 20;
+  constexpr std::size_t kPiece = 256 << 10;
   std::unique_ptr<char[]> buffer(new char[kPiece]);
   // Most data is ASCII throughout, which a look for bytes above 127 alone
   // tells (a byte 26 in it changes nothing). Only other data is counted
