@@ -48,7 +48,8 @@ Outcome writeTypes(const Options& options, const Draft& draft, std::ostream& rep
                                             {options.inferName}));
   report << "Drafted from " << options.inferName << ":\n"
          << describeDraft(draft) << "The layout file " << options.layoutFileOut
-         << " holds a [[type]] for each code, tested at the line's start.\n";
+         << " holds a [[type]] for each code, tested at the line's start; harvel-batch -f "
+         << options.layoutFileOut << " " << options.inferName << " writes a CSV file for each type.\n";
   report.flush();
   return Outcome();
 }

@@ -377,7 +377,8 @@ done = infer(folder, "bank.dat", "--layout-file-out", "bank.toml")
 report = done.stderr.decode(errors="replace")
 check("bank: exit 0", done.returncode == 0, report)
 check("bank: says the types and why no record of fixed lines", "The lines are of 5 record types, told apart by the "
-      "code in byte 1" in report and "no record of a fixed number of lines fits them" in report, report)
+      "code in byte 1" in report and "no record of a fixed number of lines fits them" in report
+      and "harvel-batch -f bank.toml bank.dat writes a CSV file for each type" in report, report)
 if done.returncode == 0:
     with open(f"{folder}/bank.toml", "rb") as f:
         layout = tomllib.load(f)
