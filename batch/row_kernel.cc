@@ -207,11 +207,18 @@ struct RowRun {
   const TrimLine* trimLinesEnd;
 
   explicit RowRun(const RowBlockPlan& plan)
-      : fixedCopies(plan.fixedCopies.data()), fixedCopiesEnd(plan.fixedCopies.data() + plan.fixedCopies.size()),
+      : fixedCopies(plan.fixedCopies.data()),
+        fixedCopiesEnd(plan.fixedCopies.data() + plan.fixedCopies.size()),
         fixedBytes(plan.fixedBytes),
-        fixedUsable(plan.fixedUsable), fixedPlanBytes(plan.fixedPlanBytes), form(plan.form), pieces(plan.pieces.data()), values(plan.values.data()),
-        valuesEnd(plan.values.data() + plan.values.size()), bytes(plan.bytes.data()),
-        startLength(plan.startLength), trimLines(plan.trimLines.empty() ? nullptr : plan.trimLines.data()),
+        fixedUsable(plan.fixedUsable),
+        fixedPlanBytes(plan.fixedPlanBytes),
+        form(plan.form),
+        pieces(plan.pieces.data()),
+        values(plan.values.data()),
+        valuesEnd(plan.values.data() + plan.values.size()),
+        bytes(plan.bytes.data()),
+        startLength(plan.startLength),
+        trimLines(plan.trimLines.empty() ? nullptr : plan.trimLines.data()),
         trimLinesEnd(plan.trimLines.data() + plan.trimLines.size()) {}
 };
 
@@ -555,7 +562,8 @@ RowBlockPlan planRowBlocks(const CsvPlan& plan, const RowForm& form, int linesPe
       piece.textWidth = source.textWidth;
       const std::size_t end = std::size_t{source.textStart} + source.textWidth;
       if (end > kMaxTextLength) everWhole = false;
-      need[source.textLine] = std::max(need[source.textLine], static_cast<std::uint16_t>(std::min(end, kMaxTextLength)));
+      const auto reach = static_cast<std::uint16_t>(std::min(end, kMaxTextLength));
+      need[source.textLine] = std::max(need[source.textLine], reach);
     }
     if (step.after == CsvStep::After::kSameValue) {
       step.kept.copy(piece.kept, sizeof piece.kept);

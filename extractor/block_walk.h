@@ -223,16 +223,19 @@ void keepLastRecord(const Ops& ops, const char* last, const char* end, bool toDa
 
 // The writer of one record's output, as `makeWriter()` makes it for a
 // block: `ops` are the walk's operations (an Ops of a path, or one made
-// from it), `mostBytes` is the most bytes it writes for a record, `needs()` gives, by line, the bytes the line needs for every
-// field on it to be whole, and
+// from it), `mostBytes` is the most bytes it writes for a record, `needs()`
+// gives, by line, the bytes the line needs for every field on it to be
+// whole, and
 //   char* operator()(const BlockLines<Ops>& lines, bool holds, bool printable, char* out) const
 // writes the record whose lines `lines` holds at `out` and returns the end
 // of what it wrote; `holds` tells that every line is as long as `needs()`
-// asks, `printable` that every byte of the lines is printable.
+// asks, `printable` that every line was found printable by `ops` (which may
+// find more bytes than the unprintable ones).
 //
 // Writes, in `room`, the records that lie whole in `bytes` (as
-// writeRecordsInBlock tells) while the room holds the writer's most bytes, counting
-// each one through `room.made`; the buffer then holds the last one's lines.
+// writeRecordsInBlock tells) while the room holds the writer's most bytes,
+// counting each one through `room.made`; the buffer then holds the last
+// one's lines.
 // kOneLine: the records are of one line, which the compiler then knows.
 template <typename Ops, bool kOneLine, typename MakeWriter>
 BlockPass walkBlock(const MakeWriter& makeWriter, int linesOfRecord, const BlockBytes& bytes,

@@ -117,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JsonLinesLongValueTest, AValueOfTheWholeDataIsOneString) {
   std::string data, value;
   for (int i = 0; i < 2000; ++i) {
-    const std::string line = i == 0 ? "  \"a\\b" : i < 1000 ? std::string(60, static_cast<char>('a' + i % 26)) : std::string(60, ' ');
+    const std::string line = i == 0      ? "  \"a\\b"
+                             : i < 1000 ? std::string(60, static_cast<char>('a' + i % 26))
+                                        : std::string(60, ' ');
     data += line + "\r\n";
     value += line;
   }
