@@ -286,11 +286,13 @@ char* writeValue(const RowRun& run, const Look& look, const block::BlockLines<Op
       out = text;
     } else {
       const std::size_t size = found.end - found.first;
-      // Forward, a chunk at a time: each chunk is read before any store
-      // reaches it.
+      // Forward, a chunk at a time: each chunk is read whole before its
+      // store, and no store reaches a chunk still to be read.
       if (found.first != 0) {
         for (std::size_t done = 0; done < size; done += kTextChunk) {
-          Ops::copyRawChunk(text + done, text + found.first + done);
+          char chunk[kTextChunk];
+          std::memcpy(chunk, text + found.first + done, kTextChunk);
+          std::memcpy(text + done, chunk, kTextChunk);
         }
       }
       out = text + size;
@@ -352,8 +354,9 @@ template <typename Ops, bool kOneLine, bool kPlanBytes>
 char* writeFixedRows(const RowRun& run, const block::BlockLines<Ops>& lines, char* out) {
   const char* const lineOne = lines.at[1];
   const auto copyOne = [&](const FixedCopy& copy) {
-    const char* line = kOneLine ? lineOne : lines.at[copy.textLine];
-    if constexpr (kPlanBytes) line = copy.textLine < 0 ? run.bytes : line;
+    const char* const line = kPlanBytes && copy.textLine < 0 ? run.bytes
+                             : kOneLine                     ? lineOne
+                                                            : lines.at[copy.textLine];
     Ops::copyRawChunk(out + copy.to, line + copy.textStart);
     std::memcpy(out + copy.afterAt, copy.after, sizeof copy.after);
   };
