@@ -15,6 +15,7 @@
 #include "job/command_tail.h"
 #include "job/job_names.h"
 #include "textio/files/failure_report.h"
+#include "textio/files/line_feed_view.h"
 #include "textio/files/text_file.h"
 #include "textio/files/words.h"
 
@@ -189,11 +190,13 @@ void reportFiles(const CheckedJob& job, const JobNames* names, const std::string
 Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDataExt, std::ostream& out,
               std::ostream* problems, FileSystem& reads) {
   Report report(out, problems, job.options.quiet, job.options.styled, job.options.width);
-  ReadOnlyFileSystem files(reads);
+  LineFeedView lineFeedsEndLines(reads);
+  ReadOnlyFileSystem files(job.options.loneLineFeedsEndLines ? static_cast<FileSystem&>(lineFeedsEndLines) : reads);
   Openings openings;
   loadDefinitions(job, names, files, openings);
   settleNames(job, names, openings);
   passData(job, files, openings);
+  job.loneLineFeeds = lineFeedsEndLines.loneLineFeeds();
 
   reportFiles(job, names, typedDataExt, openings, report);
   if (job.definitionsLoaded) reportDefinitions(job, report);

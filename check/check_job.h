@@ -23,6 +23,9 @@ struct CheckOptions {
   bool quiet = false;                      // print only the problems
   bool styled = false;                     // colour and reverse video (a terminal)
   int width = 0;                           // lines of words wrapped at this width; 0: not wrapped
+  // The data's lines end at an LF alone too, as harvel-batch reads them
+  // (textio/files/line_feed_view.h), rather than only at CR as the run's.
+  bool loneLineFeedsEndLines = false;
 };
 
 // Checks the job named by a command tail as the launcher takes it (the

@@ -30,7 +30,8 @@ struct CheckedJob {
 
   bool dataOpened = false;
   bool scanned = false;
-  DataScan scan;
+  DataScan scan;  // of the data as read: with loneLineFeedsEndLines, a lone LF is a CR LF here
+  std::uint64_t loneLineFeeds = 0;  // read as line ends, with loneLineFeedsEndLines
   bool counted = false;
   RecordCensus census;
 };

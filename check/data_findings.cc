@@ -104,9 +104,13 @@ class DataReport {
 
   void lineEnds() {
     std::vector<std::string> kinds;
-    if (scan_.crLf > 0) kinds.push_back(plural(scan_.crLf, "CR LF", "CR LF"));
+    // Read as harvel-batch reads, a lone LF came as a CR LF.
+    const std::uint64_t loneRead = job_.loneLineFeeds;
+    const std::uint64_t crLf = scan_.crLf - std::min<std::uint64_t>(scan_.crLf, loneRead);
+    if (crLf > 0) kinds.push_back(plural(crLf, "CR LF", "CR LF"));
     if (scan_.crAlone > 0) kinds.push_back(plural(scan_.crAlone, "CR alone", "CR alone"));
     if (scan_.lfAlone > 0) kinds.push_back(plural(scan_.lfAlone, "LF alone", "LF alone"));
+    if (loneRead > 0) kinds.push_back(plural(loneRead, "LF alone", "LF alone") + " read as line ends, as harvel-batch reads them");
     std::string text = "line ends: ";
     if (kinds.empty()) {
       text += "none (the file is one line of " + std::to_string(scan_.dataEnd) + " bytes)";

@@ -7,7 +7,6 @@
 #include "layout/output_files.h"
 #include "layout_table/layout_table.h"
 #include "record_types/layout_file_writer.h"
-#include "textio/files/line_feed_view.h"
 #include "textio/files/path.h"
 #include "textio/files/words.h"
 
@@ -88,10 +87,11 @@ Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& rep
   report << "\n";
 
   // The data is checked as it was drafted from. (The definition file is
-  // written with CR LF line ends, which the view leaves as they are.)
-  LineFeedView lineFeedsEndLines(systemFileSystem());
-  FileSystem& reads = options.loneLineFeedsEndLines ? static_cast<FileSystem&>(lineFeedsEndLines) : systemFileSystem();
+  // read the same way; it is written with CR LF line ends, which that
+  // reading leaves as they are.)
   checker::CheckOptions check;
+  check.loneLineFeedsEndLines = options.loneLineFeedsEndLines;
+  FileSystem& reads = systemFileSystem();
   check.edition = autoQuoted ? Edition::kAutoQuoted : Edition::kFlagQuoted;
   check.styled = styled;
   if (draft.fromStream) {

@@ -66,9 +66,13 @@ for name, data in (("lf", lf), ("mixed", mixed)):
           len(notes) == 1 and f"({lone[name]} of the 180 read)" in notes[0] and "harvel itself ends a line only at CR"
           in notes[0] and "unix2dos" in notes[0], err)
     # The check of the draft reads the data as it was drafted from: no lines
-    # run together, and the first record's values are in the preview.
+    # run together, the first record's values in the preview, and the line
+    # ends told as they are in the file.
+    crlf_ends = 180 - lone[name]
+    said = (f"{crlf_ends} CR LF, " if crlf_ends else "") + f"{lone[name]} LF alone read as line ends"
     check(f"--infer, {name}: the check reads the lines as drafted",
-          "LF alone" not in report and "ID0000" in report, report)
+          f"line ends: {said}, as harvel-batch reads them; 180 lines in all" in report and "ID0000" in report
+          and "convert the line ends" not in report, report)
     # Run by harvel-batch on the file as it is: harvel's output for the CR
     # LF file (the definition file names its output d.csv).
     subprocess.run([f"{build}/FlagQuoted/harvel", ".dat", ".xtr", ".fld", "d"], cwd=reference,

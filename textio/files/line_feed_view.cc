@@ -157,8 +157,8 @@ Status LineFeedView::readView(int handle, Reading& reading, std::uint64_t offset
   }
   *got = filled;
   if (at.view > reading.furthest.view) {
-    loneLineFeeds_ += at.loneBefore - reading.furthest.loneBefore;
     reading.furthest = at;
+    loneLineFeeds_ = std::max(loneLineFeeds_, at.loneBefore);
   }
   return Status();
 }

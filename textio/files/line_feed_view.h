@@ -39,8 +39,9 @@ class LineFeedView final : public FileSystem {
  public:
   explicit LineFeedView(FileSystem& behind) : behind_(behind) {}
 
-  // The lone LFs shown as CR LF so far, in every file read, each counted
-  // once however often its bytes are read again; none after a byte 26.
+  // The lone LFs shown as CR LF so far in the file read furthest, each
+  // counted once however often its bytes are read again, also by another
+  // opening of the same file; none after a byte 26.
   std::uint64_t loneLineFeeds() const { return loneLineFeeds_; }
 
   Status openForReading(const std::string& name, int* handle, std::uint64_t* length) override;
