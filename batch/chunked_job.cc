@@ -203,7 +203,7 @@ void PieceRun::writeReady(std::unique_lock<std::mutex>& lock) {
   while (!ended_ && nextWritten_ < pieces_.size() && pieces_[nextWritten_].ready) {
     PieceOutcome& piece = pieces_[nextWritten_];
     lock.unlock();
-    Status written = output_.write(piece.bytes).at(place::kRecordWrite);
+    Status written = output_.writeWhole(piece.bytes).at(place::kRecordWrite);
     lock.lock();
     records_ += piece.records;
     loneLineFeeds_ += piece.loneLineFeeds;

@@ -127,6 +127,14 @@ Status TextOutput::write(std::string_view text) {
   return appendBytes(text.data(), text.size());
 }
 
+Status TextOutput::writeWhole(std::string_view text) {
+  if (text.size() < kOutputPieceSize) return write(text);
+  HARVEL_RETURN_IF_FAILED(writeOut());
+  reserveBlocksFor(text.size());
+  EndSignalsHeldBack heldBack;
+  return fileSystem_->write(handle_, text.data(), text.size());
+}
+
 Status TextOutput::takeRoom(OutputRoom* room) {
   if (!isOpen()) return notOpen();
   const std::size_t used = used_.load(std::memory_order_relaxed);

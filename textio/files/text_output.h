@@ -46,6 +46,11 @@ class TextOutput final : public OpenFile {
   // Appends the bytes of `text` exactly as they are. Fails with the code of
   // a failed write of the buffer (61 for a full disk).
   Status write(std::string_view text);
+  // The same for a text made elsewhere as a whole (a piece of a file's
+  // output made on another thread): one of a piece or more goes to the
+  // operating system from where it lies, after the bytes of the buffer,
+  // rather than being copied through the buffer.
+  Status writeWhole(std::string_view text);
 
   Status takeRoom(OutputRoom* room);
   // Counts the first `size` bytes of the room last taken (at most its size)
