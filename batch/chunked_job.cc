@@ -133,7 +133,7 @@ class PieceRun {
         output_(output),
         starts_(std::move(starts)),
         pieces_(starts_.size()),
-        mostAhead_(2 * static_cast<std::size_t>(threads)) {}
+        mostAhead_(static_cast<std::size_t>(threads) + 2) {}
 
   void work();
 

@@ -56,7 +56,7 @@ struct BatchSettings {
   // A regular data file of at least `leastBytesInPieces` bytes runs in
   // pieces of about `pieceBytes` on the threads no other job needs
   // (chunked_job.h).
-  std::uint64_t pieceBytes = 4 << 20;
+  std::uint64_t pieceBytes = 1 << 20;
   std::uint64_t leastBytesInPieces = 32 << 20;
 };
 
