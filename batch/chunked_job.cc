@@ -256,6 +256,9 @@ void PieceRun::work() {
 
 bool goesInPieces(const BatchSettings& settings, std::uint64_t size) {
   if (size < settings.leastBytesInPieces || settings.definitions->linesPerRecord <= 0) return false;
+  // Typed values are tallied, and their rejects listed in order, by the
+  // job's own thread; records of types are sorted from the file's start.
+  if (settings.typed || settings.recordTypes != nullptr) return false;
   if (settings.rows == nullptr) {
     const OutputPlan& plan = settings.loopPlan->output;
     return plan.wholeFields == plan.fields.size();
@@ -268,9 +271,11 @@ bool goesInPieces(const BatchSettings& settings, std::uint64_t size) {
 }
 
 Status writeInPieces(const BatchSettings& settings, int data, std::uint64_t length, TextOutput& output,
-                     TransferCounters* counters, int threads, JobResult* result) {
+                     TransferCounters* counters, int threads, JobResult* result, bool* ran) {
   std::vector<std::uint64_t> starts;
-  HARVEL_RETURN_IF_FAILED(planPieces(settings, data, length, threads, &starts, &result->osError));
+  int planError = 0;
+  *ran = planPieces(settings, data, length, threads, &starts, &planError).ok();
+  if (!*ran) return Status();
   PieceRun run(settings, data, length, counters, output, std::move(starts), threads);
   onThreads(threads, [&run] { run.work(); });
   result->records = run.records();

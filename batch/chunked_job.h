@@ -19,17 +19,20 @@
 namespace harvel::batch {
 
 // Whether a data file of `size` bytes is worth running in pieces, and its
-// layout writes every record alone: no field fails, and in CSV every
-// record ends its row, so a piece's output may start with a fresh writer.
+// layout writes every record alone: no field fails, and in rows of values
+// every record ends its row, so a piece's output may start with a fresh
+// writer; typed values (--typed) are not.
 bool goesInPieces(const BatchSettings& settings, std::uint64_t size);
 
 // Writes the records of the regular file open at `data`, of `length`
 // bytes, to `output` on `threads` threads (the caller's among them),
 // counting the bytes read in `counters`. `result` gets the records written,
 // the lone LFs read as line ends, and the operating system's error number
-// behind a failed read.
+// behind a failed read. When the pieces cannot be planned (a read fails
+// while their starts are looked for), nothing is written and `ran` is
+// false: the one-thread run then meets the failure where it meets it.
 Status writeInPieces(const BatchSettings& settings, int data, std::uint64_t length, TextOutput& output,
-                     TransferCounters* counters, int threads, JobResult* result);
+                     TransferCounters* counters, int threads, JobResult* result, bool* ran);
 
 }  // namespace harvel::batch
 

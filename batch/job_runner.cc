@@ -178,13 +178,16 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
     done = writeRecordTypes(settings, job, *data, written, track, files, &typeOutputs, &result);
   } else {
     done = chooseReading(settings, *data, scan, scanned, &reading);
-    inPieces = pieceData.get() >= 0 && !reading.byCharacters;
     if (done.ok()) {
       std::optional<TallyOnThisThread> counting;
       if (settings.typed) counting.emplace(&values, settings.rows->values.columns, &settings.rows->names);
-      done = inPieces ? writeInPieces(settings, pieceData.get(), size, written, &track.counters(),
-                                      borrowed.count() + 1, &result)
-                      : writeOutput(settings, reading, *data, written, workspace, &result.records, &result);
+      if (pieceData.get() >= 0 && !reading.byCharacters) {
+        done = writeInPieces(settings, pieceData.get(), size, written, &track.counters(), borrowed.count() + 1,
+                             &result, &inPieces);
+      }
+      if (done.ok() && !inPieces) {
+        done = writeOutput(settings, reading, *data, written, workspace, &result.records, &result);
+      }
     }
   }
   if (settings.typed) {
