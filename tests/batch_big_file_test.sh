@@ -12,7 +12,10 @@ source "$(dirname "$0")/support/checks.sh"
 start_test "$1" "$2"
 cd "$work" || exit 1
 need python3 "$build/FlagQuoted/harvel-batch" "$build/AutoQuoted/harvel-batch"
+# The faults of reads come from a preloaded library, which a sanitizer
+# build cannot take: its runtime must be the first library loaded.
 faulty="$build/tests/faulty_reads.so"
+[ "$sanitized" = yes ] && faulty=/nonexistent
 
 # 40 MB, past the size from which a file runs in pieces: records of three
 # lines ended by CR LF, LF, CR or runs of LF, some lines past 255 bytes.
