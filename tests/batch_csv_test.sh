@@ -4,7 +4,8 @@
 # when they are on the machine. Fields hold a double quote, commas, leading
 # and trailing blanks; code 2 joins, "/" separators keep a date in one value,
 # code 0 is a value boundary only where the edition writes a comma; the
-# header comes from a layout table, as c1, c2, ..., or not at all.
+# header comes from a layout table, as c1, c2, ..., or not at all. --jsonl
+# gives the same rows as objects Python's json module loads.
 # Usage: batch_csv_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 . "$(dirname "$0")/support/checks.sh"
@@ -174,6 +175,28 @@ else:
                           capture_output=True, text=True)
     check("sqlite3: three rows, the header taken as names, values as written",
           done.stdout.strip() == "3|1|1", done.stdout + done.stderr)
+
+# JSON Lines: the same rows as the CSV, each an object a JSON reader loads,
+# keyed by the header's names; a converted layout's outputs end in .jsonl.
+import json
+for edition in ("FlagQuoted", "AutoQuoted"):
+    for trim in (False, True):
+        what = f"--jsonl {edition}{' --trim' if trim else ''}"
+        args = ["-f", layout, *(["--trim"] if trim else []), "-"]
+        _, csv_out, _ = batch(edition, "--csv", *args, stdin=open(data, "rb").read())
+        status, out, err = batch(edition, "--jsonl", *args, stdin=open(data, "rb").read())
+        rows = rows_of(csv_out)
+        lines = out.split(b"\n")
+        check(f"{what}: status 0, a line a row, each ended by LF", status == 0 and lines[-1] == b""
+              and len(lines) - 1 == len(rows) - 1, f"{status} {err} {out!r}")
+        objects = [json.loads(line) for line in lines[:-1]]
+        check(f"{what}: the CSV's values under the header's names",
+              objects == [dict(zip(rows[0], row)) for row in rows[1:]], f"{objects}\n  CSV {rows}")
+out_folder = os.path.join(work, "jsonl-out")
+os.makedirs(out_folder)
+status, _, err = batch("AutoQuoted", "-f", table, "--jsonl", "-o", out_folder, data)
+check("--jsonl with a layout table: the output ends in .jsonl", status == 0
+      and os.listdir(out_folder) == ["people.jsonl"], f"{status} {err} {os.listdir(out_folder)}")
 
 finish()
 PYTHON
