@@ -23,7 +23,9 @@ struct CharacterLine {
   // room runs 8 bytes past.
   char text[kMaxTextLength * kMostCharacterBytes + 8] = {};
   // starts[i] is where character i begins; starts[characters] is the end.
-  std::uint16_t starts[kMaxTextLength + 1] = {};
+  // A decoder writes the starts of a run of ASCII 8 at a time, of which only
+  // the run's own count, so the room runs 8 past.
+  std::uint16_t starts[kMaxTextLength + 1 + 8] = {};
   std::uint16_t characters = 0;
   // A line whose positions are its bytes: `text` holds the bytes as read
   // (plain ASCII, or a code page's bytes still to be converted as they are

@@ -28,7 +28,9 @@ void decodeUtf8(std::string_view bytes, CharacterLine* line, UnknownCharacters* 
       if (plain > 0) {
         std::memcpy(out, &word, sizeof word);
         const auto at = static_cast<std::uint16_t>(out - line->text);
-        for (std::size_t k = 0; k < plain; ++k) line->starts[characters + k] = static_cast<std::uint16_t>(at + k);
+        // All 8 at once, which the compiler makes one vector store.
+        std::uint16_t* const starts = line->starts + characters;
+        for (std::size_t k = 0; k < 8; ++k) starts[k] = static_cast<std::uint16_t>(at + k);
         out += plain;
         i += plain;
         characters += plain;
