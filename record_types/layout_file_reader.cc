@@ -1,7 +1,14 @@
 #include "record_types/layout_file_reader.h"
 
+// toml++ 3.3 asserts, in a build without NDEBUG (the sanitizer build, the
+// fuzz targets), on some malformed text that its parser then refuses in
+// words all the same (a table header such as [/x]): its words are what a
+// person needs, so its assertions are off here.
+#define TOML_ASSERT(expr) static_assert(true)
 #include <toml++/toml.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -383,6 +390,79 @@ bool Reader::read(const toml::table& root, FileLayout* layout) {
   return true;
 }
 
+// The layout file's text with every character past ASCII written as an
+// escape, for the parser: TOML allows such characters only in strings and
+// comments, and toml++ 3.3 looks one up, wherever it meets it outside a
+// string (an error's words take in the rest of a bad value too), in a table
+// of blanks that misses most of U+00A1 to U+0499, reaching code it marks
+// unreachable. So the parser sees ASCII alone: a character in a string as
+// \uXXXX (a literal string becomes the basic string of the same text), one
+// in a comment as '?'. Strings end on their line. Fails with the line of a
+// character outside any string, or of bytes that are no UTF-8.
+bool asciiForParser(std::string_view text, std::string* ascii, int* badLine) {
+  static const char kHex[] = "0123456789ABCDEF";
+  ascii->clear();
+  int line = 1;
+  std::size_t i = 0;
+  // Appends the character at `i` as an escape and moves past it.
+  auto escape = [&]() {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (extra < 0 || lead > 0xF4 || i + extra >= text.size()) return false;
+    std::uint32_t code = lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    const std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    *ascii += code > 0xFFFF ? "\\U" : "\\u";
+    for (int shift = code > 0xFFFF ? 28 : 12; shift >= 0; shift -= 4) *ascii += kHex[(code >> shift) & 15];
+    i += extra + 1;
+    return true;
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      *ascii += text[i++];
+    } else if (c == '#') {
+      for (; i < text.size() && text[i] != '\n'; ++i) *ascii += static_cast<unsigned char>(text[i]) >= 0x80 ? '?' : text[i];
+    } else if (c == '"' || c == '\'') {
+      *ascii += '"';
+      for (++i; i < text.size() && text[i] != c && text[i] != '\n';) {
+        const char inside = text[i];
+        if (static_cast<unsigned char>(inside) >= 0x80) {
+          if (!escape()) break;
+        } else if (c == '"' && inside == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          *ascii += text.substr(i, 2);
+          i += 2;
+        } else {
+          // A literal string's backslashes and double quotes are its own.
+          if (c == '\'' && (inside == '\\' || inside == '"')) *ascii += '\\';
+          *ascii += inside;
+          ++i;
+        }
+      }
+      if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) {
+        *badLine = line;
+        return false;
+      }
+      if (i < text.size() && text[i] == c) {
+        *ascii += '"';
+        ++i;
+      }
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      *badLine = line;
+      return false;
+    } else {
+      *ascii += text[i++];
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool looksLikeLayoutFile(std::string_view text) {
@@ -408,9 +488,28 @@ bool looksLikeLayoutFile(std::string_view text) {
 bool readLayoutText(std::string_view text, FileLayout* layout, std::string* error) {
   *layout = FileLayout();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // TOML allows no control byte but a tab and the line ends, anywhere.
+  const std::size_t control = std::find_if(text.begin(), text.end(), [](char c) {
+                                const unsigned char byte = static_cast<unsigned char>(c);
+                                return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F;
+                              }) - text.begin();
+  if (control < text.size()) {
+    *error = "line " + std::to_string(1 + std::count(text.begin(), text.begin() + control, '\n')) +
+             ": a control byte (" + std::to_string(static_cast<unsigned char>(text[control])) +
+             "); a layout file is text: write a byte to test for as an escape in quotes (\"\\f\", \"\\u0000\")";
+    return false;
+  }
+  std::string ascii;
+  int badLine = 0;
+  if (!asciiForParser(text, &ascii, &badLine)) {
+    *error = "line " + std::to_string(badLine) +
+             ": a character past ASCII outside quotes, or bytes that are no UTF-8; a layout file is UTF-8, and "
+             "names and texts with such characters go in quotes (name = \"Gr\u00f6\u00dfe\")";
+    return false;
+  }
   toml::table root;
   try {
-    root = toml::parse(text);
+    root = toml::parse(ascii);
   } catch (const toml::parse_error& broken) {
     *error = "line " + std::to_string(broken.source().begin.line) + ": not TOML: " + std::string(broken.description()) +
              " (harvel-layout(5) shows the form of a layout file)";

@@ -100,6 +100,19 @@ TEST(LayoutFileReader, ReadsEveryFeatureIntoTheModel) {
   EXPECT_FALSE(passesAll(ccd.tests, "6 rest", nullptr));
 }
 
+TEST(LayoutFileReader, TakesCharactersPastAsciiInQuotesAndComments) {
+  FileLayout layout;
+  std::string error;
+  ASSERT_TRUE(readLayoutText("# Gr\xc3\xb6\xc3\x9f" "e\n[[type]]\nname = \"r\"\n"
+                             "when = { prefix = \"\xc3\xa9\\\"\" }\n"
+                             "fields = [ { name = \"Gr\xc3\xb6\xc3\x9f" "e\", start = 1, length = 2, label = '''\xc9\xbb''' } ]\n",
+                             &layout, &error))
+      << error;
+  EXPECT_EQ(layout.types[0].fields[0].name, "Gr\xc3\xb6\xc3\x9f" "e");
+  EXPECT_EQ(layout.types[0].tests[0].values[0], "\xc3\xa9\"");
+  EXPECT_EQ(layout.types[0].fields[0].label, "\xc9\xbb");
+}
+
 TEST(LayoutFileReader, ZeroBasedPositions) {
   FileLayout layout;
   std::string error;
@@ -180,6 +193,9 @@ TEST(LayoutFileReader, RefusesWrongFilesNamingTheLine) {
        "more than one thing to look for", 3},
       {"[[skip]]\nname = \"h\"\npage_break = { form_feed = true }\n[[type]]\nname = \"a\"\n" + field,
        "needs one end: until = TEST", 1},
+      // A byte past ASCII outside quotes is refused before the parser sees it.
+      {"# \xc3\xa9\n[[type]]\nname = \"a\"\nwhen = { prefix = '''\xc9\xbb''' }\n\xc9\xbb,\n" + field,
+       "a character past ASCII outside quotes", 5},
   };
   for (const Bad& bad : cases) {
     FileLayout layout;

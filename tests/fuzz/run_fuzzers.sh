@@ -12,7 +12,7 @@ build=$(cd "$1" && pwd)
 seconds=${2:-60}
 source=$(cd "$(dirname "$0")" && pwd)
 targets=(number_text item_reader line_reader field_definitions extraction layout_table layout_forms typed_value copybook encoding
-         line_feed_view)
+         line_feed_view layout_file)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
