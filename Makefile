@@ -14,10 +14,14 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Runs the example job through the launcher of the FlagQuoted edition and
-# shows the output file.
+# shows the output file; then the payments file of several record types
+# through harvel-batch, into $(BUILD)/example, and shows its payments.
 example: build
 	cd $(dir $(EXAMPLE)) && $(CURDIR)/$(BUILD)/FlagQuoted/launcher $(notdir $(EXAMPLE))
 	cat $(EXAMPLE).xtr
+	mkdir -p $(BUILD)/example
+	$(BUILD)/FlagQuoted/harvel-batch -f examples/payments.toml -o $(BUILD)/example examples/payments.dat
+	cat $(BUILD)/example/payments.payment.csv
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -168,6 +168,15 @@ rm -rf out && mkdir out
 expect_eq "long lines: rows" $'cross,end\r\naa0123456789zz,zz\r\nbbbbbb,\r\n,\r' "$(cat out/wide.w.csv)"
 expect_eq "long lines: one reject of 600 bytes" 604 "$(wc -c <out/wide.rejects)"
 
+# The example job of several record types writes what examples/expected holds.
+rm -rf out && mkdir out
+"$batch" -f "$source/examples/payments.toml" -o out "$source/examples/payments.dat" 2>/dev/null
+expect_eq "example: status" 0 $?
+expect_eq "example: the files" "$(cd "$source/examples/expected/payments" && echo *)" "$(cd out && echo *)"
+for f in "$source"/examples/expected/payments/*; do
+  expect_same_file "example: $(basename "$f")" "$f" "out/$(basename "$f")"
+done
+
 # Wrong command lines.
 while IFS='|' read -r what words command; do
   [ -n "$what" ] || continue
