@@ -1,42 +1,8 @@
 #include "batch/record_type_job.h"
 
-#include "extractor/places.h"
-#include "textio/files/failure_codes.h"
-#include "textio/files/item_reader.h"
-#include "textio/files/text_length.h"
+#include "record_types/data_lines.h"
 
 namespace harvel::batch {
-namespace {
-
-// Every line of the data, a long line joined from its pieces of 255 bytes:
-// a piece of 255 bytes always has a further piece, empty when the line
-// ends there.
-Status sortLines(TextInput& data, record_types::RecordSorter& sorter) {
-  InputReader reader(data);
-  std::string scratch, joined;
-  for (;;) {
-    std::string_view piece;
-    Status read = reader.readLine(&scratch, &piece);
-    if (read.is(code::kEndOfData)) break;
-    if (!read.ok()) return read.at(place::kDataRead);
-    if (piece.size() < kMaxTextLength) {
-      HARVEL_RETURN_IF_FAILED(sorter.feed(piece));
-      continue;
-    }
-    joined.assign(piece);
-    for (;;) {
-      read = reader.readLine(&scratch, &piece);
-      if (read.is(code::kEndOfData)) break;
-      if (!read.ok()) return read.at(place::kDataRead);
-      joined += piece;
-      if (piece.size() < kMaxTextLength) break;
-    }
-    HARVEL_RETURN_IF_FAILED(sorter.feed(joined));
-  }
-  return sorter.finish();
-}
-
-}  // namespace
 
 std::string countsInWords(const record_types::FileLayout& layout, const record_types::SortCounts& counts) {
   std::string words;
@@ -58,7 +24,7 @@ Status writeRecordTypes(const BatchSettings& settings, const Job& job, TextInput
   *outputs = std::make_unique<RecordTypeOutputs>(run, rejects);
   HARVEL_RETURN_IF_FAILED((*outputs)->open(job, track, files, &result->osError));
   record_types::RecordSorter sorter(*run.layout, **outputs);
-  Status done = sortLines(data, sorter);
+  Status done = record_types::sortLines(data, sorter);
   const record_types::SortCounts& counts = sorter.counts();
   result->records = 0;
   for (std::size_t i = 0; i < run.layout->types.size(); ++i) {

@@ -1,7 +1,6 @@
 // A job whose layout has record types: the data's lines read as every job
-// reads them (a line longer than 255 bytes joined again from the pieces the
-// line reading gives), sorted into records by record_types/record_sorter.h
-// and written by type, with the counts by type and by rule for the job's
+// reads them (record_types/data_lines.h), sorted into records by
+// record_types/record_sorter.h and written by type, with the counts by type and by rule for the job's
 // line in the report.
 #ifndef HARVEL_BATCH_RECORD_TYPE_JOB_H_
 #define HARVEL_BATCH_RECORD_TYPE_JOB_H_

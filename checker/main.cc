@@ -10,11 +10,18 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "check/check_job.h"
+#include "layout_table/layout_file.h"
+#include "record_types/layout_file_reader.h"
+#include "record_types/layout_report.h"
+#include "textio/files/file_system.h"
+#include "textio/files/line_feed_view.h"
+#include "textio/files/text_input.h"
 #include "job/command_tail.h"
 #include "textio/program/help_and_version.h"
 #include "textio/program/out_of_memory.h"
@@ -41,6 +48,7 @@ constexpr int kUsageStatus = 3;
 std::string helpText() {
   return std::string(
              "Usage: harvel-check [OPTIONS] JOB\n"
+             "       harvel-check --layout LAYOUT.toml [--records N] DATA\n"
              "Tells what a run of the job JOB would make of its files, and what in them is\n"
              "probably not meant: the files and why one cannot be opened, every field in\n"
              "words, the data's line ends, line lengths and odd bytes, and a preview of the\n"
@@ -55,6 +63,11 @@ std::string helpText() {
          kBuiltEditionName +
          ", the edition of this folder)\n"
          "  --quiet       print only the problems\n"
+         "  --layout L    explain what the layout file L (record types, harvel-layout(5))\n"
+         "                makes of the data file DATA, read as harvel-batch reads it:\n"
+         "                the records of each type, the types never seen, the lines\n"
+         "                each rule skips, the lines no type takes, the lines two\n"
+         "                types take, and the first N rows of each type\n"
          "  --help        print this help and exit\n"
          "  --version     print the version and exit\n"
          "\n"
@@ -92,16 +105,18 @@ bool styledOutput() {
   return ::isatty(STDOUT_FILENO) == 1 && term != nullptr && std::strcmp(term, "dumb") != 0;
 }
 
-enum LongOnly { kRecords = 256, kEdition, kQuiet, kHelp, kVersion };
+enum LongOnly { kRecords = 256, kEdition, kQuiet, kLayout, kHelp, kVersion };
 
 // Reads the options, found anywhere up to a "--", into `options`, and the
 // words of the job's name into `job`. Gives the status to end with at once,
 // or -1 to go on.
-int parseCommandLine(int argc, char** argv, harvel::checker::CheckOptions* options, std::vector<std::string>* job) {
+int parseCommandLine(int argc, char** argv, harvel::checker::CheckOptions* options, std::vector<std::string>* job,
+                     std::string* layout) {
   static const option kLongOptions[] = {
       {"records", required_argument, nullptr, kRecords},
       {"edition", required_argument, nullptr, kEdition},
       {"quiet", no_argument, nullptr, kQuiet},
+      {"layout", required_argument, nullptr, kLayout},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
@@ -123,6 +138,9 @@ int parseCommandLine(int argc, char** argv, harvel::checker::CheckOptions* optio
         return 0;
       case kQuiet:
         options->quiet = true;
+        break;
+      case kLayout:
+        *layout = value;
         break;
       case kRecords: {
         char* end = nullptr;
@@ -151,6 +169,35 @@ int parseCommandLine(int argc, char** argv, harvel::checker::CheckOptions* optio
   return -1;
 }
 
+// The explanation of a layout file of record types over a data file.
+int explainLayout(const std::string& layoutName, const std::vector<std::string>& data, int previewRows) {
+  if (data.size() != 1) return usage("--layout explains one data file: name it after the options");
+  std::string text;
+  const harvel::layout::Outcome read = harvel::layout::readLayoutFile("layout file", layoutName, &text);
+  if (!read.ok()) {
+    std::cerr << "harvel-check: " << read.message() << "\n";
+    return static_cast<int>(harvel::checker::Verdict::kWouldNotFinish);
+  }
+  harvel::record_types::FileLayout layout;
+  std::string error;
+  if (!harvel::record_types::readLayoutFile(layoutName, text, &layout, &error)) {
+    std::cerr << "harvel-check: " << error << "\n";
+    return static_cast<int>(harvel::checker::Verdict::kWouldNotFinish);
+  }
+  // LF, CR LF and CR end a line, as harvel-batch reads by default.
+  harvel::LineFeedView lines(harvel::systemFileSystem());
+  std::unique_ptr<harvel::TextInput> input;
+  harvel::Status opened = harvel::openInputFile(lines, data.front(), &input);
+  harvel::record_types::LayoutReport report;
+  if (opened.ok()) opened = harvel::record_types::reportLayout(layout, *input, previewRows, &report);
+  if (!opened.ok()) {
+    std::cerr << "harvel-check: the data file " << data.front() << " cannot be read (failure " << opened.code() << ")\n";
+    return static_cast<int>(harvel::checker::Verdict::kWouldNotFinish);
+  }
+  std::cout << "Layout file " << layoutName << " over " << data.front() << ":\n" << report.text;
+  return static_cast<int>(report.findings ? harvel::checker::Verdict::kDoubtful : harvel::checker::Verdict::kNothingFound);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,8 +206,10 @@ int main(int argc, char** argv) {
   harvel::checker::CheckOptions options;
   options.edition = kBuiltEdition;
   std::vector<std::string> job;
-  const int ended = parseCommandLine(argc, argv, &options, &job);
+  std::string layout;
+  const int ended = parseCommandLine(argc, argv, &options, &job, &layout);
   if (ended >= 0) return ended;
+  if (!layout.empty()) return explainLayout(layout, job, options.previewRecords);
   // The job's arguments as the launcher would get them: its command tail.
   std::vector<char*> arguments{argv[0]};
   for (std::string& part : job) arguments.push_back(part.data());

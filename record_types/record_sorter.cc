@@ -1,5 +1,6 @@
 #include "record_types/record_sorter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -47,11 +48,12 @@ RecordSorter::Choice RecordSorter::choiceOf(const RecordType& type, int index) {
   return choice;
 }
 
-RecordSorter::RecordSorter(const FileLayout& layout, RecordSink& sink)
+RecordSorter::RecordSorter(const FileLayout& layout, RecordSink& sink, bool countOverlaps)
     : layout_(layout), sink_(sink), skipper_(layout.skips), latest_(layout.types.size()),
       whole_(layout.types.size(), false), needed_(layout.types.size()), continued_(layout.types.size(), false) {
   counts_.records.assign(layout.types.size(), 0);
   counts_.skipped.assign(layout.skips.size(), 0);
+  countOverlaps_ = countOverlaps;
   for (std::size_t i = 0; i < layout.types.size(); ++i) {
     const RecordType& type = layout.types[i];
     if (type.continuesIndex >= 0) whole_[type.continuesIndex] = continued_[type.continuesIndex] = true;
@@ -74,20 +76,41 @@ RecordSorter::RecordSorter(const FileLayout& layout, RecordSink& sink)
   }
 }
 
+bool RecordSorter::takes(const Choice& choice, std::string_view line) const {
+  if (choice.at >= 0 && (static_cast<std::size_t>(choice.at) >= line.size() ||
+                         !choice.firstBytes[static_cast<unsigned char>(line[choice.at])])) {
+    return false;
+  }
+  const RecordType& type = layout_.types[choice.type];
+  if (type.continuesIndex >= 0 && type.continuesIndex != open_) return false;
+  const std::vector<std::string>* parent = nullptr;
+  if (type.parentIndex >= 0 && latest_[type.parentIndex].seen) parent = &latest_[type.parentIndex].values;
+  return passesAll(type.tests, line, parent);
+}
+
 int RecordSorter::chooseType(std::string_view line) const {
   for (const Choice& choice : order_) {
-    if (choice.at >= 0 && (static_cast<std::size_t>(choice.at) >= line.size() ||
-                           !choice.firstBytes[static_cast<unsigned char>(line[choice.at])])) {
-      continue;
-    }
-    const int index = choice.type;
-    const RecordType& type = layout_.types[index];
-    if (type.continuesIndex >= 0 && type.continuesIndex != open_) continue;
-    const std::vector<std::string>* parent = nullptr;
-    if (type.parentIndex >= 0 && latest_[type.parentIndex].seen) parent = &latest_[type.parentIndex].values;
-    if (passesAll(type.tests, line, parent)) return index;
+    if (takes(choice, line)) return choice.type;
   }
   return -1;
+}
+
+void RecordSorter::countOverlaps(int chosen, std::string_view line) {
+  std::size_t i = 0;
+  while (order_[i].type != chosen) ++i;
+  for (++i; i < order_.size(); ++i) {
+    // The default type takes every line: no overlap to tell.
+    if (layout_.types[order_[i].type].tests.empty() || !takes(order_[i], line)) continue;
+    auto& overlaps = counts_.overlaps;
+    auto known = std::find_if(overlaps.begin(), overlaps.end(), [&](const SortCounts::Overlap& overlap) {
+      return overlap.chosen == chosen && overlap.other == order_[i].type;
+    });
+    if (known == overlaps.end()) {
+      overlaps.push_back({chosen, order_[i].type, 0, lineNumber_});
+      known = overlaps.end() - 1;
+    }
+    ++known->lines;
+  }
 }
 
 std::string_view RecordSorter::printable(std::string_view line) {
@@ -176,6 +199,7 @@ Status RecordSorter::feed(std::string_view line) {
     return linesLeft_ > 0 || continued_[open_] ? Status() : handOn();
   }
   const int type = chooseType(line);
+  if (countOverlaps_ && type >= 0) countOverlaps(type, line);
   if (type >= 0 && layout_.types[type].continuesIndex >= 0) {
     addContinuation(type, line);
     return Status();

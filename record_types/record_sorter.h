@@ -43,11 +43,22 @@ struct SortCounts {
   std::vector<long> skipped;  // by skip rule
   long rejected = 0;
   long cutShort = 0;  // records of several lines that the data ended inside
+  // With overlaps counted: the lines a later type's tests take too, by the
+  // type chosen and the later one, with the first such line.
+  struct Overlap {
+    int chosen = 0;
+    int other = 0;
+    long lines = 0;
+    long firstLine = 0;
+  };
+  std::vector<Overlap> overlaps;
 };
 
 class RecordSorter {
  public:
-  RecordSorter(const FileLayout& layout, RecordSink& sink);
+  // `countOverlaps`: try the later types too on every line that starts a
+  // record, to tell the lines two types take (for harvel-check).
+  RecordSorter(const FileLayout& layout, RecordSink& sink, bool countOverlaps = false);
 
   // The next line of the data, without its line end.
   Status feed(std::string_view line);
@@ -72,6 +83,8 @@ class RecordSorter {
 
   static Choice choiceOf(const RecordType& type, int index);
   int chooseType(std::string_view line) const;
+  bool takes(const Choice& choice, std::string_view line) const;
+  void countOverlaps(int chosen, std::string_view line);
   std::string_view printable(std::string_view line);
   void cutLine(int type, int lineOfRecord, std::string_view line);
   void startRecord(int type, std::string_view line);
@@ -93,6 +106,7 @@ class RecordSorter {
   std::vector<std::string_view> row_;  // the values handed on
   std::string cleaned_;         // a line with bytes made printable
   long lineNumber_ = 0;
+  bool countOverlaps_ = false;
   int open_ = -1;               // the record not yet handed on, by type
   int linesLeft_ = 0;           // lines still to come of the open record
   int nextLine_ = 0;            // its line the next one is

@@ -177,6 +177,24 @@ for f in "$source"/examples/expected/payments/*; do
   expect_same_file "example: $(basename "$f")" "$f" "out/$(basename "$f")"
 done
 
+# harvel-check explains a layout file over the data: counts, a type never
+# seen, lines two types take, rejects, a preview; status 1 for findings.
+check="$build/FlagQuoted/harvel-check"
+if need "$check"; then
+  printf '[[type]]\nname = "a"\nwhen = { prefix = "A" }\nfields = [ { name = "x", start = 2, length = 2 } ]\n[[type]]\nname = "b"\nwhen = { at = 2, equals = "B" }\nfields = [ { name = "y", start = 1, length = 3 } ]\n[[type]]\nname = "c"\nwhen = { prefix = "C" }\nfields = [ { name = "z", start = 1, length = 1 } ]\n' >two.toml
+  printf 'AB1\r\nXB2\r\nAQ3\r\nAB4\r\n??\r\n' >two.dat
+  "$check" --layout two.toml --records 1 two.dat >report 2>&1
+  expect_eq "check: findings give status 1" 1 $?
+  expect_match "check: counts" $'  a: 3 records\n  b: 1 record\n  c: never seen' "$(cat report)"
+  expect_match "check: two types" 'Taken by two types: 2 lines \(the first on line 1\) pass the tests of a and of b; a takes them' "$(cat report)"
+  expect_match "check: rejects" $'No type takes 1 line .*\n  5:\?\?' "$(cat report)"
+  expect_match "check: preview" $'  a: x=\[B1\]\n  b: y=\[XB2\]' "$(cat report)"
+  "$check" --layout cars.toml cars.dat >report 2>&1
+  expect_eq "check: nothing found gives 0" 0 $?
+  "$check" --layout bank.toml >report 2>&1
+  expect_eq "check: no data named" 3 $?
+fi
+
 # Wrong command lines.
 while IFS='|' read -r what words command; do
   [ -n "$what" ] || continue
