@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "batch/job_file_system.h"
+#include "batch/progress_line.h"
 #include "batch/report.h"
 #include "batch/row_values.h"
 #include "batch/sqlite_database.h"
@@ -20,7 +21,6 @@
 #include "textio/files/line_feed_view.h"
 #include "textio/files/text_input.h"
 #include "textio/files/words.h"
-#include "batch/progress_line.h"
 #include "types/typed_value.h"
 
 namespace harvel::batch {
@@ -45,6 +45,7 @@ class TableLoader {
   void startFile(const std::string& name) {
     file_ = name;
     row_ = 0;
+    error_.clear();
     for (Tally& tally : tallies_) tally = Tally();
   }
 
@@ -84,10 +85,10 @@ class TableLoader {
           break;
         case types::ValueKind::kDate:
         case types::ValueKind::kTime: {
-          std::string& text = scratch_[i % kScratch];
-          text.clear();
-          types::appendValueText(type.kind, value, text);
-          sqlite3_bind_text(insert, slot, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+          // The library takes its own copy: one buffer serves every column.
+          scratch_.clear();
+          types::appendValueText(type.kind, value, scratch_);
+          sqlite3_bind_text(insert, slot, scratch_.data(), static_cast<int>(scratch_.size()), SQLITE_TRANSIENT);
           break;
         }
       }
@@ -137,7 +138,6 @@ class TableLoader {
     long missing = 0;
     long invalid = 0;
   };
-  static constexpr std::size_t kScratch = 1;
 
   Status addReject(std::size_t column, const types::Value& value) {
     sqlite3_stmt* reject = reject_.get();
@@ -161,7 +161,7 @@ class TableLoader {
   std::string file_;
   long row_ = 0;
   std::vector<Tally> tallies_;
-  std::string scratch_[kScratch];
+  std::string scratch_;
   std::string error_;
 };
 

@@ -125,6 +125,14 @@ status, _, err = batch("-f", "accounts.cpy", "--sqlite", "other.db", "--append",
 check("a table of other columns is not appended to", status == 2 and "has other columns" in err and
       query("other.db", "SELECT count(*) FROM accounts") == [(0,)], err)
 
+# A layout table's types: a date as the database's own YYYY-MM-DD text.
+write("when.csv", b"name,start,length,type\nDAY,1,8,date\nN,9,3,integer\n")
+write("when.dat", b"20240229 12\r\n20230229  x\r\n")
+status, _, err = batch("-f", "when.csv", "--sqlite", "when.db", "when.dat")
+check("a table's date and integer columns", status == 0 and
+      query("when.db", "SELECT DAY, typeof(DAY), N FROM \"when\" ORDER BY _row") == [("2024-02-29", "text", 12), (None, "null", None)] and
+      query("when.db", "SELECT \"column\" FROM _rejects ORDER BY \"column\"") == [("DAY",), ("N",)], err)
+
 # Packed numbers cannot come through lines of text.
 write("packed.cpy", b"01 R.\n 05 AMOUNT PIC S9(5) COMP-3.\n")
 status, _, err = batch("-f", "packed.cpy", "--sqlite", "packed.db", "jan.dat")
