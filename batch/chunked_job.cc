@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -253,6 +254,34 @@ void PieceRun::work() {
 }
 
 }  // namespace
+
+bool asciiThroughout(int data, std::uint64_t length, std::uint64_t pieceBytes, int threads) {
+  pieceBytes = std::max<std::uint64_t>(pieceBytes, 1);
+  const auto pieces = static_cast<std::size_t>((length + pieceBytes - 1) / pieceBytes);
+  std::atomic<bool> ascii{true};
+  int osError = 0;
+  const Status read = forEachOnThreads(
+      threads, pieces, data, length, &osError, [&](std::size_t i, FileSystem& whole, int handle, std::string* scratch) {
+        if (!ascii.load(std::memory_order_relaxed)) return Status();
+        const std::uint64_t start = i * pieceBytes;
+        const auto size = static_cast<std::size_t>(std::min(pieceBytes, length - start));
+        scratch->resize(size);
+        std::size_t got = 0;
+        HARVEL_RETURN_IF_FAILED(whole.readAt(handle, start, scratch->data(), size, &got));
+        // The top bits of all the bytes, gathered a word at a time.
+        std::uint64_t tops = 0;
+        std::size_t at = 0;
+        for (; at + 8 <= got; at += 8) {
+          std::uint64_t word;
+          std::memcpy(&word, scratch->data() + at, sizeof word);
+          tops |= word;
+        }
+        for (; at < got; ++at) tops |= static_cast<unsigned char>((*scratch)[at]);
+        if ((tops & 0x8080808080808080u) != 0) ascii.store(false, std::memory_order_relaxed);
+        return Status();
+      });
+  return read.ok() && ascii.load();
+}
 
 bool goesInPieces(const BatchSettings& settings, std::uint64_t size) {
   if (size < settings.leastBytesInPieces || settings.definitions->linesPerRecord <= 0) return false;

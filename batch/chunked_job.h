@@ -24,6 +24,12 @@ namespace harvel::batch {
 // writer; typed values (--typed) are not.
 bool goesInPieces(const BatchSettings& settings, std::uint64_t size);
 
+// Whether every byte of the regular file open at `data` is below 128, looked
+// at on `threads` threads at once: what --encoding auto first looks for,
+// which for a file run in pieces need not take a thread alone. False, too,
+// when a read fails.
+bool asciiThroughout(int data, std::uint64_t length, std::uint64_t pieceBytes, int threads);
+
 // Writes the records of the regular file open at `data`, of `length`
 // bytes, to `output` on `threads` threads (the caller's among them),
 // counting the bytes read in `counters`. `result` gets the records written,

@@ -124,20 +124,6 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   const bool known = ::fstat(input.get(), &inputInfo) == 0;
   if (known && S_ISDIR(inputInfo.st_mode)) return track.end(cannotOpen("data", EISDIR, 0));
   // A regular file is scanned whole when its encoding is to be found.
-  encoding::EncodingScan scan;
-  bool scanned = false;
-  if (!job.standardStreams && known && S_ISREG(inputInfo.st_mode) &&
-      !scanRegularFile(settings, input.get(), &scan, &scanned)) {
-    return track.end(cannotOpen("data", errno, 0));
-  }
-
-  Descriptor output(job.standardStreams ? ::dup(STDOUT_FILENO) : track.makeTemporary(job.tempTemplate));
-  if (output.get() < 0) return track.end(cannotOpen("output", errno, 0));
-  // A second descriptor of the temporary output, for its mode and fsync
-  // once the layer has closed the first.
-  Descriptor keep(job.standardStreams ? -1 : ::dup(output.get()));
-  if (!job.standardStreams && keep.get() < 0) return track.end(cannotOpen("output", errno, 0));
-
   // A big regular file read as bytes runs in pieces on the threads no
   // other job needs, each piece read from a descriptor of its own.
   const bool regular = !job.standardStreams && known && S_ISREG(inputInfo.st_mode);
@@ -149,6 +135,27 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
                                ? workspace.spareThreads
                                : nullptr);
   Descriptor pieceData(borrowed.count() > 0 ? ::dup(input.get()) : -1);
+  encoding::EncodingScan scan;
+  bool scanned = false;
+  // The threads of a file run in pieces look for bytes above 127 at once;
+  // a file that holds any is scanned as any other.
+  if (pieceData.get() >= 0 && settings.encoding.reading == encoding::Reading::kAuto &&
+      asciiThroughout(pieceData.get(), size, settings.pieceBytes, borrowed.count() + 1)) {
+    scan.finish();
+    scanned = true;
+  }
+  if (!scanned && !job.standardStreams && known && S_ISREG(inputInfo.st_mode) &&
+      !scanRegularFile(settings, input.get(), &scan, &scanned)) {
+    return track.end(cannotOpen("data", errno, 0));
+  }
+
+  Descriptor output(job.standardStreams ? ::dup(STDOUT_FILENO) : track.makeTemporary(job.tempTemplate));
+  if (output.get() < 0) return track.end(cannotOpen("output", errno, 0));
+  // A second descriptor of the temporary output, for its mode and fsync
+  // once the layer has closed the first.
+  Descriptor keep(job.standardStreams ? -1 : ::dup(output.get()));
+  if (!job.standardStreams && keep.get() < 0) return track.end(cannotOpen("output", errno, 0));
+
 
   // The data as the line reading sees it: through the view that ends a line
   // at a lone LF too, or as the file is.
