@@ -34,8 +34,8 @@ open('big.dat', 'wb').write(b''.join(lines))
 EOF
 printf '4,.dat,.xtr\r\n1,1,12,0,3,0,1\r\n2,5,20,0,0,0,0\r\n3,2,8,0,3,0,1\r\n3,40,6,0,1,0,0\r\n' >l.fld
 
-# The run's line for the file, without where the output went.
-said() { sed 's/ -> .*//' "$1"; }
+# The run's report, but for the folder the output went to.
+said() { sed 's#-> [a-z]*/#-> #' "$1"; }
 
 for edition in FlagQuoted AutoQuoted; do
   for options in "" "--line-ends cr" "--csv" "--csv --trim --no-header" "--jsonl"; do
@@ -53,6 +53,21 @@ for edition in FlagQuoted AutoQuoted; do
   done
 done
 case=""
+
+# Bytes above 127 found by --encoding auto: a few (read as blanks, with the
+# note that names their likely code page), or UTF-8 (read by characters).
+python3 -c "
+data = open('big.dat', 'rb').read()
+open('latin.dat', 'wb').write(data[:30000000] + b'caf\xe9' + data[30000000:])
+open('utf8.dat', 'wb').write(data[:30000000] + b'caf\xc3\xa9' + data[30000000:])"
+for data in latin.dat utf8.dat; do
+  rm -rf one four && mkdir one four
+  "$build/FlagQuoted/harvel-batch" -f l.fld -o one -j 1 $data 2>one.report
+  "$build/FlagQuoted/harvel-batch" -f l.fld -o four -j 4 $data 2>four.report
+  expect_same_file "$data: the output" "one/${data%.dat}.xtr" "four/${data%.dat}.xtr"
+  expect_eq "$data: the report" "$(said one.report)" "$(said four.report)"
+done
+rm -f latin.dat utf8.dat
 
 # The records of a partial output (one line of output each), and whether it
 # is the start of the whole output, in one/.
