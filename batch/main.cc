@@ -278,6 +278,10 @@ int run(int argc, char** argv) {
     if (!options.headerFrom.empty()) fail(kFailure, "--header-from: the layout " + options.layout + " names its columns itself");
     // Types are read from lines as harvel reads their bytes.
     if (options.typed) fail(kFailure, "--typed goes with a layout of one record; " + options.layout + " has record types");
+    if (!options.sqlite.empty()) {
+      fail(kFailure, "--sqlite loads the table of a layout of one record; " + options.layout +
+                         " has record types: load each type's CSV, or give a layout of the one type");
+    }
     if (options.recordLength > 0 || !options.outputEncoding.empty() ||
         (options.encoding != "auto" && options.encoding != "ascii")) {
       fail(kFailure, "--encoding, --output-encoding and --record-length go with a layout of one record; " +
