@@ -28,7 +28,10 @@ std::string describe(const Layout& layout) {
   std::string text;
   for (const Column& c : layout.columns) {
     text += c.name + " " + types::kindName(c.valueType.kind);
-    if (c.valueType.decimals != 0) text += "." + std::to_string(c.valueType.decimals);
+    if (c.valueType.decimals != 0) {
+      text += '.';
+      text += std::to_string(c.valueType.decimals);
+    }
     if (!c.valueType.format.empty()) text += " " + c.valueType.format;
     if (c.valueType.sign == types::SignForm::kNone) text += " unsigned";
     text += "; ";
