@@ -14,8 +14,10 @@
 #include "batch/report.h"
 #include "batch/row_values.h"
 #include "batch/sqlite_database.h"
+#include "batch/temporary_at_end_signal.h"
 #include "extractor/places.h"
 #include "extractor/record_loop.h"
+#include "textio/files/end_signals.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/full_io.h"
 #include "textio/files/line_feed_view.h"
@@ -322,6 +324,8 @@ int loadDatabase(const BatchSettings& settings, const DatabaseSettings& database
     ::close(fd);
     work = temporary;
   }
+  std::unique_ptr<TemporaryRemovedAtEndSignal> removedAtEnd;
+  if (!inPlace) removedAtEnd = std::make_unique<TemporaryRemovedAtEndSignal>(work, target);
   const auto giveUp = [&](const std::string& why, int status) {
     say(why);
     if (!inPlace) ::unlink(work.c_str());
@@ -387,10 +391,13 @@ int loadDatabase(const BatchSettings& settings, const DatabaseSettings& database
     const bool settled = fd >= 0 && (!settings.sync || ::fsync(fd) == 0) && ::fchmod(fd, settings.fileMode) == 0;
     const int why = errno;
     if (fd >= 0) ::close(fd);
+    // Not removed by a signal once it has its name.
+    EndSignalsHeldBack held;
     if (!settled || ::rename(work.c_str(), target.c_str()) != 0) {
       return giveUp("the database " + target + " cannot take its name: " + std::strerror(settled ? errno : why),
                     kFailure);
     }
+    removedAtEnd.reset();
   }
   std::string summary = plural(totals.files, "file", "files") + ": " + std::to_string(totals.finished) + " finished";
   if (totals.cannotOpen > 0) summary += ", " + std::to_string(totals.cannotOpen) + " not opened";

@@ -5,7 +5,8 @@
 # listed in _rejects with its row, column and bytes); the text columns the
 # same as --csv writes them; a new database takes its name only when done;
 # --append adds in one transaction or not at all; a target that is no
-# database, or a database of other tables, is refused and left as it was.
+# database, or a database of other tables, is refused and left as it was;
+# an end signal midway removes the database being made.
 # Usage: batch_sqlite_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 . "$(dirname "$0")/support/checks.sh"
@@ -151,4 +152,33 @@ left = [name for name in os.listdir(work) if ".tmp-" in name]
 check("no temporary database is left behind", left == [], left)
 finish()
 PYTHON
+
+# An end signal while a new database is made (its data a FIFO that stays
+# open, so the load is surely midway): the temporary goes, the target is
+# left as it was, and the signal is told.
+writer=
+at_exit '[ -z "$writer" ] || kill "$writer" 2>/dev/null'
+for signal in TERM HUP; do
+  rm -f "$work/feed.dat"
+  mkfifo "$work/feed.dat"
+  { cat "$work/jan.dat"; exec sleep 30; } >"$work/feed.dat" &
+  writer=$!
+  (cd "$work" && exec "$build/FlagQuoted/harvel-batch" -f accounts.cpy --sqlite signalled.db feed.dat) 2>"$work/err" &
+  run=$!
+  for _ in $(seq 1 100); do compgen -G "$work/.signalled.db.tmp-*" >/dev/null && break; sleep 0.05; done
+  compgen -G "$work/.signalled.db.tmp-*" >/dev/null || fail "SIG$signal: no temporary database was made"
+  sleep 0.2
+  kill -"$signal" "$run"
+  wait "$run"
+  status=$?
+  kill "$writer" 2>/dev/null
+  wait "$writer" 2>/dev/null
+  writer=
+  expect_eq "SIG$signal: status" $((128 + $(kill -l $signal))) "$status"
+  expect_match "SIG$signal: told" \
+    "^harvel-batch: ended by signal $(kill -l $signal): the database being made was removed, signalled.db left as it was$" \
+    "$(tail -1 "$work/err")"
+  compgen -G "$work/.signalled.db.tmp-*" >/dev/null && fail "SIG$signal: the temporary database was left behind"
+  [ -e "$work/signalled.db" ] && fail "SIG$signal: a database took the target's name"
+done
 summary
