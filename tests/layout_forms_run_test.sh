@@ -4,7 +4,8 @@
 # Stata do-file and two dictionaries, a DDI codebook, a layout table as a
 # person writes one (its first column not at byte 1) and a list of widths.
 # Each layout goes through harvel-fld and the real harvel of both editions,
-# and through harvel-batch --csv, and every value must be what a plain
+# and through harvel-batch --csv, on the CR LF data and on the same data
+# with LF line ends, and every value must be what a plain
 # slicing of the lines gives; then the table of wrong layouts, each refused
 # with the file, the line and the fault, status 1 and nothing written.
 # Usage: layout_forms_run_test.sh BUILD_DIR SOURCE_DIR
@@ -168,6 +169,18 @@ for layout, text in LAYOUTS.items():
         check(f"{layout}: harvel-batch's header is the layout's names", got[:1] == [[c[0] for c in COLUMNS]], got[:1])
         check(f"{layout}: harvel-batch's values are the slicing's", got[1:] == want,
               f"\n  want {want[:2]}\n  got  {got[1:3]}")
+    # The same data with LF line ends, as most published files have them:
+    # harvel-batch reads it to the same values.
+    write(f"{folder}/survey_lf.dat", DATA.replace(b"\r\n", b"\n"))
+    done = run("harvel-batch", folder, "-f", layout, "--csv", "-o", "out", "survey_lf.dat", edition="AutoQuoted")
+    check(f"{layout}, LF data: harvel-batch exits 0", done.returncode == 0, done.stderr.decode(errors="replace"))
+    if os.path.exists(f"{folder}/out/survey_lf.csv"):
+        with open(f"{folder}/out/survey_lf.csv", "rb") as f:
+            got = rows_of(f.read())
+        check(f"{layout}, LF data: harvel-batch's values are the slicing's", got[1:] == want,
+              f"\n  want {want[:2]}\n  got  {got[1:3]}")
+    else:
+        check(f"{layout}, LF data: harvel-batch writes survey_lf.csv", False, os.listdir(f"{folder}/out"))
 
 # The table's base: the first column at byte 2, no start of 0, so starts
 # count from 1 and harvel-fld says so; YEAR must not move a byte.
