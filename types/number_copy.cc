@@ -18,11 +18,15 @@ int zonedDigit(char c, bool* negative) {
 }  // namespace
 
 bool copiesNumbers(const FieldType& type) {
+  // More places than digits a value may have are left to the full reading:
+  // the copy's room is made for at most that many.
   return (type.kind == ValueKind::kInteger || type.kind == ValueKind::kDecimal) &&
-         type.storage == Storage::kDigits && type.scale == 0 && type.missing.empty();
+         type.storage == Storage::kDigits && type.scale == 0 && type.missing.empty() && type.decimals >= 0 &&
+         type.decimals <= kMostDigits;
 }
 
 bool copyNumber(const FieldType& type, std::string_view text, std::string& out) {
+  if (!copiesNumbers(type)) return false;
   std::size_t first = 0, end = text.size();
   while (first < end && text[first] == ' ') ++first;
   while (end > first && text[end - 1] == ' ') --end;
@@ -87,8 +91,8 @@ bool copyNumber(const FieldType& type, std::string_view text, std::string& out) 
   } else if (places > 0) {
     // The integer digits move one back to make room for the point.
     const std::size_t whole = count - places;
-    for (std::size_t i = 0; i < whole; ++i) digits[i - 1] = digits[i];
     --begin;
+    for (std::size_t i = 0; i < whole; ++i) begin[i] = digits[i];
     digits[whole - 1] = '.';
   }
   if (negative && count > 0) *--begin = '-';
