@@ -22,6 +22,7 @@
 #include "textio/files/failure_report.h"
 #include "textio/files/full_io.h"
 #include "textio/files/text_file.h"
+#include "textio/program/out_of_memory.h"
 
 namespace harvel {
 namespace {
@@ -33,18 +34,6 @@ Place memoryPlace = Place::kNone;
 bool onConsole = false;
 bool reporting = false;
 std::terminate_handler previousHandler = nullptr;
-
-bool endsForWantOfMemory() {
-  const std::exception_ptr current = std::current_exception();
-  if (!current) return true;
-  try {
-    std::rethrow_exception(current);
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
 
 // The report made without memory, a line of its own straight to standard
 // error, where the streams' console puts its reports: before the console

@@ -16,8 +16,14 @@ const char* endingProgram = "";
 int endingStatus = EXIT_FAILURE;
 std::terminate_handler previousHandler = nullptr;
 
-// An end with no current exception is one for which not even the exception
-// could be made: a want of memory too.
+[[noreturn]] void onTerminate() {
+  if (endsForWantOfMemory()) endForWantOfMemory();
+  if (previousHandler != nullptr) previousHandler();
+  std::abort();
+}
+
+}  // namespace
+
 bool endsForWantOfMemory() {
   const std::exception_ptr current = std::current_exception();
   if (!current) return true;
@@ -29,14 +35,6 @@ bool endsForWantOfMemory() {
     return false;
   }
 }
-
-[[noreturn]] void onTerminate() {
-  if (endsForWantOfMemory()) endForWantOfMemory();
-  if (previousHandler != nullptr) previousHandler();
-  std::abort();
-}
-
-}  // namespace
 
 void endOnOutOfMemory(const char* program, int failureStatus) {
   endingProgram = program;

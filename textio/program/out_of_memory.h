@@ -14,6 +14,11 @@ namespace harvel {
 // is the exit status of an end for want of memory.
 void endOnOutOfMemory(const char* program, int failureStatus);
 
+// Whether the end under way (in a terminate handler) is one for want of
+// memory: a std::bad_alloc, or no exception at all, when not even the
+// exception could be made. Shared by every program's handler.
+bool endsForWantOfMemory();
+
 // Tells the want of memory on standard error and ends the program with the
 // status given to endOnOutOfMemory, after writing out standard output.
 // Needs no memory.
