@@ -73,7 +73,7 @@ types::FieldType ddiType(const Column& column) {
   return types::FieldType();
 }
 
-// A table or a layout file: the kind by its name (or a usual word for
+// A table: the kind by its name (or a usual word for
 // it), the decimals beside it.
 types::FieldType namedType(const Column& column) {
   const std::string name = lower(column.type);
@@ -95,7 +95,11 @@ types::FieldType namedType(const Column& column) {
 
 void typeColumns(LayoutForm form, Layout* layout) {
   for (Column& column : layout->columns) {
-    if (column.valueType.kind != types::ValueKind::kText || form == LayoutForm::kCopybook) continue;
+    // A copybook's and a layout file's reader settle their fields' types themselves.
+    if (column.valueType.kind != types::ValueKind::kText || form == LayoutForm::kCopybook ||
+        form == LayoutForm::kLayoutFile) {
+      continue;
+    }
     types::FieldType type;
     switch (form) {
       case LayoutForm::kSasInput: type = sasType(column); break;
@@ -103,8 +107,7 @@ void typeColumns(LayoutForm form, Layout* layout) {
       case LayoutForm::kStataInfix:
       case LayoutForm::kStataDictionary: type = stataType(column); break;
       case LayoutForm::kDdiCodebook: type = ddiType(column); break;
-      case LayoutForm::kTable:
-      case LayoutForm::kLayoutFile: type = namedType(column); break;
+      case LayoutForm::kTable: type = namedType(column); break;
       default: break;
     }
     std::string error;

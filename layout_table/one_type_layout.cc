@@ -19,8 +19,7 @@ record_types::FileLayout fileLayoutOf(const Layout& layout) {
     field.length = column.length;
     field.label = column.label;
     field.description = column.description;
-    field.type = column.type;
-    field.decimals = column.decimals;
+    field.valueType = column.valueType;
     type.fields.push_back(std::move(field));
   }
   record_types::FileLayout file;
@@ -49,8 +48,7 @@ Outcome readOneTypeLayout(std::string_view text, Layout* layout) {
     column.sourceLine = field.sourceLine;
     column.label = field.label;
     column.description = field.description;
-    column.type = field.type;
-    column.decimals = field.decimals;
+    column.valueType = field.valueType;
     layout->columns.push_back(std::move(column));
   }
   layout->lines = type.lines;

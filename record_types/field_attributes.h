@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "types/field_type.h"
+
 namespace harvel::record_types {
 
 struct FieldAttributes {
@@ -22,16 +24,22 @@ struct FieldAttributes {
   // Kept as written, for the forms that carry them.
   std::string label;
   std::string description;
-  std::string type;
-  std::optional<int> decimals;
+  // What the field's text means: the type key and the keys beside it
+  // (decimals, scale, sign, format, pivot, missing, labels, true, false),
+  // settled by settleFieldAttributes once all of the field's keys are read.
+  // Text, written as it is, when the file gives none.
+  types::FieldType valueType;
 };
 
-// A key's value as the file gives it: text, a whole number or true/false.
+// A key's value as the file gives it: text, a whole number, true/false, a
+// list of texts, or a table of codes and their labels.
 struct KeyValue {
-  enum class Kind { kText, kInteger, kBoolean } kind = Kind::kText;
+  enum class Kind { kText, kInteger, kBoolean, kTexts, kLabels } kind = Kind::kText;
   std::string text;
   long long integer = 0;
   bool boolean = false;
+  std::vector<std::string> texts;
+  std::vector<types::ValueLabel> labels;  // in the order they are written
 };
 
 // The keys of a field beside its place (name, start, length, end, line, which
@@ -42,7 +50,8 @@ struct FieldKey {
   KeyValue::Kind kind;
   // Sets the attribute; false with `error` telling what to write instead.
   bool (*set)(const KeyValue& value, FieldAttributes* field, std::string* error);
-  // The value to write back, or nothing when the field does not have it.
+  // The value to write back, or nothing when the field does not have it
+  // (or has what leaving the key out gives).
   std::optional<KeyValue> (*get)(const FieldAttributes& field);
 };
 
@@ -51,6 +60,11 @@ const FieldKey* findFieldKey(std::string_view name);
 
 // "name, start, length, end, line, label, ...": every key a field may have.
 std::string fieldKeyNames();
+
+// Once every key of the field is read: a field given decimals and no type
+// is a decimal; then the type's attributes are checked together. False with
+// `error` naming the field and what to write instead.
+bool settleFieldAttributes(FieldAttributes* field, bool typeGiven, std::string* error);
 
 }  // namespace harvel::record_types
 

@@ -158,14 +158,14 @@ bool buildColumns(FileLayout& layout, int index, std::vector<int>& state, std::s
       return fail(error, type.sourceLine, "the type " + type.name + " carries " + name + ", which its parent " +
                                               parent->name + " does not have; its columns are " + columnNames(*parent));
     }
-    type.columns.push_back({name, from});
+    type.columns.push_back({name, from, parent->columns[from].type});
   }
   for (const FieldAttributes& field : type.fields) {
     if (findColumn(type, field.name) >= 0) {
       return fail(error, field.sourceLine, "the type " + type.name + " has a second column " + field.name +
                                                " (carried or its own); give the field a name of its own");
     }
-    type.columns.push_back({field.name, -1});
+    type.columns.push_back({field.name, -1, field.valueType});
   }
   for (RecordType& more : layout.types) {
     if (more.continuesIndex != index) continue;
@@ -174,7 +174,7 @@ bool buildColumns(FileLayout& layout, int index, std::vector<int>& state, std::s
       int to = findColumn(type, field.name);
       if (to < 0) {
         to = static_cast<int>(type.columns.size());
-        type.columns.push_back({field.name, -1});
+        type.columns.push_back({field.name, -1, field.valueType});
       }
       more.addsTo.push_back(to);
     }

@@ -21,6 +21,8 @@ namespace harvel::record_types {
 struct RowColumn {
   std::string name;
   int carriedFrom = -1;  // the parent's column, for a carried value
+  // The field's type; a carried value's is its parent's column's.
+  types::FieldType type;
 };
 
 struct RecordType {

@@ -88,6 +88,22 @@ class Reader {
     }
     return true;
   }
+  // A table of codes and their labels ({ 1 = "Male", "-9" = "Refused" }),
+  // kept in the order the file writes them.
+  bool labels(const toml::node& node, const std::string& key, std::vector<types::ValueLabel>* values) {
+    const auto* table = node.as_table();
+    if (table == nullptr) return wrongKind(node, key, "a table of codes and their labels: { 1 = \"Male\", 2 = \"Female\" }");
+    std::vector<std::pair<toml::source_position, types::ValueLabel>> written;
+    for (auto&& [code, label] : *table) {
+      std::string text;
+      if (!this->text(label, key + "'s label of " + std::string(code.str()), &text)) return false;
+      written.push_back({code.source().begin, {std::string(code.str()), std::move(text)}});
+    }
+    std::stable_sort(written.begin(), written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    values->clear();
+    for (auto& [at, label] : written) values->push_back(std::move(label));
+    return true;
+  }
   // A position as the file counts it, from 0 here.
   bool position(const toml::node& node, const std::string& key, long* value) {
     long long number = 0;
@@ -207,7 +223,7 @@ bool Reader::readField(const toml::node& node, FieldAttributes* field) {
   if (table == nullptr) return wrongKind(node, "a field", "a table such as { name = \"YEAR\", start = 2, length = 4 }");
   *field = FieldAttributes();
   field->sourceLine = lineOf(node);
-  bool hasName = false, hasStart = false, hasLength = false, hasEnd = false;
+  bool hasName = false, hasStart = false, hasLength = false, hasEnd = false, typeGiven = false;
   long end = 0;
   for (auto&& [key, value] : *table) {
     const std::string name(key.str());
@@ -241,7 +257,10 @@ bool Reader::readField(const toml::node& node, FieldAttributes* field) {
           break;
         }
         case KeyValue::Kind::kBoolean: ok = flag(value, name, &given.boolean); break;
+        case KeyValue::Kind::kTexts: ok = texts(value, name, &given.texts); break;
+        case KeyValue::Kind::kLabels: ok = labels(value, name, &given.labels); break;
       }
+      typeGiven = typeGiven || name == "type";
       if (!ok) return false;
       std::string why;
       if (!extra->set(given, field, &why)) return fail(lineOf(value), why);
@@ -262,6 +281,8 @@ bool Reader::readField(const toml::node& node, FieldAttributes* field) {
     }
     field->length = end - field->start + 1;
   }
+  std::string why;
+  if (!settleFieldAttributes(field, typeGiven, &why)) return fail(field->sourceLine, why);
   return true;
 }
 

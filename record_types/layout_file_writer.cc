@@ -57,6 +57,14 @@ std::string fieldText(const FieldAttributes& field, bool lineNeeded) {
       case KeyValue::Kind::kText: text += tomlString(value->text); break;
       case KeyValue::Kind::kInteger: text += number(value->integer); break;
       case KeyValue::Kind::kBoolean: text += value->boolean ? "true" : "false"; break;
+      case KeyValue::Kind::kTexts: text += namesText(value->texts); break;
+      case KeyValue::Kind::kLabels:
+        text += "{ ";
+        for (std::size_t i = 0; i < value->labels.size(); ++i) {
+          text += (i > 0 ? ", " : "") + tomlString(value->labels[i].code) + " = " + tomlString(value->labels[i].label);
+        }
+        text += " }";
+        break;
     }
   }
   return text + " },\n";

@@ -41,6 +41,38 @@ done
 
 fld="$build/FlagQuoted/harvel-fld"
 batch="$build/FlagQuoted/harvel-batch"
+
+# The types go across too: a SAS statement's, and every typed key of a
+# layout file, written back by harvel-fld, give the same typed values.
+printf 'input name $ 1-4 pay 5-10 .2 @11 born yymmdd8.;\n' >typed.sas
+cat >typed.toml <<'EOF'
+[[type]]
+name = "r"
+fields = [
+  { name = "amt", start = 1, length = 5, type = "decimal", decimals = 2, sign = "zoned", missing = ["99999"] },
+  { name = "day", start = 6, length = 6, type = "date", format = "YYMMDD", pivot = 1900 },
+  { name = "ok", start = 12, length = 1, type = "boolean", true = ["J"], false = ["N"] },
+  { name = "code", start = 13, length = 2, type = "integer", sign = "none", labels = { 1 = "one", 2 = "two" } },
+  { name = "who", start = 15, length = 3, scale = 0 },
+]
+EOF
+printf '0012J490102J01abc\r\n99999991231N02   \r\n' >typed.dat
+printf 'ANNA00123420240229\r\n' >pay.dat
+rm -rf out && mkdir -p out/a out/b
+"$fld" --layout-file-out out/typed.toml -o out/typed.fld typed.toml 2>/dev/null
+expect_eq "typed keys: written back" 0 $?
+expect_match "typed keys: in the file written" 'sign = "zoned", missing = \["99999"\].*pivot = 1900.*true = \["J"\], false = \["N"\].*labels = \{ "1" = "one", "2" = "two" \}' \
+  "$(tr -d '\n' <out/typed.toml)"
+"$batch" -f typed.toml --typed --csv -o out/a typed.dat 2>/dev/null
+"$batch" -f out/typed.toml --typed --csv -o out/b typed.dat 2>/dev/null
+expect_eq "typed keys: the values" $'amt,day,ok,code,who\r\n-1.21,1949-01-02,true,1,abc\r\n,1999-12-31,false,2,   \r' "$(cat out/a/typed.csv)"
+expect_same_file "typed keys: the same values from the file written back" out/a/typed.csv out/b/typed.csv
+"$fld" --layout-file-out out/pay.toml -o out/pay.fld typed.sas 2>/dev/null
+"$batch" -f typed.sas --typed --csv -o out/a pay.dat 2>/dev/null
+"$batch" -f out/pay.toml --typed --csv -o out/b pay.dat 2>/dev/null
+expect_eq "SAS types: the values" $'name,pay,born\r\nANNA,12.34,2024-02-29\r' "$(cat out/a/pay.csv)"
+expect_same_file "SAS types: kept in the layout file" out/a/pay.csv out/b/pay.csv
+
 field='fields = [ { name = "a", start = 1, length = 2 } ]'
 printf '[[type]]\nname = "r"\n\nfields = [ { name = "a", start = 1, lenght = 2 } ]\n' >unknown.toml
 printf '[[type]]\nname = "h"\nwhen = { prefix = "H" }\n%s\n[[type]]\nname = "d"\n%s\n' "$field" "$field" >two.toml

@@ -10,6 +10,7 @@
 #include "record_types/file_layout.h"
 #include "record_types/layout_file_reader.h"
 #include "record_types/layout_file_writer.h"
+#include "types/typed_value.h"
 
 namespace harvel::record_types {
 namespace {
@@ -66,6 +67,27 @@ std::string columnsOf(const RecordType& type) {
     text += ' ';
   }
   return text;
+}
+
+// A field's typed keys reach the values: the field's text read by the type
+// the keys make, as --typed writes it ("-" missing, "!" not of its type).
+struct KeyCase {
+  const char* keys;
+  const char* text;
+  const char* value;
+};
+
+std::string valueOf(const types::FieldType& type, std::string_view text) {
+  const types::Value value = types::readValue(type, text);
+  if (value.state == types::ValueState::kMissing) return "-";
+  if (value.state == types::ValueState::kInvalid) return "!";
+  std::string out;
+  types::appendValueText(type.kind, value, out);
+  return out;
+}
+
+std::string oneField(const std::string& keys) {
+  return "[[type]]\nname = \"r\"\nfields = [ { name = \"f\", start = 1, length = 8, " + keys + " } ]\n";
 }
 
 TEST(LayoutFileReader, ReadsEveryFeatureIntoTheModel) {
@@ -125,6 +147,43 @@ TEST(LayoutFileReader, ZeroBasedPositions) {
   EXPECT_EQ(layout.types[0].tests[0].start, 0);
 }
 
+// Every typed key written back reads as the same type.
+TEST(LayoutFileWriter, WritesTypedKeysBack) {
+  const char* keys[] = {
+      "type = \"decimal\", decimals = 2, scale = -1, sign = \"leading zoned\", missing = [\"9999\", \"\"], "
+      "labels = { 1 = \"One\", \"a \\\"b\\\"\" = \"Quoted\" }",
+      "type = \"date\", format = \"YYMMDD\", pivot = 1930",
+      "type = \"boolean\", true = [\"J\", \"1\"], false = [\"N\"]",
+      "type = \"integer\", sign = \"none\"",
+      "type = \"time\", format = \"HHMM\"",
+  };
+  for (const char* given : keys) {
+    FileLayout first;
+    std::string error;
+    ASSERT_TRUE(readLayoutText(oneField(given), &first, &error)) << given << ": " << error;
+    const std::string written = formatLayoutFile(first, "");
+    FileLayout second;
+    ASSERT_TRUE(readLayoutText(written, &second, &error)) << error << "\n" << written;
+    EXPECT_EQ(formatLayoutFile(second, ""), written);
+    const types::FieldType& a = first.types[0].fields[0].valueType;
+    const types::FieldType& b = second.types[0].fields[0].valueType;
+    EXPECT_EQ(b.kind, a.kind) << written;
+    EXPECT_EQ(b.decimals, a.decimals) << written;
+    EXPECT_EQ(b.scale, a.scale) << written;
+    EXPECT_EQ(b.sign, a.sign) << written;
+    EXPECT_EQ(b.format, a.format) << written;
+    EXPECT_EQ(b.pivotYear, a.pivotYear) << written;
+    EXPECT_EQ(b.missing, a.missing) << written;
+    EXPECT_EQ(b.trueCodes, a.trueCodes) << written;
+    EXPECT_EQ(b.falseCodes, a.falseCodes) << written;
+    ASSERT_EQ(b.labels.size(), a.labels.size()) << written;
+    for (std::size_t i = 0; i < a.labels.size(); ++i) {
+      EXPECT_EQ(b.labels[i].code, a.labels[i].code);
+      EXPECT_EQ(b.labels[i].label, a.labels[i].label);
+    }
+  }
+}
+
 TEST(LayoutFileWriter, WritesWhatReadsBackTheSame) {
   FileLayout first;
   std::string error;
@@ -148,6 +207,76 @@ TEST(LayoutFileReader, FindsTheFormFromContentOrName) {
   EXPECT_EQ(layout::findLayoutForm("# input\n[[type]]\nname = \"input\"\n", "x"), LayoutForm::kLayoutFile);
   EXPECT_EQ(layout::findLayoutForm("name = 1\n", "x.toml"), LayoutForm::kLayoutFile);
   EXPECT_EQ(layout::findLayoutForm("Variable,Start,End\nA,1,2\n", "x.csv"), LayoutForm::kTable);
+}
+
+TEST(LayoutFileReader, TypedKeysMakeTheFieldsType) {
+  const KeyCase cases[] = {
+      {"type = \"text\"", "  a b ", "  a b "},
+      {"type = \"integer\"", "00012", "12"},
+      {"type = \"decimal\", decimals = 2", "0012345", "123.45"},
+      {"decimals = 2", "0012345", "123.45"},  // decimals alone make a decimal
+      {"type = \"decimal\", scale = 2", "123", "12300"},
+      {"type = \"decimal\", scale = -3", "5", "0.005"},
+      {"type = \"integer\", sign = \"trailing\"", "123-", "-123"},
+      {"type = \"integer\", sign = \"leading separate\"", "-0012", "-12"},
+      {"type = \"integer\", sign = \"leading separate\"", "0012", "!"},
+      {"type = \"integer\", sign = \"trailing separate\"", "0012+", "12"},
+      {"type = \"decimal\", decimals = 2, sign = \"zoned\"", "0012J", "-1.21"},
+      {"type = \"integer\", sign = \"leading zoned\"", "A23", "123"},
+      {"type = \"integer\", sign = \"none\"", "-12", "!"},
+      {"type = \"date\"", "20240229", "2024-02-29"},
+      {"type = \"date\", format = \"YYMMDD\"", "490102", "2049-01-02"},
+      {"type = \"date\", format = \"YYMMDD\", pivot = 1900", "490102", "1949-01-02"},
+      {"type = \"date\", format = \"MM/DD/YY\", pivot = 1960", "02/28/59", "2059-02-28"},
+      {"type = \"date\", format = \"YYDDD\"", "24060", "2024-02-29"},
+      {"type = \"time\", format = \"HH:MM\"", "23:59", "23:59:00"},
+      {"type = \"integer\", missing = [\"-9999\", \"999\"]", " 999 ", "-"},
+      {"type = \"integer\", missing = [\"-9999\", \"999\"]", "998", "998"},
+      {"type = \"text\", missing = [\"\"]", "   ", "-"},
+      {"type = \"boolean\"", "Y", "true"},
+      {"type = \"boolean\", true = [\"J\"], false = [\"N\"]", "J", "true"},
+      {"type = \"boolean\", true = [\"J\"], false = [\"N\"]", "Y", "!"},
+  };
+  for (const KeyCase& c : cases) {
+    FileLayout layout;
+    std::string error;
+    ASSERT_TRUE(readLayoutText(oneField(c.keys), &layout, &error)) << c.keys << ": " << error;
+    EXPECT_EQ(valueOf(layout.types[0].fields[0].valueType, c.text), c.value) << c.keys << " '" << c.text << "'";
+  }
+}
+
+TEST(LayoutFileReader, LabelsAreKeptInTheirOrder) {
+  FileLayout layout;
+  std::string error;
+  ASSERT_TRUE(readLayoutText(oneField("type = \"integer\", labels = { 2 = \"Female\", 1 = \"Male\", \"-9\" = "
+                                      "\"Refused\" }"),
+                             &layout, &error))
+      << error;
+  const std::vector<types::ValueLabel>& labels = layout.types[0].fields[0].valueType.labels;
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0].code + "=" + labels[0].label, "2=Female");
+  EXPECT_EQ(labels[1].code + "=" + labels[1].label, "1=Male");
+  EXPECT_EQ(labels[2].code + "=" + labels[2].label, "-9=Refused");
+  // Labels are kept for the schema: the value is the code.
+  EXPECT_EQ(valueOf(layout.types[0].fields[0].valueType, "2"), "2");
+}
+
+// The carried columns keep their parent's types; a type's own are its fields'.
+TEST(LayoutFileReader, RowColumnsHaveTheirFieldsTypes) {
+  FileLayout layout;
+  std::string error;
+  ASSERT_TRUE(readLayoutText("[[type]]\nname = \"h\"\nwhen = { prefix = \"H\" }\n"
+                             "fields = [ { name = \"day\", start = 2, length = 8, type = \"date\" } ]\n"
+                             "[[type]]\nname = \"d\"\nparent = \"h\"\ncarry = [\"day\"]\n"
+                             "fields = [ { name = \"n\", start = 2, length = 3, type = \"integer\" },"
+                             " { name = \"t\", start = 5, length = 3 } ]\n",
+                             &layout, &error))
+      << error;
+  const RecordType& detail = layout.types[1];
+  ASSERT_EQ(detail.columns.size(), 3u);
+  EXPECT_EQ(detail.columns[0].type.kind, types::ValueKind::kDate);
+  EXPECT_EQ(detail.columns[1].type.kind, types::ValueKind::kInteger);
+  EXPECT_EQ(detail.columns[2].type.kind, types::ValueKind::kText);
 }
 
 struct Bad {
@@ -193,6 +322,38 @@ TEST(LayoutFileReader, RefusesWrongFilesNamingTheLine) {
        "more than one thing to look for", 3},
       {"[[skip]]\nname = \"h\"\npage_break = { form_feed = true }\n[[type]]\nname = \"a\"\n" + field,
        "needs one end: until = TEST", 1},
+      // The typed keys: a wrong value names its line and what to write.
+      {"[[type]]\nname = \"a\"\n\nfields = [ { name = \"a\", start = 1, length = 2, type = \"char\" } ]\n",
+       "type = \"char\" is no type; write text, integer, decimal, date, time or boolean", 4},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, type = \"integer\", sign = \"left\" } ]\n",
+       "sign = \"left\" is no place of a sign; write none, leading, trailing", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, sign = \"trailing\" } ]\n",
+       "the field a: decimals, scale and sign belong to numbers, and this field is text", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, type = \"integer\", decimals = 2 } ]\n",
+       "the field a: an integer has no digits after the point: make it a decimal", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, type = \"date\", format = \"YYYYQQ\" } ]\n",
+       "the field a: ", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, type = \"integer\", format = \"YYMMDD\" } ]\n",
+       "a format belongs to a date or a time", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, decimals = 19 } ]\n",
+       "decimals = 19 is out of range; write 0 to 18", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, type = \"date\", pivot = 0 } ]\n",
+       "pivot = 0 is out of range; write 1 to 9900", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, missing = \"9\" } ]\n",
+       "missing is a text in quotes; write a list of texts", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, missing = [9] } ]\n",
+       "missing's item is a whole number; write a text in quotes", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, labels = [\"x\"] } ]\n",
+       "labels is a list [ ... ]; write a table of codes and their labels", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, labels = { 1 = 2 } } ]\n",
+       "labels's label of 1 is a whole number; write a text in quotes", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, type = \"boolean\", true = [] } ]\n",
+       "true = [] gives no code", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, type = \"boolean\", true = [\"Y\"], "
+       "false = [\"Y\"] } ]\n",
+       "the code 'Y' is both true and false", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, type = \"integer\", true = [\"Y\"] } ]\n",
+       "true and false codes belong to a boolean", 3},
       // A byte past ASCII outside quotes is refused before the parser sees it.
       {"# \xc3\xa9\n[[type]]\nname = \"a\"\nwhen = { prefix = '''\xc9\xbb''' }\n\xc9\xbb,\n" + field,
        "a character past ASCII outside quotes", 5},
