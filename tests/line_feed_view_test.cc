@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -82,6 +83,47 @@ TEST(LoneLineFeedsTest, EverySplitAndEveryRoomShowsTheSame) {
       }
     }
   }
+}
+
+// The stop of the pass, one byte at a time.
+std::size_t firstStopModel(std::string_view piece, bool afterCr) {
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] == '\x1a') return i;
+    if (piece[i] == '\n' && !(i == 0 ? afterCr : piece[i - 1] == '\r')) return i;
+  }
+  return piece.size();
+}
+
+TEST(LoneLineFeedsTest, ThePassStopsAtTheFirstLoneLineFeedOrDataEnd) {
+  // CR LF lines of 7 bytes, so line ends fall on every place of a vector,
+  // with one stop, or a CR LF that is none, put at each place in turn, in
+  // pieces as long as several vectors and as short as one byte.
+  std::string lines;
+  while (lines.size() < 300) lines += "abcde\r\n";
+  struct Put {
+    const char* bytes;
+    bool stops;
+  };
+  for (const Put put : {Put{"\n", true}, Put{"\x1a", true}, Put{"\r\n", false}, Put{"\r\r", false}}) {
+    for (std::size_t size : {1, 2, 31, 32, 33, 63, 64, 65, 100, 129, 300}) {
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string piece = lines.substr(0, size);
+        piece.replace(at, std::min(std::strlen(put.bytes), size - at), put.bytes, std::min(std::strlen(put.bytes), size - at));
+        for (const bool afterCr : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(put.bytes) << " size " << size << " at " << at
+                                            << " afterCr " << afterCr);
+          const std::size_t stop = firstLoneLineFeedOrDataEnd(piece, afterCr);
+          EXPECT_EQ(stop, firstStopModel(piece, afterCr));
+          if (put.stops && !(put.bytes[0] == '\n' && (at > 0 ? piece[at - 1] == '\r' : afterCr))) {
+            EXPECT_LE(stop, at);
+          }
+        }
+      }
+    }
+  }
+  // An LF first is lone unless the piece before it ended at CR.
+  EXPECT_EQ(firstLoneLineFeedOrDataEnd("\nab", false), 0u);
+  EXPECT_EQ(firstLoneLineFeedOrDataEnd("\nab", true), 3u);
 }
 
 // ----------------------------------------------------------- the view read
@@ -172,7 +214,10 @@ TEST(LineFeedViewTest, LinesComeOutAsFromTheCrLfFile) {
     std::size_t lines;
   };
   // Files of several blocks, so line ends fall on the edges of reads.
-  for (const File& file : {File{"n", 1200}, File{"nrc", 1200}, File{"r", 800}, File{"n", 3}}) {
+  // Lone LFs everywhere, mixed, none (a CR LF file, with lone CRs too),
+  // and few: runs of CR LF lines pass untouched between them.
+  for (const File& file : {File{"n", 1200}, File{"nrc", 1200}, File{"r", 800}, File{"rrrrc", 1200},
+                           File{"rrrrrrrrrrrrrrrrrrrrrrrrrrrrrn", 2400}, File{"n", 3}}) {
     SCOPED_TRACE(file.ends);
     CountingFileSystem disk;
     disk.files["lf"] = someLines(7, file.ends, file.lines, false);
@@ -188,20 +233,22 @@ TEST(LineFeedViewTest, LinesComeOutAsFromTheCrLfFile) {
 }
 
 TEST(LineFeedViewTest, AStreamInPiecesComesOutAsFromTheCrLfFile) {
-  const std::string lf = someLines(11, "nrc", 800, false);
-  FakeFileSystem plain;
-  plain.files["crlf"] = someLines(11, "nrc", 800, true);
-  const std::vector<std::string> expected = linesOf(plain, "crlf");
-  for (std::size_t piece : {1, 2, 7, 4096}) {
-    SCOPED_TRACE(piece);
-    TrickleFileSystem pipe;
-    pipe.piece = piece;
-    pipe.files["lf"] = lf;
-    pipe.streams.insert("lf");
-    LineFeedView view(pipe);
-    EXPECT_EQ(firstDifference(linesOf(view, "lf"), expected), "");
-    // Read again block by block as it arrived, each lone LF counted once.
-    EXPECT_EQ(view.loneLineFeeds(), plain.files["crlf"].size() - lf.size());
+  for (const char* ends : {"nrc", "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrn"}) {
+    const std::string lf = someLines(11, ends, 800, false);
+    FakeFileSystem plain;
+    plain.files["crlf"] = someLines(11, ends, 800, true);
+    const std::vector<std::string> expected = linesOf(plain, "crlf");
+    for (std::size_t piece : {1, 2, 7, 4096}) {
+      SCOPED_TRACE(::testing::Message() << ends << " piece " << piece);
+      TrickleFileSystem pipe;
+      pipe.piece = piece;
+      pipe.files["lf"] = lf;
+      pipe.streams.insert("lf");
+      LineFeedView view(pipe);
+      EXPECT_EQ(firstDifference(linesOf(view, "lf"), expected), "");
+      // Read again block by block as it arrived, each lone LF counted once.
+      EXPECT_EQ(view.loneLineFeeds(), plain.files["crlf"].size() - lf.size());
+    }
   }
 }
 

@@ -3,7 +3,8 @@
 // model reads from the same bytes with each lone LF written as CR LF (up to
 // the first byte 26), whether the file is read whole or arrives as a stream
 // a few bytes at a time, also where the input runs over the end of a
-// read-ahead block; each lone LF is counted once.
+// read-ahead block, and where it is CR LF but for one lone LF late in it;
+// each lone LF is counted once.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -68,7 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   const bool nearBlockEnd = data[0] & 1;
   const bool stream = data[0] & 2;
-  const std::string_view input(reinterpret_cast<const char*>(data + 3), size - 3);
+  std::string_view input(reinterpret_cast<const char*>(data + 3), size - 3);
+  // Mostly CR LF: every lone LF but the last written as CR LF, so the view
+  // passes long runs of bytes as they are before the one it shows.
+  std::string mostlyCrLf;
+  if (data[0] & 8) {
+    const std::size_t last = input.rfind('\n');
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      if (input[i] == '\n' && i != last && (i == 0 || input[i - 1] != '\r')) mostlyCrLf += '\r';
+      mostlyCrLf += input[i];
+    }
+    input = mostlyCrLf;
+  }
 
   TrickleFileSystem fileSystem;
   fileSystem.piece = 1 + data[2] % 64 * (data[0] & 4 ? 64 : 1);

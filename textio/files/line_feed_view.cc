@@ -1,6 +1,7 @@
 #include "textio/files/line_feed_view.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "textio/files/failure_codes.h"
@@ -14,6 +15,7 @@ constexpr std::size_t kRawRead = 64 * 1024;
 // The starts of reads kept besides the file's start: enough for the file
 // layer, which reads again from the start of the block it is in.
 constexpr std::size_t kMarksKept = 8;
+constexpr char kDataEndByte = 26;
 
 }  // namespace
 
@@ -78,6 +80,25 @@ Status LineFeedView::readArrived(int handle, std::uint64_t offset, char* buffer,
   return readView(handle, reading->second, offset, buffer, size, true, got, ended);
 }
 
+// The bytes read into the buffer at `at` that the view shows as they are:
+// up to the first lone LF, or all of them from a byte 26 on; `at` moved
+// past them.
+std::size_t LineFeedView::passInPlace(const char* bytes, std::size_t size, Mark* at) {
+  LoneLineFeedCarry& carry = at->carry;
+  std::size_t passed = size;
+  if (!carry.pastDataEnd) {
+    passed = firstLoneLineFeedOrDataEnd(std::string_view(bytes, size), carry.afterCr);
+    if (passed < size && bytes[passed] == kDataEndByte) {
+      carry.pastDataEnd = true;
+      passed = size;
+    }
+  }
+  if (passed > 0) carry.afterCr = bytes[passed - 1] == '\r';
+  at->raw += passed;
+  at->view += passed;
+  return passed;
+}
+
 void LineFeedView::markStart(Reading& reading, const Mark& mark) {
   std::vector<Mark>& starts = reading.starts;
   const auto after = std::upper_bound(starts.begin(), starts.end(), mark.view,
@@ -120,11 +141,23 @@ Status LineFeedView::readView(int handle, Reading& reading, std::uint64_t offset
       read = kept_.size;
       behindEnded = kept_.ended;
     } else if (ask > 0) {
+      // Where the bytes read go into the buffer as they are (no LF owed
+      // and nothing to skip), they are read there: a CR LF file's pass
+      // whole, and only the bytes from a lone LF on are shown by a copy.
+      const bool inPlace = at.view >= offset && !at.carry.lineFeedOwed;
+      char* into = inPlace ? buffer + filled : raw_.get();
       if (stream && arrived) {
-        HARVEL_RETURN_IF_FAILED(behind_.readArrived(handle, at.raw, raw_.get(), ask, &read, &behindEnded));
+        HARVEL_RETURN_IF_FAILED(behind_.readArrived(handle, at.raw, into, ask, &read, &behindEnded));
       } else {
-        HARVEL_RETURN_IF_FAILED(behind_.readAt(handle, at.raw, raw_.get(), ask, &read));
+        HARVEL_RETURN_IF_FAILED(behind_.readAt(handle, at.raw, into, ask, &read));
         behindEnded = read < ask;
+      }
+      if (inPlace) {
+        const std::size_t passed = passInPlace(into, read, &at);
+        filled += passed;
+        // The rest, from its lone LF on, is shown from raw_ like any read.
+        read -= passed;
+        std::memcpy(raw_.get(), into + passed, read);
       }
       kept_ = Kept{handle, at.raw, read, behindEnded};
     }

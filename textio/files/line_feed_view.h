@@ -16,6 +16,12 @@
 // reads started and the furthest place it has reached, each with the state
 // of the showing there, and goes on from the nearest mark.
 //
+// Bytes read where the view gives them as they are (as far as no lone LF
+// has come) are read straight into the reader's buffer and looked over for
+// a lone LF or a byte 26 in one vector pass: a CR LF file goes through
+// without a copy, and a piece pays the copy of its showing only from its
+// first lone LF on.
+//
 // The bytes of the view are not the file's: it answers no to bytesAsStored,
 // so a reader that would take a file's bytes by other means (a mapping)
 // reads through readAt and readArrived here instead.
@@ -74,6 +80,7 @@ class LineFeedView final : public FileSystem {
   Status readView(int handle, Reading& reading, std::uint64_t offset, char* buffer, std::size_t size,
                   bool arrived, std::size_t* got, bool* ended);
   static void markStart(Reading& reading, const Mark& mark);
+  static std::size_t passInPlace(const char* bytes, std::size_t size, Mark* at);
   Status startReading(Status opened, int handle, std::uint64_t behindLength, std::uint64_t* length);
 
   // What raw_ holds: bytes [start, start + size) of the file of `handle`,

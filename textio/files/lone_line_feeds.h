@@ -35,6 +35,13 @@ struct LoneLineFeedStep {
 LoneLineFeedStep showLoneLineFeeds(std::string_view piece, char* out, std::size_t room,
                                    LoneLineFeedCarry* carry);
 
+// Where `piece` stops being shown as it is: the offset of its first lone LF
+// (an LF whose byte before is no CR; before the piece's first byte, a CR
+// when `afterCr`) or its first byte 26, whichever comes first; the piece's
+// size when it holds neither. A CR LF file passes whole, in many bytes an
+// instruction where the processor has vectors.
+std::size_t firstLoneLineFeedOrDataEnd(std::string_view piece, bool afterCr);
+
 }  // namespace harvel
 
 #endif  // HARVEL_TEXTIO_FILES_LONE_LINE_FEEDS_H_
