@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "batch/character_blocks.h"
 #include "batch/csv_output.h"
 #include "encoding/byte_table.h"
 #include "encoding/fixed_records.h"
@@ -44,20 +45,6 @@ class LineSource {
 };
 
 constexpr std::size_t kShownPlaces = 3;
-
-// The unknown characters of a line (or of a field's text, for a code page)
-// counted, the first few placed; `firstColumn` is the line's column (from 1)
-// of the first of the text.
-[[gnu::noinline]] void noteUnknown(const encoding::UnknownCharacters& unknown, long recordNumber, int lineNumber,
-                 std::size_t firstColumn, CharacterFindings* findings) {
-  findings->unknown += unknown.count;
-  for (int i = 0; i < unknown.count && i < encoding::UnknownCharacters::kShown; ++i) {
-    if (findings->firstUnknownAt.size() == kShownPlaces) break;
-    findings->firstUnknownAt.push_back("record " + std::to_string(recordNumber) + " line " +
-                                       std::to_string(lineNumber) + " column " +
-                                       std::to_string(firstColumn + unknown.firstAt[i]));
-  }
-}
 
 // A line as read: a code page's bytes are kept as they are, positions being
 // bytes, and converted only as the fields are written; UTF-8 is decoded.
@@ -209,6 +196,17 @@ Status writeCsvRecord(const CsvPlan& plan, const CharacterReading& reading, Char
 
 }  // namespace
 
+void noteUnknown(const encoding::UnknownCharacters& unknown, long recordNumber, int lineNumber,
+                 std::size_t firstColumn, CharacterFindings* findings) {
+  findings->unknown += unknown.count;
+  for (int i = 0; i < unknown.count && i < encoding::UnknownCharacters::kShown; ++i) {
+    if (findings->firstUnknownAt.size() == kShownPlaces) break;
+    findings->firstUnknownAt.push_back("record " + std::to_string(recordNumber) + " line " +
+                                       std::to_string(lineNumber) + " column " +
+                                       std::to_string(firstColumn + unknown.firstAt[i]));
+  }
+}
+
 Status writeRecordsByCharacters(const BatchSettings& settings, const CharacterReading& reading, TextInput& data,
                                 TextOutput& output, CharacterRecord& record, long* records,
                                 CharacterFindings* findings) {
@@ -226,7 +224,37 @@ Status writeRecordsByCharacters(const BatchSettings& settings, const CharacterRe
   Status done;
   if (definitions.linesPerRecord > 0) {
     LineSource source(data, reading, &record.scratch);
+    const LetterBlockPlan blocks = planLetterBlocks(settings, reading);
+    InputReader reader(data);
     for (;;) {
+      if (blocks.usable) {
+        // The records that lie whole in the bytes in memory, then, when the
+        // pass stopped at one it does not take, that record the general way.
+        BlockBytes bytes;
+        std::string_view inMemory;
+        done = reader.peek(&inMemory, &bytes.toDataEnd).at(place::kDataRead);
+        if (!done.ok()) break;
+        bytes.at = inMemory.data();
+        bytes.size = inMemory.size();
+        const LetterPassState state{*records, findings, &record};
+        BlockPass pass;
+        if (rows != nullptr) {
+          pass = writeRowLetters(reading.path, blocks, rows->values, definitions.linesPerRecord, bytes, *writer, state,
+                                 &done);
+        } else {
+          OutputRoom room;
+          done = output.takeRoom(&room).at(place::kRecordWrite);
+          if (!done.ok()) break;
+          pass = writeEditionLetters(reading.path, blocks, settings.loopPlan->output, definitions.linesPerRecord,
+                                     bytes, room, state);
+          reader.take(pass.bytesTaken);
+          done = output.commit(pass.bytesWritten).at(place::kRecordWrite);
+        }
+        *records += pass.records;
+        if (!done.ok()) break;
+        if (rows != nullptr) reader.take(pass.bytesTaken);
+        if (!pass.atRecordOutsideBytes) continue;
+      }
       RecordOutcome outcome;
       done = readRecord(source, reading, definitions, *records + 1, record, findings, &outcome);
       if (!done.ok() || outcome == RecordOutcome::kFinished) break;

@@ -17,6 +17,7 @@
 #include "encoding/character_line.h"
 #include "encoding/output_encoding.h"
 #include "extractor/field_definitions.h"
+#include "extractor/record_kernel.h"
 #include "textio/files/status.h"
 #include "textio/files/text_input.h"
 #include "textio/files/text_output.h"
@@ -28,6 +29,11 @@ struct CharacterReading {
   const encoding::ByteTable* table = nullptr;  // a code page, or the run's cleaning; null for UTF-8
   std::size_t recordLength = 0;                // records of this many bytes; 0 for lines
   encoding::OutputEncoder* output = nullptr;   // null for UTF-8 output
+  // The records that lie whole in an input block go the block path
+  // (character_blocks.h) on `path` where it takes them; false reads every
+  // record the general way, which writes the same.
+  bool byBlocks = true;
+  KernelPath path = fastestKernelPath();
 };
 
 // What the reading met, for the job's line of the report.
@@ -47,6 +53,12 @@ struct CharacterRecord {
   std::vector<std::string_view> texts;  // a record's texts for the CSV writer
   std::vector<std::string> converted;   // those that are converted, by step
 };
+
+// The unknown characters of a line (or of a field's text, for a code page)
+// counted, the first few placed; `firstColumn` is the line's column (from 1)
+// of the first of the text.
+void noteUnknown(const encoding::UnknownCharacters& unknown, long recordNumber, int lineNumber,
+                 std::size_t firstColumn, CharacterFindings* findings);
 
 // Every record of `data` written to `output`, as the edition's output or as
 // rows of values (settings.rows). Returns the first failure; `records` counts the

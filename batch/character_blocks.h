@@ -1,0 +1,63 @@
+// The block path of reading by characters: the records that lie whole in an
+// input block, cut where the file layer holds them, with no line decoded
+// first. Each line is looked over 64 bytes at a time for its end, its bytes
+// that are not printable ASCII and, in UTF-8, its continuation bytes; a
+// line of printable ASCII is cut by bytes as the run cuts it, a UTF-8 line
+// with letters past ASCII keeps the places of its continuation bytes, from
+// which a character's byte is counted, and a code page's bytes past ASCII
+// are converted by its table as a text is copied, the ASCII between them
+// copied in whole chunks. What such a line's reading would change (a
+// control character or a malformed one among UTF-8 letters, a line longer
+// than a piece, a line end the general reading sorts out) leaves its record
+// to the record-by-record reading (character_records.cc), whose output is
+// the same.
+#ifndef HARVEL_BATCH_CHARACTER_BLOCKS_H_
+#define HARVEL_BATCH_CHARACTER_BLOCKS_H_
+
+#include <cstddef>
+
+#include "batch/character_records.h"
+#include "batch/csv_output.h"
+#include "extractor/field_output.h"
+#include "extractor/record_kernel.h"
+#include "textio/files/status.h"
+#include "textio/files/text_output.h"
+
+namespace harvel::batch {
+
+struct LetterBlockPlan {
+  bool usable = false;
+  const encoding::ByteTable* table = nullptr;  // a code page; null for UTF-8
+  std::size_t mostBytes = 0;                   // the most bytes a record of the edition's output touches
+};
+
+// Whether, and how, the block path takes the records of `settings` read by
+// `reading`: lines (not records of a fixed length), UTF-8 or a code page
+// that keeps printable ASCII as it is, UTF-8 output, every field one that
+// can be cut.
+LetterBlockPlan planLetterBlocks(const BatchSettings& settings, const CharacterReading& reading);
+
+// Where a pass is: the records before it (for the places of unknown
+// characters) and what it meets.
+struct LetterPassState {
+  long recordsBefore = 0;
+  CharacterFindings* findings = nullptr;
+  // The last record written: its lines, decoded as the record-by-record
+  // reading keeps them, so a short record that follows sees them.
+  CharacterRecord* record = nullptr;
+};
+
+// Writes, in `room`, the edition's output of the records that lie whole in
+// `bytes` and that the block path takes, as writeRecordsInBlock does.
+BlockPass writeEditionLetters(KernelPath path, const LetterBlockPlan& plan, const OutputPlan& output,
+                              int linesPerRecord, const BlockBytes& bytes, const OutputRoom& room,
+                              const LetterPassState& state);
+
+// The same for rows of values, each record's texts handed to `writer`;
+// `failed` gets the first failure of a write, which ends the pass.
+BlockPass writeRowLetters(KernelPath path, const LetterBlockPlan& plan, const CsvPlan& rows, int linesPerRecord,
+                          const BlockBytes& bytes, CsvWriter& writer, const LetterPassState& state, Status* failed);
+
+}  // namespace harvel::batch
+
+#endif  // HARVEL_BATCH_CHARACTER_BLOCKS_H_

@@ -1,0 +1,255 @@
+// Reading by characters through the block path against the same reading
+// record by record: random, seeded layouts over random lines of mixed
+// letters (ASCII, letters of two, three and four bytes in UTF-8, a code
+// page's bytes above 127), with now and then what the block path leaves to
+// the general reading (control bytes among letters, C1 controls, malformed
+// characters, long lines, every mix of CR and LF, short last records,
+// records across the input block's end). Outputs, record counts, failures
+// and the findings of the report must be the same, in the edition's output
+// and in rows, on both kernel paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "batch/character_blocks.h"
+#include "batch/character_records.h"
+#include "batch/row_output.h"
+#include "encoding/byte_table.h"
+#include "extractor/record_loop.h"
+#include "support/fake_file_system.h"
+#include "support/field_rows.h"
+#include "textio/files/text_file.h"
+
+namespace harvel::batch {
+namespace {
+
+using ::harvel::testing::FieldSpec;
+
+struct Written {
+  Status status;
+  std::string output;
+  long records = 0;
+  CharacterFindings findings;
+};
+
+Written writtenByCharacters(const BatchSettings& settings, const CharacterReading& reading, const std::string& data) {
+  FakeFileSystem disk;
+  disk.files["data"] = data;
+  std::unique_ptr<TextInput> input;
+  std::unique_ptr<TextOutput> output;
+  EXPECT_TRUE(openInputFile(disk, "data", &input).ok());
+  EXPECT_TRUE(openOutputFile(disk, "out", &output).ok());
+  Written written;
+  if (!input || !output) return written;
+  auto record = std::make_unique<CharacterRecord>();
+  written.status =
+      writeRecordsByCharacters(settings, reading, *input, *output, *record, &written.records, &written.findings);
+  EXPECT_TRUE(output->close().ok());
+  written.output = disk.files["out"];
+  return written;
+}
+
+const encoding::ByteTable& cp1252() {
+  static const encoding::ByteTable table = [] {
+    encoding::ByteTable made;
+    std::string error;
+    EXPECT_TRUE(encoding::buildByteTable("CP1252", &made, &error)) << error;
+    return made;
+  }();
+  return table;
+}
+
+const encoding::ByteTable& cleaning() {
+  static const encoding::ByteTable table = encoding::cleaningTable();
+  return table;
+}
+
+std::vector<FieldSpec> randomLayout(std::mt19937& random) {
+  auto pick = [&random](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+  const int lines = 1 + pick(4);
+  const int count = 1 + pick(12);
+  static const float kCodes[] = {0, 0, 1, 2, 2, 3, 3, 3, 5, 6, 7, 8};
+  std::vector<FieldSpec> fields;
+  for (int i = 0; i < count; ++i) {
+    FieldSpec field{};
+    field.lineNo = static_cast<float>(pick(10) == 0 ? pick(lines + 2) : 1 + pick(lines));
+    field.startCol = static_cast<float>(pick(8) == 0 ? 1 + pick(260) : 1 + pick(60));
+    field.width = static_cast<float>(pick(8) == 0 ? pick(256) : pick(12) == 0 ? 0 : 1 + pick(40));
+    field.sepCode = kCodes[pick(sizeof kCodes / sizeof kCodes[0])];
+    field.quoteFlag = static_cast<float>(pick(2));
+    fields.push_back(field);
+  }
+  const int last = pick(10);
+  if (last < 6) fields.back().sepCode = 1;
+  if (last == 6) fields.back() = FieldSpec{static_cast<float>(lines), 1, 0, 4};
+  // Now and then a field that cannot be cut, which keeps a layout off the
+  // block path.
+  if (pick(30) == 0) fields[static_cast<std::size_t>(pick(count))].startCol = 0;
+  return fields;
+}
+
+// Lines of mixed letters: mostly printable ASCII, letters past it at a
+// density of its own for each file, and the odd byte the block path leaves
+// to the general reading.
+std::string randomData(std::mt19937& random, bool codePage) {
+  auto pick = [&random](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+  static const char kAscii[] = "abcdefghijklmnopqrstuvwxyz0123456789       ,\"\\./:";
+  static const char* const kLetters[] = {"\xc3\x89", "\xc3\x9f", "\xc3\xb1", "\xd0\x96", "\xce\xbb",
+                                         "\xe2\x82\xac", "\xe6\x9d\xb1", "\xe4\xba\xac", "\xf0\x9f\x98\x80"};
+  // A tab, DEL, a C1 control, a stray continuation byte, a lead cut short,
+  // an overlong form, a surrogate, past U+10FFFF, a lead that never leads,
+  // an LF inside a line.
+  static const char* const kOdd[] = {"\t", "\x7f", "\xc2\x85", "\x80", "\xe2\x82", "\xe0\x80\x80",
+                                     "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc0", "\n"};
+  static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n", "\r\n\n", "\n\r", ""};
+  const int density = pick(4) == 0 ? 0 : 1 + pick(30);  // letters in a hundred characters
+  const int oddity = pick(3) == 0 ? 0 : 1 + pick(3);    // odd bytes in a thousand
+  const int lines = pick(6) == 0 ? 3000 : pick(300);
+  std::string data;
+  for (int i = 0; i < lines; ++i) {
+    const int length = pick(12) == 0 ? 200 + pick(400) : pick(120);
+    for (int j = 0; j < length; ++j) {
+      if (pick(1000) < oddity) {
+        data += kOdd[pick(sizeof kOdd / sizeof kOdd[0])];
+      } else if (pick(100) < density) {
+        if (codePage) {
+          data += static_cast<char>(128 + pick(128));
+        } else {
+          data += kLetters[pick(sizeof kLetters / sizeof kLetters[0])];
+        }
+      } else {
+        data += kAscii[pick(sizeof kAscii - 1)];
+      }
+    }
+    data += kEnds[pick(10) == 0 ? pick(9) : 0];
+  }
+  if (pick(20) == 0) data.insert(data.size() / 2, 1, '\x1a');  // the data ends there
+  return data;
+}
+
+void expectSame(const Written& blocks, const Written& general) {
+  EXPECT_EQ(blocks.status.code(), general.status.code());
+  EXPECT_EQ(blocks.records, general.records);
+  EXPECT_EQ(blocks.findings.unknown, general.findings.unknown);
+  EXPECT_EQ(blocks.findings.firstUnknownAt, general.findings.firstUnknownAt);
+  ASSERT_TRUE(blocks.output == general.output)
+      << "by blocks " << blocks.output.size() << " bytes, record by record " << general.output.size()
+      << "; first difference at "
+      << std::mismatch(blocks.output.begin(), blocks.output.end(), general.output.begin(), general.output.end())
+                 .first -
+             blocks.output.begin();
+}
+
+class CharacterBlocksTest : public ::testing::TestWithParam<KernelPath> {
+ protected:
+  void SetUp() override {
+    if (!runsKernelPath(GetParam())) GTEST_SKIP() << "this processor has no AVX2";
+  }
+};
+
+TEST_P(CharacterBlocksTest, ByBlocksAsRecordByRecord) {
+  std::mt19937 random(20261221);
+  int byBlocks = 0;
+  constexpr int kJobs = 360;
+  for (int job = 0; job < kJobs; ++job) {
+    const std::vector<FieldSpec> fields = randomLayout(random);
+    // UTF-8, a code page, the run's cleaning.
+    const int encoding = job % 3;
+    const std::string data = randomData(random, encoding != 0);
+    FieldDefinitions definitions = ::harvel::testing::definitionsOf(fields);
+    int marked = 0, used = 0;
+    for (const FieldSpec& field : fields) {
+      if (field.sepCode == 4) marked = std::max(marked, static_cast<int>(field.lineNo));
+      used = std::max(used, static_cast<int>(field.lineNo));
+      definitions.firstUsedLine = std::min(definitions.firstUsedLine, static_cast<std::int16_t>(field.lineNo));
+    }
+    definitions.linesPerRecord = static_cast<std::int16_t>(marked != 0 ? marked : used);
+    const Edition edition = job % 2 == 0 ? Edition::kAutoQuoted : Edition::kFlagQuoted;
+    const RecordLoopPlan loop = planRecordLoop(edition, definitions);
+    const int output = job % 4;  // the edition's, CSV, CSV trimmed, JSON Lines
+    const RowOutput rows = planRowOutput(edition, definitions, output == 3 ? RowFormat::kJsonLines : RowFormat::kCsv,
+                                         {}, output == 2, true);
+    BatchSettings settings;
+    settings.edition = edition;
+    settings.definitions = &definitions;
+    settings.loopPlan = &loop;
+    settings.rows = output == 0 ? nullptr : &rows;
+    CharacterReading reading;
+    reading.table = encoding == 0 ? nullptr : encoding == 1 ? &cp1252() : &cleaning();
+    reading.path = GetParam();
+    byBlocks += planLetterBlocks(settings, reading).usable;
+    SCOPED_TRACE("job " + std::to_string(job) + ", " + std::to_string(fields.size()) + " fields, " +
+                 std::to_string(data.size()) + " bytes, encoding " + std::to_string(encoding) + ", output " +
+                 std::to_string(output));
+    CharacterReading general = reading;
+    general.byBlocks = false;
+    expectSame(writtenByCharacters(settings, reading, data), writtenByCharacters(settings, general, data));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_GT(byBlocks, kJobs / 2);
+}
+
+// The block path takes clean lines of letters whole and leaves a record it
+// cannot read as the general reading would to that reading.
+TEST_P(CharacterBlocksTest, PassTakesCleanLettersAndStopsAtWhatItLeaves) {
+  FieldDefinitions definitions = ::harvel::testing::definitionsOf({{1, 2, 3, 3, 1}, {1, 5, 4, 1, 0}});
+  definitions.linesPerRecord = 1;
+  definitions.firstUsedLine = 1;
+  const RecordLoopPlan loop = planRecordLoop(Edition::kFlagQuoted, definitions);
+  BatchSettings settings;
+  settings.definitions = &definitions;
+  settings.loopPlan = &loop;
+  struct Case {
+    const char* name;
+    const encoding::ByteTable* table;
+    std::string bytes;
+    long records;       // the pass takes
+    std::string output; // of those records
+  };
+  const Case cases[] = {
+      {"UTF-8 letters", nullptr, "xMÜLJOSÉ\r\n€東京😀abcd\r\n", 2, "\"MÜL\",JOSÉ\r\n\"東京😀\",abcd\r\n"},
+      {"a tab among ASCII is a blank", nullptr, "x\tabcdef\r\n", 1, "\" ab\",cdef\r\n"},
+      {"a tab among letters", nullptr, "xÉbZcdef\r\nx\tÉZcdef\r\n", 1, "\"ÉbZ\",cdef\r\n"},
+      {"a malformed character", nullptr, "xabZcdef\r\nx\xc3(Zcdef\r\n", 1, "\"abZ\",cdef\r\n"},
+      {"a C1 control", nullptr, "x\xc2\x85Zcdef\r\n", 0, ""},
+      {"a last line with no end", nullptr, "xabZcdef\r\nxabZcd", 1, "\"abZ\",cdef\r\n"},
+      {"cp1252 letters", &cp1252(), "xM\xdcLJOS\xc9\r\n", 1, "\"MÜL\",JOSÉ\r\n"},
+      {"a byte cp1252 leaves undefined", &cp1252(), "x\x81zZJOSE\r\n", 1, "\"\xef\xbf\xbdzZ\",JOSE\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CharacterReading reading;
+    reading.table = c.table;
+    const LetterBlockPlan plan = planLetterBlocks(settings, reading);
+    ASSERT_TRUE(plan.usable);
+    std::string input = c.bytes + std::string(kInputReadRoom, '\0');
+    const BlockBytes bytes{input.data(), c.bytes.size(), true};
+    std::vector<char> out(kLeastOutputRoom);
+    std::atomic<std::size_t> made{0};
+    const OutputRoom room{out.data(), out.size(), &made, 0};
+    CharacterFindings findings;
+    auto record = std::make_unique<CharacterRecord>();
+    const BlockPass pass =
+        writeEditionLetters(GetParam(), plan, loop.output, 1, bytes, room, LetterPassState{0, &findings, record.get()});
+    EXPECT_EQ(pass.records, c.records);
+    EXPECT_EQ(std::string(out.data(), pass.bytesWritten), c.output);
+    EXPECT_EQ(made.load(), pass.bytesWritten);
+    const bool undefined = c.table == &cp1252() && c.bytes.find('\x81') != std::string::npos;
+    EXPECT_EQ(findings.unknown, undefined ? 1 : 0);
+    if (undefined) {
+      EXPECT_EQ(findings.firstUnknownAt, std::vector<std::string>{"record 1 line 1 column 2"});
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CharacterBlocksTest, ::testing::Values(KernelPath::kPortable, KernelPath::kVector),
+                         [](const ::testing::TestParamInfo<KernelPath>& info) {
+                           return std::string(info.param == KernelPath::kVector ? "Vector" : "Portable");
+                         });
+
+}  // namespace
+}  // namespace harvel::batch
