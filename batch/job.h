@@ -30,6 +30,9 @@ struct RecordTypeRun {
   bool trim = false;    // --csv --trim
   bool header = true;   // off with --csv --no-header
   RowFormat format = RowFormat::kCsv;  // --jsonl: JSON Lines
+  // --typed: each type's values written by its columns' types, a value not
+  // of its type among the rejects (and, under --strict, failing the job).
+  bool typed = false;
 };
 
 // What every job of the batch shares.
@@ -95,6 +98,7 @@ struct JobResult {
   // under --strict.
   std::string typeCounts;
   long rejected = 0;
+  long invalidValues = 0;  // values not of their type, among the rejects
   bool strictRefused = false;
   RowFormat typeFormat = RowFormat::kCsv;
 };

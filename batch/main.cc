@@ -25,6 +25,7 @@
 #include "batch/options.h"
 #include "batch/progress_line.h"
 #include "batch/published_layout.h"
+#include "batch/record_type_outputs.h"
 #include "batch/report.h"
 #include "batch/side_file.h"
 #include "batch/table_schema.h"
@@ -136,6 +137,7 @@ RecordTypeRun recordTypeRun(const Options& options, const record_types::FileLayo
   run.trim = options.trim;
   run.header = options.header;
   run.format = options.jsonl ? RowFormat::kJsonLines : RowFormat::kCsv;
+  run.typed = options.typed;
   run.written.assign(layout.types.size(), options.types.empty());
   for (const std::string& name : options.types) {
     const int type = record_types::findType(layout, name);
@@ -200,6 +202,29 @@ void writeSchemas(const std::vector<Job>& jobs, const std::vector<std::string>& 
     int osError = 0;
     if (!putSideFile(path, schema, fileMode, &osError).ok()) {
       fail(kCannotOpen, "the schema " + path + " cannot be written: " + std::strerror(osError));
+    }
+  }
+}
+
+// The Table Schema beside each type's CSV, DIR/BASE.TYPE.schema.json.
+void writeTypeSchemas(const std::vector<Job>& jobs, const RecordTypeRun& run, unsigned fileMode) {
+  const record_types::FileLayout& layout = *run.layout;
+  for (std::size_t i = 0; i < layout.types.size(); ++i) {
+    if (!run.written[i] || layout.types[i].continuesIndex >= 0) continue;
+    std::vector<std::string> names;
+    std::vector<types::FieldType> types;
+    for (const record_types::RowColumn& column : layout.types[i].columns) {
+      names.push_back(column.name);
+      types.push_back(column.type);
+    }
+    const std::string schema = tableSchemaJson(names, types);
+    for (const Job& job : jobs) {
+      if (!job.refusal.empty()) continue;
+      const std::string path = besideOutput(typeOutputName(job.output, layout.types[i].name, run.format), ".schema.json");
+      int osError = 0;
+      if (!putSideFile(path, schema, fileMode, &osError).ok()) {
+        fail(kCannotOpen, "the schema " + path + " cannot be written: " + std::strerror(osError));
+      }
     }
   }
 }
@@ -276,8 +301,6 @@ int run(int argc, char** argv) {
   record_types::FileLayout fileLayout;
   if (readRecordTypes(options, &fileLayout)) {
     if (!options.headerFrom.empty()) fail(kFailure, "--header-from: the layout " + options.layout + " names its columns itself");
-    // Types are read from lines as harvel reads their bytes.
-    if (options.typed) fail(kFailure, "--typed goes with a layout of one record; " + options.layout + " has record types");
     if (!options.sqlite.empty()) {
       fail(kFailure, "--sqlite loads the table of a layout of one record; " + options.layout +
                          " has record types: load each type's CSV, or give a layout of the one type");
@@ -288,6 +311,8 @@ int run(int argc, char** argv) {
                          options.layout + " has record types, read from lines byte by byte");
     }
     const RecordTypeRun run = recordTypeRun(options, fileLayout);
+    const std::vector<Job> jobs = planJobs(options.data, options.outputFolder, ".rejects", options.layout);
+    if (options.schema) writeTypeSchemas(jobs, run, ordinaryFileMode());
     BatchSettings settings;
     settings.edition = kEdition;
     settings.recordTypes = &run;
@@ -296,7 +321,6 @@ int run(int argc, char** argv) {
     settings.sync = options.sync;
     settings.loneLineFeedsEndLines = options.loneLineFeedsEndLines;
     settings.fileMode = ordinaryFileMode();
-    const std::vector<Job> jobs = planJobs(options.data, options.outputFolder, ".rejects", options.layout);
     const int jobsAtOnce = options.jobsAtOnce > 0 ? options.jobsAtOnce : usableCpus();
     return runJobs(settings, jobs, jobsAtOnce);
   }

@@ -57,6 +57,22 @@ Status RecordTypeOutputs::open(const Job& job, JobTrack& track, FileSystem& file
     std::vector<std::string> names;
     for (const record_types::RowColumn& column : layout.types[i].columns) names.push_back(column.name);
     file.form = makeRowForm(run_.format, names);
+    if (run_.typed) {
+      // The type's columns are numbered on from the types before it in the
+      // job's one account of its values.
+      const auto& columns = layout.types[i].columns;
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        valueNames_.push_back(layout.types[i].name + "." + columns[c].name);
+        if (columns[c].type.kind == types::ValueKind::kText) {
+          file.typed.byColumn.push_back(nullptr);
+          continue;
+        }
+        file.typed.writers.push_back(std::make_unique<TypedValueWriter>(
+            columns[c].type, valueNames_.size() - 1, run_.format == RowFormat::kJsonLines));
+        file.typed.byColumn.push_back(file.typed.writers.back().get());
+      }
+      file.form->setColumnWriters(file.typed.byColumn);
+    }
     file.rows = std::make_unique<TextRows>(*file.output, *file.form, run_.trim);
     HARVEL_RETURN_IF_FAILED(file.rows->writeStart(names, run_.header));
     fileOfType_[i] = static_cast<int>(files_.size());
@@ -67,18 +83,44 @@ Status RecordTypeOutputs::open(const Job& job, JobTrack& track, FileSystem& file
 
 Status RecordTypeOutputs::row(int type, const std::vector<std::string_view>& values) {
   const int index = fileOfType_[type];
-  return index < 0 ? Status() : files_[index].rows->writeRow(values);
+  if (index < 0) return Status();
+  HARVEL_RETURN_IF_FAILED(files_[index].rows->writeRow(values));
+  if (values_.rejects.empty()) return Status();
+  takeValueRejects();
+  return handOverRejects();
 }
 
-Status RecordTypeOutputs::reject(long lineNumber, std::string_view line) {
-  rejectText_ += std::to_string(lineNumber);
-  rejectText_ += ':';
-  rejectText_ += line;
-  rejectText_ += "\r\n";
+Status RecordTypeOutputs::handOverRejects() {
   if (rejectText_.size() < kHandOver) return Status();
   Status written = rejects_.write(rejectText_).at(place::kRecordWrite);
   rejectText_.clear();
   return written;
+}
+
+void RecordTypeOutputs::takeValueRejects() {
+  const std::string line = std::to_string(sorter_ != nullptr ? sorter_->recordLine() : 0);
+  std::size_t from = 0;
+  while (from < values_.rejects.size()) {
+    std::size_t end = values_.rejects.find('\n', from);
+    end = end == std::string::npos ? values_.rejects.size() : end + 1;
+    rejectText_ += line;
+    rejectText_ += ": ";
+    rejectText_ += kValueNotOfItsType;
+    rejectText_ += ": ";
+    rejectText_.append(values_.rejects, from, end - from);
+    from = end;
+  }
+  values_.rejects.clear();
+}
+
+Status RecordTypeOutputs::reject(long lineNumber, std::string_view line) {
+  rejectText_ += std::to_string(lineNumber);
+  rejectText_ += ": ";
+  rejectText_ += kUnmatchedLine;
+  rejectText_ += ": ";
+  rejectText_ += line;
+  rejectText_ += "\r\n";
+  return handOverRejects();
 }
 
 Status RecordTypeOutputs::close() {

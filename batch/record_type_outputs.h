@@ -1,9 +1,14 @@
 // The outputs of a job whose layout has record types: a file for each type
 // written (DIR/BASE.TYPE.csv, or .jsonl), written as harvel-batch writes
 // rows of text (text_rows.h), its columns those of the type, carried ones
-// first, each under a temporary name in the output's folder until the
-// job has finished; and the lines no type took, each after its line number
-// and a colon, in the job's own output (DIR/BASE.rejects).
+// first, with --typed each typed column by its type (typed_columns.h), each
+// under a temporary name in the output's folder until the job has finished;
+// and the rejects, in the job's own output (DIR/BASE.rejects), one a line
+// in the order of the data, each after the data's line number and its kind:
+//   12: unmatched line: LINE AS READ
+//   15: value not of its type: row 3, column entry.AMOUNT: '12X' WHY
+// (the row of the type's file, the column as TYPE.COLUMN, the field's
+// bytes with those outside 32 to 126 as \xHH).
 #ifndef HARVEL_BATCH_RECORD_TYPE_OUTPUTS_H_
 #define HARVEL_BATCH_RECORD_TYPE_OUTPUTS_H_
 
@@ -16,6 +21,7 @@
 #include "batch/job_file_system.h"
 #include "batch/job_track.h"
 #include "batch/text_rows.h"
+#include "batch/typed_columns.h"
 #include "record_types/record_sorter.h"
 #include "textio/files/status.h"
 #include "textio/files/text_output.h"
@@ -26,6 +32,10 @@ namespace harvel::batch {
 // `rejectsName` (DIR/BASE.rejects).
 std::string typeOutputName(const std::string& rejectsName, const std::string& type, RowFormat format);
 
+// The kinds of reject, as each line of the rejects names its own.
+inline constexpr char kUnmatchedLine[] = "unmatched line";
+inline constexpr char kValueNotOfItsType[] = "value not of its type";
+
 class RecordTypeOutputs final : public record_types::RecordSink {
  public:
   RecordTypeOutputs(const RecordTypeRun& run, TextOutput& rejects) : run_(run), rejects_(rejects) {}
@@ -35,8 +45,18 @@ class RecordTypeOutputs final : public record_types::RecordSink {
   // writes its header. A failure sets `osError`.
   Status open(const Job& job, JobTrack& track, FileSystem& files, int* osError);
 
+  // Where the rows' records start in the data, for the rejects of their
+  // values; asked while a row is written.
+  void takeLinesFrom(const record_types::RecordSorter* sorter) { sorter_ = sorter; }
+
   Status row(int type, const std::vector<std::string_view>& values) override;
   Status reject(long lineNumber, std::string_view line) override;
+
+  // Under --typed, the account of the values: one column for each column of
+  // each type written, named TYPE.COLUMN (valueNames), for the job's thread
+  // to keep (TallyOnThisThread) while the rows are written.
+  ValueTally& values() { return values_; }
+  const std::vector<std::string>& valueNames() const { return valueNames_; }
 
   // Writes what is held back and closes every file.
   Status close();
@@ -51,14 +71,24 @@ class RecordTypeOutputs final : public record_types::RecordSink {
     int keep = -1;  // a second descriptor, for the mode and fsync
     std::unique_ptr<TextOutput> output;
     std::unique_ptr<RowForm> form;
+    TypedColumns typed;
     std::unique_ptr<TextRows> rows;
   };
+
+  // The values of a row not of their type, handed on as rejects of the
+  // row's line.
+  void takeValueRejects();
+  // Writes the rejects held once they make a piece worth writing.
+  Status handOverRejects();
 
   const RecordTypeRun& run_;
   TextOutput& rejects_;
   std::vector<int> fileOfType_;  // -1 for a type not written
   std::vector<File> files_;
   std::string rejectText_;
+  const record_types::RecordSorter* sorter_ = nullptr;
+  ValueTally values_;
+  std::vector<std::string> valueNames_;
 };
 
 }  // namespace harvel::batch

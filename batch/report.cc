@@ -52,8 +52,14 @@ std::string jobLine(const Job& job, const JobResult& result) {
                              (result.typeCounts.empty() ? "" : " (" + result.typeCounts + ")") + ", " +
                              plural(static_cast<long long>(result.bytesWritten), "byte", "bytes");
   if (result.strictRefused && result.outcome == Outcome::kFailed) {
-    return line + counts + ", refused under --strict: " + plural(result.rejected, "line", "lines") +
-           " no record type takes, written to " + job.output + "; no other output written";
+    std::string refused;
+    if (result.rejected > 0) refused = plural(result.rejected, "line", "lines") + " no record type takes";
+    if (result.invalidValues > 0) {
+      refused += (refused.empty() ? "" : " and ") + plural(result.invalidValues, "value", "values") + " not of " +
+                 (result.invalidValues == 1 ? "its" : "their") + " type";
+    }
+    return line + counts + ", refused under --strict: " + refused + ", written to " + job.output +
+           "; no other output written";
   }
   switch (result.outcome) {
     case Outcome::kFinished:

@@ -143,6 +143,7 @@ void RecordSorter::startRecord(int type, std::string_view line) {
     }
   }
   record.seen = true;
+  recordLine_ = lineNumber_;
   cutLine(type, 1, line);
   open_ = type;
   linesLeft_ = recordType.lines - 1;
@@ -162,6 +163,7 @@ Status RecordSorter::handOnAtOnce(int type, std::string_view line) {
   line = printable(line);
   for (const FieldAttributes& field : recordType.fields) row_.push_back(fieldOf(field, line));
   ++counts_.records[type];
+  recordLine_ = lineNumber_;
   HARVEL_RETURN_IF_FAILED(sink_.row(type, row_));
   Latest& record = latest_[type];
   for (int column : needed_[type]) record.values[column].assign(row_[column]);

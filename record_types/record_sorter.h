@@ -66,6 +66,9 @@ class RecordSorter {
   Status finish();
 
   const SortCounts& counts() const { return counts_; }
+  // The data's line (from 1) the record being handed on starts on, while
+  // the sink has it.
+  long recordLine() const { return recordLine_; }
 
  private:
   // A type to try, with a byte its lines must hold at `at` when one of its
@@ -106,6 +109,7 @@ class RecordSorter {
   std::vector<std::string_view> row_;  // the values handed on
   std::string cleaned_;         // a line with bytes made printable
   long lineNumber_ = 0;
+  long recordLine_ = 0;         // where the open record, or the one handed on, starts
   bool countOverlaps_ = false;
   int open_ = -1;               // the record not yet handed on, by type
   int linesLeft_ = 0;           // lines still to come of the open record

@@ -127,7 +127,7 @@ rm -rf out && mkdir out
 expect_match "the line counts by type and rule" \
   'jan.dat: 7 records \(batch 2, ppd 2, ccd 2, trailer 1; skipped: blank 2; 2 rejected\).* finished -> out/jan.TYPE.csv for each type, rejects in out/jan.rejects' \
   "$(cat err)"
-expect_eq "rejects with their line numbers" $'1:6000001before any batch\r\n9:7junk\r' "$(cat out/jan.rejects)"
+expect_eq "rejects with their line numbers" $'1: unmatched line: 6000001before any batch\r\n9: unmatched line: 7junk\r' "$(cat out/jan.rejects)"
 
 # Lines ended by LF alone are read as the batch reads them: the same rows.
 mkdir out/lf
@@ -166,7 +166,7 @@ printf '[[type]]\nname = "w"\nwhen = { prefix = "W" }\nfields = [ { name = "cros
 rm -rf out && mkdir out
 "$batch" -f wide.toml -o out wide.dat 2>/dev/null
 expect_eq "long lines: rows" $'cross,end\r\naa0123456789zz,zz\r\nbbbbbb,\r\n,\r' "$(cat out/wide.w.csv)"
-expect_eq "long lines: one reject of 600 bytes" 604 "$(wc -c <out/wide.rejects)"
+expect_eq "long lines: one reject of 600 bytes" "4: unmatched line: $(printf 'X%.0s' $(seq 600))" "$(tr -d '\r' <out/wide.rejects)"
 
 # The example job of several record types writes what examples/expected holds.
 rm -rf out && mkdir out

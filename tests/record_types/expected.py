@@ -48,7 +48,7 @@ def bank(lines):
             i += 1
             files['trailer'].append([cut(line, 2, 4), cut(second, 1, 8)])
         else:
-            rejects += str(number).encode() + b':' + line + b'\r\n'
+            rejects += str(number).encode() + b': unmatched line: ' + line + b'\r\n'
     return files, rejects
 
 
