@@ -3,26 +3,47 @@
 #ifndef HARVEL_CHECK_CLEANED_BYTES_H_
 #define HARVEL_CHECK_CLEANED_BYTES_H_
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "extractor/record_reader.h"
 
 namespace harvel::checker {
 
 // The first byte of [from, end) that cleanedByte turns into a blank, or end.
-// Whole chunks are tested without a branch, which the compiler vectorizes.
+// Eight bytes a word: each byte's top bit flags it when it is below 32 (it
+// borrows), 127 (it carries into the top bit) or above (the top bit is its
+// own). A borrow or a carry runs on only from a flagged byte, so the lowest
+// flag, the first such byte, is exact. Nothing past `end` is read.
 inline const char* firstCleaned(const char* from, const char* end) {
-  constexpr std::size_t kChunk = 64;
-  while (static_cast<std::size_t>(end - from) >= kChunk) {
-    // Non-zero where a byte is cleaned: the blank it becomes differs from it.
-    unsigned char cleaned = 0;
-    for (std::size_t i = 0; i < kChunk; ++i) cleaned |= static_cast<unsigned char>(cleanedByte(from[i]) ^ from[i]);
-    if (cleaned != 0) break;
-    from += kChunk;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
+    while (end - from >= 16) {
+      std::uint64_t low, high;
+      std::memcpy(&low, from, sizeof low);
+      std::memcpy(&high, from + 8, sizeof high);
+      const std::uint64_t lowFlags = (((low - 32 * kOnes) & ~low) | low | (low + kOnes)) & kTops;
+      const std::uint64_t highFlags = (((high - 32 * kOnes) & ~high) | high | (high + kOnes)) & kTops;
+      if ((lowFlags | highFlags) != 0) {
+        return lowFlags != 0 ? from + std::countr_zero(lowFlags) / 8 : from + 8 + std::countr_zero(highFlags) / 8;
+      }
+      from += 16;
+    }
   }
   while (from < end && cleanedByte(*from) == *from) ++from;
   return from;
 }
+
+// The same search by the processor's vector instructions where it has them
+// (AVX2), 32 bytes at a time: for the scan of a whole file, where the bytes
+// between two line ends are many.
+const char* firstCleanedInBlock(const char* from, const char* end);
+
+// Whether cleanedByte leaves every byte of [from, end) as it is.
+inline bool noneCleaned(const char* from, const char* end) { return firstCleaned(from, end) == end; }
 
 }  // namespace harvel::checker
 

@@ -33,7 +33,7 @@ class DataScanner::Lines {
   bool take(const char* bytes, std::size_t size, std::uint64_t offset) {
     const char* end = bytes + size;
     for (const char* at = bytes; at < end;) {
-      const char* odd = firstCleaned(at, end);
+      const char* odd = firstCleanedInBlock(at, end);
       if (odd > at && utf8Pending_ > 0) brokenSequence();
       asRead_.takeOthers(static_cast<std::uint64_t>(odd - at));
       if (odd == end) break;

@@ -3,9 +3,15 @@
 #include <cstring>
 #include <memory>
 
+#include <algorithm>
+#include <atomic>
+
+#include "extractor/block_walk.h"
 #include "extractor/field_output.h"
+#include "extractor/record_kernel.h"
 #include "extractor/record_loop.h"
 #include "extractor/record_reader.h"
+#include "textio/files/item_reader.h"
 #include "textio/files/text_file.h"
 
 namespace harvel::checker {
@@ -60,6 +66,76 @@ PreviewRecord previewOf(const RecordBuffer& buffer, int lines, long number, int 
   return preview;
 }
 
+// The fields of each line of the record, for the look at a record whose
+// lines lie in the block.
+struct BlockQuotes {
+  const std::vector<TextField>& fields;
+  int lines;
+  RecordCensus& census;
+  std::uint16_t needs[kMaxRecordLines + 1] = {};
+};
+
+// The records that lie whole in a block, found by the block walk of the
+// fast writers: nothing is written, each record's lines are looked over for
+// quotes where they lie, a line without one at a single search.
+template <typename Ops>
+struct QuoteLook {
+  const BlockQuotes& plan;
+  long firstRecord;  // the number of the block's first record, less one
+  long* records;     // of the block so far
+  Ops ops;
+  std::size_t mostBytes = 0;
+  const std::uint16_t* needs() const { return plan.needs; }
+  char* operator()(const block::BlockLines<Ops>& lines, bool, bool, char* out) const {
+    const long record = firstRecord + ++*records;
+    const int stored = std::min(plan.lines, kMaxRecordLines);
+    for (int j = 1; j <= stored; ++j) {
+      if (std::memchr(lines.at[j], '"', lines.size[j]) == nullptr) continue;
+      for (const TextField& field : plan.fields) {
+        if (field.source.textLine != j || field.source.textStart >= lines.size[j]) continue;
+        const std::size_t width =
+            std::min<std::size_t>(field.source.textWidth, lines.size[j] - field.source.textStart);
+        if (std::memchr(lines.at[j] + field.source.textStart, '"', width) == nullptr) continue;
+        const std::size_t i = static_cast<std::size_t>(field.field);
+        if (plan.census.quotedTexts[i]++ == 0) plan.census.firstQuotedRecord[i] = record;
+      }
+    }
+    return out;
+  }
+};
+
+template <typename Ops>
+BlockPass lookAtBlock(const BlockQuotes& plan, long firstRecord, const BlockBytes& bytes, RecordBuffer& buffer) {
+  std::atomic<std::size_t> made{0};
+  OutputRoom room;
+  room.made = &made;
+  long records = 0;
+  const auto makeLook = [&] { return QuoteLook<Ops>{plan, firstRecord, &records, Ops(), 0}; };
+  return plan.lines == 1 ? block::walkBlock<Ops, true>(makeLook, 1, bytes, room, buffer)
+                         : block::walkBlock<Ops, false>(makeLook, plan.lines, bytes, room, buffer);
+}
+
+[[gnu::flatten]] BlockPass lookPortable(const BlockQuotes& plan, long firstRecord, const BlockBytes& bytes,
+                                        RecordBuffer& buffer) {
+  return lookAtBlock<block::PortableOps>(plan, firstRecord, bytes, buffer);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2"), gnu::flatten]] BlockPass lookVector(const BlockQuotes& plan, long firstRecord,
+                                                           const BlockBytes& bytes, RecordBuffer& buffer) {
+  return lookAtBlock<block::VectorOps>(plan, firstRecord, bytes, buffer);
+}
+#endif
+
+BlockPass lookAtRecordsInBlock(const BlockQuotes& plan, long firstRecord, const BlockBytes& bytes,
+                               RecordBuffer& buffer) {
+#if defined(__x86_64__)
+  static const bool vector = fastestKernelPath() == KernelPath::kVector;
+  if (vector) return lookVector(plan, firstRecord, bytes, buffer);
+#endif
+  return lookPortable(plan, firstRecord, bytes, buffer);
+}
+
 }  // namespace
 
 Status passRecords(const FieldDefinitions& definitions, Edition edition, const std::string& dataFile,
@@ -81,10 +157,13 @@ Status passRecords(const FieldDefinitions& definitions, Edition edition, const s
   const std::vector<TextField> fields = textFields(definitions);
   const int lines = definitions.linesPerRecord;
   bool writing = previewCount > 0;
-  // The run's own loop, so the records are the run's.
+  // The records as the run's own reader takes them, so they are the run's:
+  // record by record for the preview and wherever a record does not lie
+  // whole in the bytes in memory, the others by the block walk, which finds
+  // the same lines.
   long records = 0;
-  std::int16_t lastLinesRead = 0;
   auto look = [&](const RecordBuffer& buffer, std::int16_t linesRead) {
+    ++records;
     census->records = records;
     census->linesRead += static_cast<std::uint64_t>(linesRead);
     if (linesRead < lines) {
@@ -101,15 +180,37 @@ Status passRecords(const FieldDefinitions& definitions, Edition edition, const s
       census->preview.push_back(std::move(preview));
     }
     findQuotes(buffer, lines, fields, records, *census);
-    return Status();
   };
-  Status result = forEachRecord(*data, definitions, &records, look, &lastLinesRead);
-  // A last reading that took lines but wrote no record.
-  if (!census->lastIsShort && lastLinesRead > 0 && lastLinesRead < lines) {
-    census->unwrittenLines = lastLinesRead;
-    census->linesRead += static_cast<std::uint64_t>(lastLinesRead);
+  const BlockQuotes quotes{fields, lines, *census};
+  auto buffer = std::make_unique<RecordBuffer>();
+  InputReader reader(*data);
+  for (;;) {
+    if (!writing) {
+      BlockBytes bytes;
+      std::string_view inMemory;
+      HARVEL_RETURN_IF_FAILED(reader.peek(&inMemory, &bytes.toDataEnd));
+      bytes.at = inMemory.data();
+      bytes.size = inMemory.size();
+      const BlockPass pass = lookAtRecordsInBlock(quotes, records, bytes, *buffer);
+      reader.take(pass.bytesTaken);
+      records += pass.records;
+      census->records = records;
+      census->linesRead += static_cast<std::uint64_t>(pass.records) * static_cast<std::uint64_t>(lines);
+    }
+    std::int16_t linesRead = 0;
+    RecordOutcome outcome;
+    HARVEL_RETURN_IF_FAILED(readRecord(*data, definitions, *buffer, &linesRead, &outcome));
+    if (outcome == RecordOutcome::kFinished) {
+      // A last reading that took lines but wrote no record.
+      if (linesRead > 0) {
+        census->unwrittenLines = linesRead;
+        census->linesRead += static_cast<std::uint64_t>(linesRead);
+      }
+      return Status();
+    }
+    look(*buffer, linesRead);
+    if (outcome == RecordOutcome::kShort) return Status();
   }
-  return result;
 }
 
 }  // namespace harvel::checker

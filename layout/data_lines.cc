@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "check/cleaned_bytes.h"
 #include "encoding/detection.h"
 #include "encoding/utf8_decoder.h"
 #include "extractor/record_reader.h"
@@ -53,6 +54,22 @@ void DataLines::keepCharacters(std::string_view piece, std::string* text) {
   }
 }
 
+// Counted without a branch a byte, so the loop is vectorized.
+void DataLines::countUnprintable(std::string_view piece) {
+  unsigned zeros = 0, lineFeeds = 0, unprintable = 0;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const unsigned char byte = bytes[i];
+    zeros += byte == 0;
+    lineFeeds += byte == '\n';
+    unprintable += (static_cast<unsigned char>(byte - 32) > 94) & (byte != '\t') & (byte != '\n') &
+                   !(tally_.byCharacters && byte > 127);
+  }
+  tally_.zeroBytes += zeros;
+  tally_.lineFeeds += lineFeeds;
+  tally_.unprintable += unprintable;
+}
+
 // A line that runs on this far is no line of a record any definition file
 // can describe; the bytes read so far tell what the file is instead (binary,
 // LF line ends), or else that it has no CR for that long.
@@ -78,23 +95,16 @@ Outcome DataLines::next(PhysicalLine* line, bool* got) {
     if (!read.ok()) {
       return Outcome::failure("cannot read the data file " + name_ + ": " + failureWords(read.code()));
     }
-    // Counted without a branch a byte, so the loop is vectorized.
-    unsigned zeros = 0, lineFeeds = 0, unprintable = 0;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(piece.data());
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-      const unsigned char byte = bytes[i];
-      zeros += byte == 0;
-      lineFeeds += byte == '\n';
-      unprintable += (static_cast<unsigned char>(byte - 32) > 94) & (byte != '\t') & (byte != '\n') &
-                     !(tally_.byCharacters && byte > 127);
-    }
-    tally_.zeroBytes += zeros;
-    tally_.lineFeeds += lineFeeds;
-    tally_.unprintable += unprintable;
+    // Mostly every byte is printable: one search tells, and the piece is
+    // then kept as it is.
+    const bool printable = checker::firstCleanedInBlock(piece.data(), piece.data() + piece.size()) == piece.data() + piece.size();
+    if (!printable) countUnprintable(piece);
     tally_.bytes += piece.size();
     const std::size_t before = line->text.size();
     if (tally_.byCharacters && line->length < kMaxLineKept) {
       keepCharacters(piece, &line->text);
+    } else if (line->length < kMaxLineKept && printable) {
+      line->text.append(piece);
     } else if (line->length < kMaxLineKept) {
       storeCleanLine(piece, cleaned_);
       line->text.append(cleaned_.view());

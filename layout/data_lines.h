@@ -72,6 +72,8 @@ class DataLines {
 
  private:
   Outcome lineTooLong(long number) const;
+  // Counts the piece's bytes outside the printable range in the tally.
+  void countUnprintable(std::string_view piece);
 
   std::string name_;
   DataTally tally_;

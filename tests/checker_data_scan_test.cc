@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/cleaned_bytes.h"
 #include "check/data_scan.h"
 #include "check/lines_as_read.h"
 #include "extractor/record_reader.h"
@@ -223,4 +224,27 @@ TEST(DataScanTest, RecordsEndingInsideALineAreFound) {
 }
 
 }  // namespace
+// The searches for the first byte a run makes a blank, word by word and by
+// vector, against the rule itself: every byte value at every place of a
+// text longer than two vectors, with a second such byte after it, and the
+// search ending short of it.
+TEST(CleanedBytesTest, SearchesFindTheFirstByteTheRunMakesBlank) {
+  for (int value = 0; value < 256; ++value) {
+    const char c = static_cast<char>(value);
+    const bool cleaned = cleanedByte(c) != c;
+    for (std::size_t place = 0; place < 70; ++place) {
+      std::string text(80, 'a');
+      text[place] = c;
+      text[place + 5] = '\r';
+      const char* from = text.data();
+      const char* end = text.data() + text.size();
+      const std::size_t expected = cleaned ? place : place + 5;
+      EXPECT_EQ(firstCleaned(from, end) - from, static_cast<long>(expected)) << value << " at " << place;
+      EXPECT_EQ(firstCleanedInBlock(from, end) - from, static_cast<long>(expected)) << value << " at " << place;
+      EXPECT_EQ(firstCleanedInBlock(from, from + place), from + place) << value << " before " << place;
+      EXPECT_EQ(firstCleaned(from, from + place), from + place) << value << " before " << place;
+    }
+  }
+}
+
 }  // namespace harvel::checker
