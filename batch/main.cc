@@ -36,6 +36,7 @@
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
 #include "job/job_names.h"
+#include "layout_table/copybook_types.h"
 #include "layout_table/layout_file.h"
 #include "layout_table/layout_form.h"
 #include "layout_table/layout_table.h"
@@ -119,11 +120,24 @@ void loadLayout(const std::string& path, layout::PositionBase base, FieldDefinit
 }
 
 // A layout file of several record types, or of rules for its lines, runs
-// as record types; one of a single type without rules is a layout like any
-// other. False when the layout is none of those.
+// as record types, and so does a copybook of several records; one of a
+// single type without rules is a layout like any other. False when the
+// layout is none of those.
 bool readRecordTypes(const Options& options, record_types::FileLayout* layout) {
   const std::string text = wholeFile(options.layout, "the layout");
-  if (layout::findLayoutForm(text, options.layout) != layout::LayoutForm::kLayoutFile) return false;
+  const layout::LayoutForm form = layout::findLayoutForm(text, options.layout);
+  if (form == layout::LayoutForm::kCopybook) {
+    // A copybook of several records is their record types.
+    std::vector<std::string> notes;
+    bool several = false;
+    const layout::Outcome read = layout::readCopybookTypes(options.layout, text, layout, &notes, &several);
+    if (!read.ok()) fail(kCannotOpen, read.message());
+    if (several) {
+      for (const std::string& note : notes) writeToStandardError("harvel-batch: note: " + note + "\n");
+    }
+    return several;
+  }
+  if (form != layout::LayoutForm::kLayoutFile) return false;
   std::string error;
   if (!record_types::readLayoutFile(options.layout, text, layout, &error)) fail(kCannotOpen, error);
   return !layout->singleRecord();

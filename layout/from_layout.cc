@@ -7,15 +7,60 @@
 #include "layout/output_files.h"
 #include "layout/record_lengths.h"
 #include "layout/separator_use.h"
+#include "layout_table/copybook_types.h"
 #include "layout_table/layout_file.h"
 #include "layout_table/layout_form.h"
 #include "layout_table/layout_table.h"
+#include "record_types/layout_file_writer.h"
 
 namespace harvel::layout {
+namespace {
+
+// A copybook of several records: a layout file gives each its type, and no
+// one definition file, table or header can, so only the layout file is
+// written; types the copybook does not tell apart are written without
+// tests, for the user to give them.
+Outcome writeCopybookTypes(const Options& options, const record_types::FileLayout& types, const std::string& untold,
+                           std::vector<std::string>* notes) {
+  std::string names;
+  for (const record_types::RecordType& type : types.types) names += (names.empty() ? "" : ", ") + type.name;
+  const std::string found = "the copybook " + options.layoutName + " describes " + std::to_string(types.types.size()) +
+                            " kinds of record (" + names + "), which one definition file cannot cut";
+  if (options.layoutFileOut.empty()) {
+    return Outcome::failure(found + ": give --layout-file-out FILE for a layout file with a type for each record");
+  }
+  if (!options.output.empty() || !options.headerOut.empty() || !options.dataName.empty() ||
+      !options.recordLength.empty() || options.lines > 0) {
+    return Outcome::failure(found + ", nor one header or record length: give --layout-file-out FILE alone");
+  }
+  const std::string text = record_types::formatLayoutFile(
+      types, "Record types of the copybook " + options.layoutName + ", one for each record");
+  HARVEL_LAYOUT_RETURN_IF_FAILED(
+      writeFiles({{"layout file", options.layoutFileOut, text}}, options.force, {options.layoutName}));
+  if (!untold.empty()) {
+    notes->push_back(options.layoutName + ": " + untold + "; the types in " + options.layoutFileOut +
+                     " have no tests yet: give each its when = { at = ..., equals = ... } before harvel-batch -f " +
+                     options.layoutFileOut + " reads them");
+  }
+  return Outcome();
+}
+
+}  // namespace
 
 Outcome writeFromLayout(const Options& options, std::vector<std::string>* notes) {
   std::string text;
   HARVEL_LAYOUT_RETURN_IF_FAILED(readLayoutFile("layout", options.layoutName, &text));
+  if (findLayoutForm(text, options.layoutName) == LayoutForm::kCopybook) {
+    record_types::FileLayout types;
+    bool several = false;
+    std::string untold;
+    std::vector<std::string> read;
+    HARVEL_LAYOUT_RETURN_IF_FAILED(readCopybookTypes(options.layoutName, text, &types, &read, &several, &untold));
+    if (several) {
+      notes->insert(notes->end(), read.begin(), read.end());
+      return writeCopybookTypes(options, types, untold, notes);
+    }
+  }
   Layout layout;
   HARVEL_LAYOUT_RETURN_IF_FAILED(readLayoutFile(options.layoutName, text, options.base, &layout, notes));
   if (options.lines > 0) {

@@ -1,4 +1,6 @@
-// COBOL copybooks: the data description entries of one record. Levels 01 to
+// COBOL copybooks: the data description entries of a file's records, one
+// 01 entry each (a second record, whether or not it says it REDEFINES the
+// first, is another kind of record of the same file). Levels 01 to
 // 49 nest groups and their items; an item's PICTURE (X, A, 9, S, V, P and
 // repeat counts, or an edited picture, read as text) and USAGE (DISPLAY,
 // COMP-3 or PACKED-DECIMAL, COMP, COMP-4 or BINARY) give its bytes and its
@@ -123,6 +125,7 @@ struct Entry {
   long occurs = 0;  // 0: not repeated
   std::string redefines;
   std::vector<types::ValueLabel> labels;  // from its level 88 entries
+  bool rangeCondition = false;            // one of them is VALUE a THRU b
   std::vector<std::size_t> children;
 };
 
@@ -264,6 +267,7 @@ class EntryReader {
       if (entry->level == 88 && !range) {
         for (const std::string& code : codes) entry->labels.push_back({code, entry->name});
       }
+      if (entry->level == 88 && range) entry->rangeCondition = true;
       return Outcome();
     }
     if (isOneOf(w, {"JUSTIFIED", "JUST"})) return skip({"RIGHT"}), Outcome();
@@ -363,9 +367,9 @@ Outcome readPicture(const Entry& entry, Picture* picture) {
 class CopybookLayout {
  public:
   // `groups` receives the name of each column's group, for names used twice.
-  CopybookLayout(std::vector<Entry>& entries, Layout* layout, std::vector<std::string>* groups,
+  CopybookLayout(std::vector<Entry>& entries, CopybookRecord* record, std::vector<std::string>* groups,
                  std::vector<std::string>* notes)
-      : e_(entries), layout_(layout), groups_(groups), notes_(notes) {}
+      : e_(entries), record_(record), layout_(&record->layout), groups_(groups), notes_(notes) {}
 
   // Places `index` and what is under it at `*offset`, moving it on.
   Outcome place(std::size_t index, long* offset, const std::string& suffix, const std::string& group, Usage usage,
@@ -461,67 +465,24 @@ class CopybookLayout {
     if (!types::settleFieldType(&type, &error)) return Outcome::failure(atLine(entry.line) + error);
     column->valueType = std::move(type);
     groups_->push_back(group);
+    if (!entry.labels.empty() || entry.rangeCondition) {
+      std::vector<std::string> codes;
+      for (const types::ValueLabel& label : entry.labels) codes.push_back(label.code);
+      record_->conditions.push_back({layout_->columns.size() - 1, std::move(codes), entry.rangeCondition});
+    }
     return Outcome();
   }
 
   std::vector<Entry>& e_;
+  CopybookRecord* record_;
   Layout* layout_;
   std::vector<std::string>* groups_;
   std::vector<std::string>* notes_;
 };
 
-}  // namespace
-
-Outcome readCopybook(std::string_view text, Layout* layout, std::vector<std::string>* notes) {
-  std::vector<Token> tokens;
-  HARVEL_LAYOUT_RETURN_IF_FAILED(tokenize(text, &tokens));
-  std::vector<Entry> entries;
-  for (std::size_t from = 0; from < tokens.size();) {
-    std::size_t to = from;
-    while (to < tokens.size() && !(tokens[to].text == "." && !tokens[to].quoted)) ++to;
-    if (to == tokens.size()) return Outcome::failure(atLine(tokens.back().line) + "the last entry has no period at its end");
-    if (to > from) {
-      Entry entry;
-      HARVEL_LAYOUT_RETURN_IF_FAILED(EntryReader(tokens, from, to).read(&entry, notes));
-      if (entry.level == 88) {
-        if (entries.empty()) return Outcome::failure(atLine(entry.line) + "a level 88 condition comes before any item");
-        for (auto& label : entry.labels) entries.back().labels.push_back(std::move(label));
-      } else if (entry.level != 66) {
-        entries.push_back(std::move(entry));
-      }
-    }
-    from = to + 1;
-  }
-  if (entries.empty()) return Outcome::failure("the copybook has no data description entry (01 NAME ... .)");
-
-  // The tree: each entry under the nearest entry before it of a lower
-  // level, the top ones under a record of no name of its own.
-  const auto levelOf = [&](std::size_t i) { return entries[i].level == 77 ? 1 : entries[i].level; };
-  Entry record;
-  std::vector<std::size_t> open;
-  const std::size_t itemCount = entries.size();
-  for (std::size_t i = 0; i < itemCount; ++i) {
-    while (!open.empty() && levelOf(open.back()) >= levelOf(i)) open.pop_back();
-    (open.empty() ? record : entries[open.back()]).children.push_back(i);
-    open.push_back(i);
-  }
-  for (std::size_t k = 1; k < record.children.size(); ++k) {
-    const Entry& second = entries[record.children[k]];
-    if (levelOf(record.children[k]) != 1) continue;
-    return Outcome::failure(atLine(second.line) + "a second record, " +
-                            (second.name.empty() ? std::string("FILLER") : second.name) +
-                            (second.redefines.empty() ? "" : " (REDEFINES " + second.redefines + ")") +
-                            ": a file with several kinds of record needs record types, and a copybook here "
-                            "describes one record; give each 01 record a copybook of its own");
-  }
-  entries.push_back(std::move(record));
-  std::vector<std::string> groups;
-  CopybookLayout placing(entries, layout, &groups, notes);
-  long offset = 0;
-  HARVEL_LAYOUT_RETURN_IF_FAILED(placing.place(entries.size() - 1, &offset, "", "", Usage::kDisplay, nullptr, true));
-  if (layout->columns.empty()) return Outcome::failure("the copybook names no item with bytes of its own (only FILLER)");
-  // A name used in two groups is told by its group, as COBOL qualifies it
-  // (AMOUNT OF PAID is PAID.AMOUNT).
+// A name used in two groups is told by its group, as COBOL qualifies it
+// (AMOUNT OF PAID is PAID.AMOUNT).
+Outcome nameColumns(Layout* layout, const std::vector<std::string>& groups) {
   std::map<std::string, int> uses;
   for (const Column& column : layout->columns) ++uses[upper(column.name)];
   for (std::size_t i = 0; i < layout->columns.size(); ++i) {
@@ -535,7 +496,120 @@ Outcome readCopybook(std::string_view text, Layout* layout, std::vector<std::str
                               ", in groups of the same name: rename one");
     }
   }
-  return finishLayout(layout);
+  return Outcome();
+}
+
+// Places the entry `top` and what is under it as a record of its own.
+Outcome placeRecord(std::vector<Entry>& entries, std::size_t top, CopybookRecord* record,
+                    std::vector<std::string>* notes) {
+  std::vector<std::string> groups;
+  CopybookLayout placing(entries, record, &groups, notes);
+  long offset = 0;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(placing.place(top, &offset, "", "", Usage::kDisplay, nullptr, true));
+  record->bytes = offset;
+  if (record->layout.columns.empty()) {
+    return Outcome::failure((record->line > 0 ? atLine(record->line) + "the record " + record->name + " names"
+                                              : std::string("the copybook names")) +
+                            " no item with bytes of its own (only FILLER)");
+  }
+  HARVEL_LAYOUT_RETURN_IF_FAILED(nameColumns(&record->layout, groups));
+  return finishLayout(&record->layout);
+}
+
+}  // namespace
+
+Outcome readCopybookRecords(std::string_view text, std::vector<CopybookRecord>* records,
+                            std::vector<std::string>* notes) {
+  records->clear();
+  std::vector<Token> tokens;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(tokenize(text, &tokens));
+  std::vector<Entry> entries;
+  for (std::size_t from = 0; from < tokens.size();) {
+    std::size_t to = from;
+    while (to < tokens.size() && !(tokens[to].text == "." && !tokens[to].quoted)) ++to;
+    if (to == tokens.size()) return Outcome::failure(atLine(tokens.back().line) + "the last entry has no period at its end");
+    if (to > from) {
+      Entry entry;
+      HARVEL_LAYOUT_RETURN_IF_FAILED(EntryReader(tokens, from, to).read(&entry, notes));
+      if (entry.level == 88) {
+        if (entries.empty()) return Outcome::failure(atLine(entry.line) + "a level 88 condition comes before any item");
+        for (auto& label : entry.labels) entries.back().labels.push_back(std::move(label));
+        entries.back().rangeCondition = entries.back().rangeCondition || entry.rangeCondition;
+      } else if (entry.level != 66) {
+        entries.push_back(std::move(entry));
+      }
+    }
+    from = to + 1;
+  }
+  if (entries.empty()) return Outcome::failure("the copybook has no data description entry (01 NAME ... .)");
+
+  // The tree: each entry under the nearest entry before it of a lower
+  // level, the top ones under a record of no name of its own.
+  const auto levelOf = [&](std::size_t i) { return entries[i].level == 77 ? 1 : entries[i].level; };
+  Entry whole;
+  std::vector<std::size_t> open;
+  const std::size_t itemCount = entries.size();
+  for (std::size_t i = 0; i < itemCount; ++i) {
+    while (!open.empty() && levelOf(open.back()) >= levelOf(i)) open.pop_back();
+    (open.empty() ? whole : entries[open.back()]).children.push_back(i);
+    open.push_back(i);
+  }
+  std::vector<std::size_t> tops;
+  for (std::size_t child : whole.children) {
+    if (levelOf(child) == 1) tops.push_back(child);
+  }
+  if (tops.size() < 2) {
+    // One record, or items with no record entry above them.
+    records->emplace_back();
+    if (tops.size() == 1 && whole.children.size() == 1) {
+      records->back().name = entries[tops[0]].name;
+      records->back().line = entries[tops[0]].line;
+    }
+    entries.push_back(std::move(whole));
+    return placeRecord(entries, entries.size() - 1, &records->back(), notes);
+  }
+  // Several records of one file, each 01 entry a kind of record, whether or
+  // not it says it REDEFINES another: the bytes of each start the record.
+  for (std::size_t child : whole.children) {
+    const Entry& top = entries[child];
+    if (levelOf(child) != 1) {
+      return Outcome::failure(atLine(top.line) + (top.name.empty() ? std::string("FILLER") : top.name) +
+                              " is outside every 01 record, in a copybook of several records: put it under one");
+    }
+  }
+  for (std::size_t k = 0; k < tops.size(); ++k) {
+    const Entry& top = entries[tops[k]];
+    CopybookRecord record;
+    record.name = top.name.empty() ? "RECORD-" + std::to_string(k + 1) : top.name;
+    record.line = top.line;
+    record.redefines = top.redefines;
+    if (!top.redefines.empty()) {
+      bool before = false;
+      for (std::size_t j = 0; j < k; ++j) before = before || upper(entries[tops[j]].name) == upper(top.redefines);
+      if (!before) {
+        return Outcome::failure(atLine(top.line) + record.name + " REDEFINES " + top.redefines +
+                                ", which is no record before it");
+      }
+    }
+    HARVEL_LAYOUT_RETURN_IF_FAILED(placeRecord(entries, tops[k], &record, notes));
+    records->push_back(std::move(record));
+  }
+  return Outcome();
+}
+
+Outcome readCopybook(std::string_view text, Layout* layout, std::vector<std::string>* notes) {
+  std::vector<CopybookRecord> records;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(readCopybookRecords(text, &records, notes));
+  if (records.size() > 1) {
+    const CopybookRecord& second = records[1];
+    return Outcome::failure(atLine(second.line) + "a second record, " + second.name +
+                            (second.redefines.empty() ? "" : " (REDEFINES " + second.redefines + ")") +
+                            ": a file with several kinds of record needs record types, which one definition file "
+                            "cannot hold; harvel-batch -f reads the copybook's records as record types, and "
+                            "harvel-fld --layout-file-out writes them as a layout file");
+  }
+  *layout = std::move(records[0].layout);
+  return Outcome();
 }
 
 }  // namespace harvel::layout

@@ -5,6 +5,7 @@
 #ifndef HARVEL_LAYOUT_TABLE_LAYOUT_FORMS_H_
 #define HARVEL_LAYOUT_TABLE_LAYOUT_FORMS_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,31 @@ Outcome readStataDictionary(std::string_view text, Layout* layout);
 // StartPos, EndPos and width; RecSegNo the record's line), namespace
 // prefixes allowed.
 Outcome readDdiCodebook(std::string_view text, Layout* layout);
+
+// A record a copybook describes: its 01 entry's name (RECORD-N for FILLER)
+// and line, the record it says it REDEFINES, its columns, its length in
+// bytes, and the codes of the level 88 conditions on each column that has
+// them, as written (`range`: one is VALUE a THRU b, whose codes are not
+// listed).
+struct CopybookCondition {
+  std::size_t column = 0;
+  std::vector<std::string> codes;
+  bool range = false;
+};
+
+struct CopybookRecord {
+  std::string name;
+  int line = 0;
+  std::string redefines;
+  Layout layout;
+  long bytes = 0;
+  std::vector<CopybookCondition> conditions;
+};
+
+// The records of a copybook: one, or one for each 01 entry of a copybook
+// of several (a file's several kinds of record).
+Outcome readCopybookRecords(std::string_view text, std::vector<CopybookRecord>* records,
+                            std::vector<std::string>* notes);
 
 // A COBOL copybook: the data description entries of one record, each
 // column with its type from its PICTURE, USAGE and SIGN; `notes` receives

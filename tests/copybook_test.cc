@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "layout_table/copybook_types.h"
 #include "layout_table/layout_form.h"
 #include "layout_table/layout_forms.h"
 #include "layout_table/layout_table.h"
+#include "record_types/file_layout.h"
+#include "record_types/line_test.h"
 #include "types/field_type.h"
 #include "types/typed_value.h"
 
@@ -166,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
     Copybooks, CopybookRefusedTest,
     ::testing::Values(
         RefusedCase{"RecordTypes", "01 A.\n 05 X PIC X.\n01 B REDEFINES A.\n 05 Y PIC 9.\n",
-                    "line 3: a second record, B (REDEFINES A): a file with several kinds of record needs record types"},
+                    "line 3: a second record, B (REDEFINES A): a file with several kinds of record needs record types, "
+                    "which one definition file cannot hold; harvel-batch -f reads the copybook's records as record "
+                    "types, and harvel-fld --layout-file-out writes them as a layout file"},
         RefusedCase{"VaryingOccurs", "01 R.\n 05 N PIC 9.\n 05 V PIC X OCCURS 1 TO 5 DEPENDING ON N.\n",
                     "line 3: OCCURS ... DEPENDING ON"},
         RefusedCase{"NoPeriodAtTheEnd", "01 R.\n 05 A PIC X", "line 2: the last entry has no period"},
@@ -188,6 +193,150 @@ INSTANTIATE_TEST_SUITE_P(
                     "more than 100000 columns"},
         RefusedCase{"Empty", "      * nothing but a comment\n", "no data description entry"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// "TYPE [test]: FIELD first-last ...", one a type.
+std::string describe(const record_types::FileLayout& file) {
+  std::string text;
+  for (const record_types::RecordType& type : file.types) {
+    text += type.name;
+    for (const record_types::LineTest& test : type.tests) text += " [" + record_types::describe(test) + "]";
+    text += ":";
+    for (const record_types::FieldAttributes& f : type.fields) {
+      text += " " + f.name + " " + std::to_string(f.start + 1) + "-" + std::to_string(f.start + f.length);
+    }
+    text += "; ";
+  }
+  return text;
+}
+
+struct TypesCase {
+  const char* name;
+  const char* text;
+  const char* types;   // the types and their tests
+  const char* untold;  // part of why the records are not told apart; empty when they are
+};
+
+void PrintTo(const TypesCase& c, std::ostream* os) { *os << c.name; }
+
+class CopybookTypesTest : public ::testing::TestWithParam<TypesCase> {};
+
+TEST_P(CopybookTypesTest, RecordsBecomeTypes) {
+  std::vector<CopybookRecord> records;
+  std::vector<std::string> notes;
+  const Outcome read = readCopybookRecords(GetParam().text, &records, &notes);
+  ASSERT_TRUE(read.ok()) << read.message();
+  record_types::FileLayout file;
+  std::string untold;
+  const Outcome typed = copybookRecordTypes(records, &file, &untold);
+  ASSERT_TRUE(typed.ok()) << typed.message();
+  EXPECT_EQ(describe(file), GetParam().types);
+  if (*GetParam().untold == '\0') {
+    EXPECT_EQ(untold, "");
+    std::string error;
+    EXPECT_TRUE(record_types::finishFileLayout(&file, &error)) << error;
+  } else {
+    EXPECT_NE(untold.find(GetParam().untold), std::string::npos) << untold;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copybooks, CopybookTypesTest,
+    ::testing::Values(
+        TypesCase{"HeaderDetailTrailer",
+                  "       01  HEADER-REC.\n"
+                  "           05  REC-TYPE     PIC X.\n"
+                  "               88  IS-HEADER VALUE 'H'.\n"
+                  "           05  BANK         PIC X(10).\n"
+                  "       01  DETAIL-REC.\n"
+                  "           05  REC-TYPE     PIC X.\n"
+                  "               88  IS-DETAIL VALUES 'D' 'E'.\n"
+                  "           05  AMOUNT       PIC S9(5)V99.\n"
+                  "       01  TRAILER-REC REDEFINES DETAIL-REC.\n"
+                  "           05  REC-TYPE     PIC X.\n"
+                  "               88  IS-TRAILER VALUE 'T'.\n"
+                  "           05  FILLER       PIC X(2).\n"
+                  "           05  COUNT-OF     PIC 9(4).\n",
+                  "HEADER-REC [byte 1 on is \"H\"]: REC-TYPE 1-1 BANK 2-11; "
+                  "DETAIL-REC [byte 1 on is \"D\" or \"E\"]: REC-TYPE 1-1 AMOUNT 2-8; "
+                  "TRAILER-REC [byte 1 on is \"T\"]: REC-TYPE 1-1 COUNT-OF 4-7; ",
+                  ""},
+        // A text code is padded with blanks, a number's with zeros, as
+        // COBOL compares them; a field whose codes some record lacks is
+        // passed over for the next.
+        TypesCase{"CodesPaddedAndTheFirstFieldThatTellsThemApart",
+                  "01 A.\n 05 FLAG PIC X. 88 ON-A VALUE 'Y'.\n 05 KIND PIC XX. 88 IS-A VALUE 'A'.\n"
+                  " 05 N PIC 99. 88 N-A VALUE 1.\n"
+                  "01 B.\n 05 FLAG PIC X.\n 05 KIND PIC XX. 88 IS-B VALUE 'B' SPACE.\n",
+                  "A [byte 2 on is \"A \"]: FLAG 1-1 KIND 2-3 N 4-5; "
+                  "B [byte 2 on is \"B \" or \"  \"]: FLAG 1-1 KIND 2-3; ",
+                  ""},
+        TypesCase{"NumberCodePaddedWithZeros",
+                  "01 A.\n 05 T PIC 99. 88 T-A VALUE 1.\n 05 X PIC X.\n01 B.\n 05 T PIC 99. 88 T-B VALUE 12.\n",
+                  "A [byte 1 on is \"01\"]: T 1-2 X 3-3; B [byte 1 on is \"12\"]: T 1-2; ", ""},
+        TypesCase{"NoConditions", "01 A.\n 05 X PIC X.\n01 B.\n 05 Y PIC 9.\n", "A: X 1-1; B: Y 1-1; ",
+                  "its 2 records are not told apart"},
+        TypesCase{"ARecordWithout",
+                  "01 A.\n 05 T PIC X. 88 T-A VALUE 'A'.\n01 B.\n 05 T PIC X. 88 T-B VALUE 'B'.\n01 C.\n 05 T PIC X.\n",
+                  "A: T 1-1; B: T 1-1; C: T 1-1; ", "the record C has no level 88 condition on bytes 1 to 1, where A has"},
+        TypesCase{"ACodeInTwoRecords",
+                  "01 A.\n 05 T PIC X. 88 T-A VALUE 'A'.\n01 B.\n 05 T PIC X. 88 T-B VALUES 'B' 'A'.\n",
+                  "A: T 1-1; B: T 1-1; ", "two records have the code 'A' on bytes 1 to 1"},
+        TypesCase{"ARange",
+                  "01 A.\n 05 T PIC 9. 88 T-A VALUE 1 THRU 4.\n01 B.\n 05 T PIC 9. 88 T-B VALUE 5.\n",
+                  "A: T 1-1; B: T 1-1; ", "give a range (THRU)"},
+        TypesCase{"NotAtTheSamePlace",
+                  "01 A.\n 05 T PIC X. 88 T-A VALUE 'A'.\n01 B.\n 05 F PIC X.\n 05 T PIC X. 88 T-B VALUE 'B'.\n",
+                  "A: T 1-1; B: F 1-1 T 2-2; ", "the record B has no level 88 condition on bytes 1 to 1"}),
+    [](const ::testing::TestParamInfo<TypesCase>& info) { return std::string(info.param.name); });
+
+TEST(CopybookTypes, RefusedInWords) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"01 A.\n 05 T PIC X.\n01 B REDEFINES Z.\n 05 U PIC X.\n", "line 3: B REDEFINES Z, which is no record before it"},
+      {"05 X PIC X.\n01 A.\n 05 T PIC X.\n01 B.\n 05 U PIC X.\n", "line 1: X is outside every 01 record"},
+      {"01 A.\n 05 T PIC X.\n01 B.\n 05 FILLER PIC X.\n", "line 3: the record B names no item with bytes"},
+      {"01 A.\n 05 T PIC X. 88 T-A VALUE 'A'.\n01 B.\n 05 T PIC X. 88 T-B VALUE 'B'.\n 05 N PIC S9(5) COMP-3.\n",
+       "line 5: N is packed decimal (COMP-3), whose bytes are kept whole only in records read by their length"},
+  };
+  for (const auto& c : cases) {
+    record_types::FileLayout file;
+    std::vector<std::string> notes;
+    bool several = false;
+    const Outcome read = readCopybookTypes("f.cpy", c.text, &file, &notes, &several);
+    ASSERT_FALSE(read.ok()) << c.text;
+    EXPECT_NE(read.message().find(c.message), std::string::npos) << read.message();
+    EXPECT_EQ(read.message().rfind("f.cpy", 0), 0u) << read.message();
+  }
+}
+
+TEST(CopybookTypes, OneRecordIsLeftToTheLayoutForms) {
+  record_types::FileLayout file;
+  std::vector<std::string> notes;
+  bool several = true;
+  ASSERT_TRUE(readCopybookTypes("f.cpy", "01 A.\n 05 T PIC X. 88 T-A VALUE 'A'.\n", &file, &notes, &several).ok());
+  EXPECT_FALSE(several);
+  EXPECT_TRUE(file.types.empty());
+}
+
+// Records the copybook does not tell apart are refused for a run, and kept
+// without tests when the caller asks for them.
+TEST(CopybookTypes, UntoldTypesRefusedOrKept) {
+  const char* text = "01 A.\n 05 X PIC X.\n01 B.\n 05 Y PIC 9.\n";
+  record_types::FileLayout file;
+  std::vector<std::string> notes;
+  bool several = false;
+  const Outcome refused = readCopybookTypes("f.cpy", text, &file, &notes, &several);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.message().find("harvel-fld --layout-file-out FILE.toml f.cpy"), std::string::npos)
+      << refused.message();
+  std::string untold;
+  ASSERT_TRUE(readCopybookTypes("f.cpy", text, &file, &notes, &several, &untold).ok());
+  EXPECT_TRUE(several);
+  EXPECT_NE(untold.find("not told apart"), std::string::npos) << untold;
+  EXPECT_EQ(describe(file), "A: X 1-1; B: Y 1-1; ");
+}
 
 TEST(Copybook, FoundFromItsContent) {
   EXPECT_EQ(findLayoutForm("       01  REC.\n           05  A  PIC X(3).\n", "layout.txt"), LayoutForm::kCopybook);

@@ -1,7 +1,9 @@
 // COBOL copybooks from any bytes: read or refused in words, never a fault;
 // a copybook read has columns of at least one byte, in the order of their
 // bytes (nothing is read twice: items that REDEFINES others are left out),
-// names told apart, and types that settle.
+// names told apart, and types that settle. A copybook of several records
+// gives a type for each, with tests from its conditions that finish as a
+// layout file does, or says why they cannot be told apart.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -10,14 +12,29 @@
 #include <vector>
 
 #include "invariant.h"
+#include "layout_table/copybook_types.h"
 #include "layout_table/layout_form.h"
 #include "layout_table/layout_forms.h"
 #include "layout_table/layout_table.h"
+#include "record_types/file_layout.h"
 
 using harvel::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  harvel::record_types::FileLayout types;
+  std::vector<std::string> typeNotes;
+  bool several = false;
+  const harvel::layout::Outcome typed = harvel::layout::readCopybookTypes("f", text, &types, &typeNotes, &several);
+  require(typed.ok() || !typed.message().empty(), "a refusal of record types says why");
+  if (typed.ok() && several) {
+    require(types.types.size() >= 2, "several records are several types");
+    for (const auto& type : types.types) require(type.tests.size() == 1 && !type.columns.empty(), "each type is tested and finished");
+  }
+  std::string untold;
+  if (harvel::layout::readCopybookTypes("f", text, &types, &typeNotes, &several, &untold).ok() && several && !untold.empty()) {
+    for (const auto& type : types.types) require(type.tests.empty(), "types not told apart have no tests");
+  }
   harvel::layout::Layout layout;
   std::vector<std::string> notes;
   const harvel::layout::Outcome read = harvel::layout::readCopybook(text, &layout, &notes);
