@@ -11,12 +11,15 @@
 
 #include "batch/job_file_system.h"
 #include "batch/progress_line.h"
+#include "batch/record_type_job.h"
 #include "batch/report.h"
 #include "batch/row_values.h"
 #include "batch/sqlite_database.h"
 #include "batch/temporary_at_end_signal.h"
 #include "extractor/places.h"
 #include "extractor/record_loop.h"
+#include "record_types/data_lines.h"
+#include "record_types/record_sorter.h"
 #include "textio/files/end_signals.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/full_io.h"
@@ -30,14 +33,34 @@ namespace {
 
 constexpr int kCannotOpen = 1;
 constexpr int kFailure = 2;
+// A file of record types refused under --strict: failed, status 1.
+constexpr int kRefusedUnderStrict = 3;
 
 void say(const std::string& line) { writeToStandardError("harvel-batch: " + line + "\n"); }
+
+// The values of a file not of their type and missing, over its tables.
+struct ValueCounts {
+  long invalid = 0;
+  long missing = 0;
+  std::string columns;  // "AGE 1, WHEN 1": the columns of the invalid ones
+
+  std::string inWords() const {
+    std::string words;
+    if (invalid > 0) {
+      words += "; " + plural(invalid, "value", "values") + " not of " + (invalid == 1 ? "its" : "their") +
+               " type, NULL and in " + kRejectsTable + " (" + columns + ")";
+    }
+    if (missing > 0) words += "; " + plural(missing, "value", "values") + " missing";
+    return words;
+  }
+};
 
 // The statements of one load, and what its values came to.
 class TableLoader {
  public:
-  TableLoader(Database& db, const DatabaseSettings& database)
-      : db_(db), table_(database.table), plan_(database.plan), trim_(database.trim), tallies_(table_.columns.size()) {}
+  TableLoader(Database& db, const DatabaseTable& table, const CsvPlan* plan, bool trim)
+      : db_(db), table_(table), plan_(plan), trim_(trim), tallies_(table_.columns.size()),
+        firstValueSlot_(table.withLine ? 4 : 3) {}
 
   bool prepare(std::string* error) {
     return db_.prepare(insertSql(table_), &insert_, error) && db_.prepare(insertRejectSql(), &reject_, error);
@@ -51,13 +74,19 @@ class TableLoader {
     for (Tally& tally : tallies_) tally = Tally();
   }
 
-  Status addRow(const std::vector<std::string>& values, std::size_t count) {
+  // The data's line the next row's record starts on, for a table with _line.
+  void setLine(long line) { line_ = line; }
+
+  // The row's values, as texts or views of them.
+  template <typename Text>
+  Status addRow(const std::vector<Text>& values, std::size_t count) {
     sqlite3_stmt* insert = insert_.get();
     ++row_;
     sqlite3_bind_text(insert, 1, file_.data(), static_cast<int>(file_.size()), SQLITE_STATIC);
     sqlite3_bind_int64(insert, 2, row_);
+    if (table_.withLine) sqlite3_bind_int64(insert, 3, line_);
     for (std::size_t i = 0; i < table_.columns.size(); ++i) {
-      const int slot = static_cast<int>(i) + 3;
+      const int slot = static_cast<int>(i) + firstValueSlot_;
       if (i >= count) {
         sqlite3_bind_null(insert, slot);
         continue;
@@ -104,22 +133,22 @@ class TableLoader {
 
   // "2 values not of their type (AGE 1, WHEN 1), 3 missing" or nothing.
   std::string tallyInWords() const {
-    long invalid = 0, missing = 0;
-    std::string columns;
+    ValueCounts counts;
+    addCounts(&counts, "");
+    return counts.inWords();
+  }
+
+  // What this file's values came to, added to `counts`, each column named
+  // after `prefix`.
+  void addCounts(ValueCounts* counts, const std::string& prefix) const {
     for (std::size_t i = 0; i < tallies_.size(); ++i) {
-      invalid += tallies_[i].invalid;
-      missing += tallies_[i].missing;
+      counts->invalid += tallies_[i].invalid;
+      counts->missing += tallies_[i].missing;
       if (tallies_[i].invalid > 0) {
-        columns += (columns.empty() ? "" : ", ") + table_.columns[i] + " " + std::to_string(tallies_[i].invalid);
+        counts->columns += (counts->columns.empty() ? "" : ", ") + prefix + table_.columns[i] + " " +
+                           std::to_string(tallies_[i].invalid);
       }
     }
-    std::string words;
-    if (invalid > 0) {
-      words += "; " + plural(invalid, "value", "values") + " not of " + (invalid == 1 ? "its" : "their") +
-               " type, NULL and in " + kRejectsTable + " (" + columns + ")";
-    }
-    if (missing > 0) words += "; " + plural(missing, "value", "values") + " missing";
-    return words;
   }
 
   long rows() const { return row_; }
@@ -163,13 +192,16 @@ class TableLoader {
   std::string file_;
   long row_ = 0;
   std::vector<Tally> tallies_;
+  int firstValueSlot_;
+  long line_ = 0;
   std::string scratch_;
   std::string error_;
 };
 
-int TableLoader::loadFile(const BatchSettings& settings, const Job& job, RecordBuffer& buffer,
-                          const std::string& target, long* recordsLoaded) {
-  TableLoader& loader = *this;
+// The data file of `job` opened for reading as the batch reads lines, or
+// the status its failure gives, with its line said.
+int openData(const BatchSettings& settings, const Job& job, JobFileSystem& files, LineFeedView& lineFeedsEndLines,
+             std::unique_ptr<TextInput>* data) {
   const std::string shown = shownName(job);
   if (!job.refusal.empty()) {
     say(shown + ": not run: " + job.refusal);
@@ -182,23 +214,31 @@ int TableLoader::loadFile(const BatchSettings& settings, const Job& job, RecordB
     if (fd >= 0) ::close(fd);
     return kCannotOpen;
   }
-  TransferCounters counters;
-  JobFileSystem files(&counters);
-  LineFeedView lineFeedsEndLines(files);
   FileSystem& dataFiles = settings.loneLineFeedsEndLines ? static_cast<FileSystem&>(lineFeedsEndLines) : files;
-  std::unique_ptr<TextInput> data;
-  Status done = adoptInputFile(dataFiles, fd, &data);
+  const Status done = adoptInputFile(dataFiles, fd, data);
   if (!done.ok()) {
     say(shown + ": cannot be opened: " + failureInWords(done.code(), files.lastError()));
     return kCannotOpen;
   }
+  return 0;
+}
+
+int TableLoader::loadFile(const BatchSettings& settings, const Job& job, RecordBuffer& buffer,
+                          const std::string& target, long* recordsLoaded) {
+  TableLoader& loader = *this;
+  const std::string shown = shownName(job);
+  TransferCounters counters;
+  JobFileSystem files(&counters);
+  LineFeedView lineFeedsEndLines(files);
+  std::unique_ptr<TextInput> data;
+  if (const int failed = openData(settings, job, files, lineFeedsEndLines, &data); failed != 0) return failed;
   loader.startFile(job.standardStreams ? "-" : job.data);
   RowValues rows(*plan_, trim_);
   const auto addRow = [&loader](const std::vector<std::string>& values, std::size_t count) {
     return loader.addRow(values, count);
   };
   long records = 0;
-  done = forEachRecord(*data, *settings.definitions, buffer, &records,
+  Status done = forEachRecord(*data, *settings.definitions, buffer, &records,
                        [&](const RecordBuffer& record) { return rows.addRecord(record, addRow); });
   if (done.ok()) done = rows.finish(addRow);
   const Status closed = data->close().at(place::kDataClose);
@@ -212,6 +252,144 @@ int TableLoader::loadFile(const BatchSettings& settings, const Job& job, RecordB
   say(shown + ": " + plural(records, "record", "records") + ", " + plural(loader.rows(), "row", "rows") +
       ", finished -> " + target + " table " + loader.tableName() + loader.tallyInWords());
   *recordsLoaded = records;
+  return 0;
+}
+
+// A table for each record type written, named for the type, and for each
+// type the index of its table (-1 for a type not written).
+std::vector<DatabaseTable> typeTables(const RecordTypeRun& run, std::vector<int>* tableOfType) {
+  const record_types::FileLayout& layout = *run.layout;
+  std::vector<DatabaseTable> tables;
+  tableOfType->assign(layout.types.size(), -1);
+  for (std::size_t i = 0; i < layout.types.size(); ++i) {
+    if (!run.written[i] || layout.types[i].continuesIndex >= 0) continue;
+    DatabaseTable table;
+    table.name = layout.types[i].name;
+    table.withLine = true;
+    for (const record_types::RowColumn& column : layout.types[i].columns) {
+      table.columns.push_back(column.name);
+      table.types.push_back(column.type);
+    }
+    (*tableOfType)[i] = static_cast<int>(tables.size());
+    tables.push_back(std::move(table));
+  }
+  return tables;
+}
+
+// The rows of a layout of record types, each into its type's table, and
+// the lines no type takes into _unmatched.
+class TypeTables final : public record_types::RecordSink {
+ public:
+  TypeTables(Database& db, const RecordTypeRun& run, const std::vector<DatabaseTable>& tables,
+             std::vector<int> tableOfType, bool trim)
+      : db_(db), run_(run), tables_(tables), tableOfType_(std::move(tableOfType)) {
+    for (const DatabaseTable& table : tables) loaders_.push_back(std::make_unique<TableLoader>(db, table, nullptr, trim));
+  }
+
+  bool prepare(std::string* error) {
+    for (auto& loader : loaders_) {
+      if (!loader->prepare(error)) return false;
+    }
+    return db_.prepare(insertUnmatchedSql(), &unmatched_, error);
+  }
+
+  Status row(int type, const std::vector<std::string_view>& values) override {
+    const int table = tableOfType_[type];
+    if (table < 0) return Status();
+    TableLoader& loader = *loaders_[table];
+    loader.setLine(sorter_->recordLine());
+    return loader.addRow(values, values.size());
+  }
+
+  Status reject(long lineNumber, std::string_view line) override {
+    sqlite3_stmt* unmatched = unmatched_.get();
+    sqlite3_bind_text(unmatched, 1, file_.data(), static_cast<int>(file_.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(unmatched, 2, lineNumber);
+    sqlite3_bind_blob(unmatched, 3, line.data(), static_cast<int>(line.size()), SQLITE_STATIC);
+    if (!db_.step(unmatched_, &error_)) return Status::failure(code::kDeviceFault);
+    return Status();
+  }
+
+  // One data file's records: 0 when loaded, else the status its failure
+  // gives, with the file's line said either way.
+  int loadFile(const BatchSettings& settings, const Job& job, const std::string& target, long* records);
+
+  long rows() const {
+    long total = 0;
+    for (const auto& loader : loaders_) total += loader->rows();
+    return total;
+  }
+
+  void finish() {
+    for (auto& loader : loaders_) loader->finish();
+    unmatched_.reset();
+  }
+
+ private:
+  // What failed in the database, when a Status says it did.
+  const std::string& error() const {
+    for (const auto& loader : loaders_) {
+      if (!loader->error().empty()) return loader->error();
+    }
+    return error_;
+  }
+
+  Database& db_;
+  const RecordTypeRun& run_;
+  const std::vector<DatabaseTable>& tables_;
+  std::vector<int> tableOfType_;
+  std::vector<std::unique_ptr<TableLoader>> loaders_;
+  Statement unmatched_;
+  const record_types::RecordSorter* sorter_ = nullptr;
+  std::string file_;
+  std::string error_;
+};
+
+int TypeTables::loadFile(const BatchSettings& settings, const Job& job, const std::string& target, long* loaded) {
+  const std::string shown = shownName(job);
+  TransferCounters counters;
+  JobFileSystem files(&counters);
+  LineFeedView lineFeedsEndLines(files);
+  std::unique_ptr<TextInput> data;
+  if (const int failed = openData(settings, job, files, lineFeedsEndLines, &data); failed != 0) return failed;
+  file_ = job.standardStreams ? "-" : job.data;
+  error_.clear();
+  for (auto& loader : loaders_) loader->startFile(file_);
+  record_types::RecordSorter sorter(*run_.layout, *this);
+  sorter_ = &sorter;
+  Status done = record_types::sortLines(*data, sorter);
+  sorter_ = nullptr;
+  const Status closed = data->close().at(place::kDataClose);
+  if (done.ok()) done = closed;
+  const record_types::SortCounts& counts = sorter.counts();
+  long records = 0;
+  for (std::size_t i = 0; i < run_.layout->types.size(); ++i) {
+    if (run_.layout->types[i].continuesIndex < 0) records += counts.records[i];
+  }
+  const std::string inWords = plural(records, "record", "records") + " (" + countsInWords(*run_.layout, counts) + ")";
+  if (!done.ok()) {
+    const std::string why = !error().empty() ? "the database: " + error() : failureInWords(done.code(), files.lastError());
+    say(shown + ": failed after " + inWords + ": " + why + "; none of its rows kept");
+    return kFailure;
+  }
+  ValueCounts values;
+  for (std::size_t i = 0; i < loaders_.size(); ++i) loaders_[i]->addCounts(&values, tables_[i].name + ".");
+  if (run_.strict && (counts.rejected > 0 || values.invalid > 0)) {
+    std::string refused;
+    if (counts.rejected > 0) refused = plural(counts.rejected, "line", "lines") + " no record type takes";
+    if (values.invalid > 0) {
+      refused += (refused.empty() ? "" : " and ") + plural(values.invalid, "value", "values") + " not of " +
+                 (values.invalid == 1 ? "its" : "their") + " type";
+    }
+    say(shown + ": " + inWords + ", refused under --strict: " + refused + "; none of its rows kept");
+    return kRefusedUnderStrict;
+  }
+  std::string names;
+  for (const DatabaseTable& table : tables_) names += (names.empty() ? "" : ", ") + table.name;
+  say(shown + ": " + inWords + ", " + plural(rows(), "row", "rows") + ", finished -> " + target +
+      (tables_.size() == 1 ? " table " : " tables ") + names +
+      (counts.rejected > 0 ? ", unmatched lines in " + std::string(kUnmatchedTable) : "") + values.inWords());
+  *loaded = records;
   return 0;
 }
 
@@ -261,7 +439,7 @@ bool checkTarget(const std::string& target, bool* exists) {
 }
 
 // A database replaced by a new load must hold nothing but what a load makes.
-bool replaceable(const std::string& target, const DatabaseTable& table) {
+bool replaceable(const std::string& target, const std::vector<DatabaseTable>& tables) {
   Database db;
   std::string error;
   std::vector<std::string> names;
@@ -270,7 +448,8 @@ bool replaceable(const std::string& target, const DatabaseTable& table) {
     return false;
   }
   for (const std::string& name : names) {
-    if (name != table.name && name != kRejectsTable) {
+    const bool made = std::any_of(tables.begin(), tables.end(), [&](const DatabaseTable& table) { return table.name == name; });
+    if (!made && name != kRejectsTable && name != kUnmatchedTable) {
       say("the database " + target + " holds the table " + name +
           " of its own: give --append to add the rows to it, or name another file");
       return false;
@@ -287,11 +466,7 @@ bool sameColumns(Database& db, const DatabaseTable& table, const std::string& ta
     say("the database " + target + " cannot be read: " + error);
     return false;
   }
-  want.push_back(std::string(kFileColumn) + " TEXT");
-  want.push_back(std::string(kRowColumn) + " INTEGER");
-  for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    want.push_back(table.columns[i] + " " + sqlTypeOf(table.types[i].kind));
-  }
+  want = declaredColumns(table);
   if (have == want) return true;
   say("the table " + table.name + " of " + target +
       " has other columns than the layout makes: append to a table of the same layout, or name another file");
@@ -302,7 +477,11 @@ bool sameColumns(Database& db, const DatabaseTable& table, const std::string& ta
 
 int loadDatabase(const BatchSettings& settings, const DatabaseSettings& database, const std::vector<Job>& jobs) {
   const std::string& target = database.path;
-  if (!layoutEndsRows(*database.plan)) {
+  std::vector<int> tableOfType;
+  const std::vector<DatabaseTable> tables = database.recordTypes != nullptr
+                                                ? typeTables(*database.recordTypes, &tableOfType)
+                                                : std::vector<DatabaseTable>{database.table};
+  if (database.recordTypes == nullptr && !layoutEndsRows(*database.plan)) {
     say("the layout never ends a row, so a database table would get one row of every record: "
         "end the record's last field with separator code 1");
     return kFailure;
@@ -310,7 +489,7 @@ int loadDatabase(const BatchSettings& settings, const DatabaseSettings& database
   bool exists = false;
   if (!checkTarget(target, &exists)) return kCannotOpen;
   const bool inPlace = database.append && exists;
-  if (exists && !inPlace && !replaceable(target, database.table)) return kCannotOpen;
+  if (exists && !inPlace && !replaceable(target, tables)) return kCannotOpen;
 
   // A new database is made beside its target, where the rename is one step.
   std::string work = target;
@@ -342,15 +521,34 @@ int loadDatabase(const BatchSettings& settings, const DatabaseSettings& database
                                   : "PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
                                     "PRAGMA cache_size = -65536; PRAGMA locking_mode = EXCLUSIVE";
   if (!db.execute(settingUp, &error)) return giveUp("the database " + target + " cannot be used: " + error, kCannotOpen);
-  if (!db.execute(createTableSql(database.table) + "; " + createRejectsSql(), &error)) {
-    return giveUp("the table " + database.table.name + " cannot be made in " + target + ": " + error, kFailure);
+  std::string creating = createRejectsSql();
+  if (database.recordTypes != nullptr) creating += "; " + createUnmatchedSql();
+  std::string names;
+  for (const DatabaseTable& table : tables) {
+    creating += "; " + createTableSql(table);
+    names += (names.empty() ? "" : ", ") + table.name;
   }
-  if (inPlace && !sameColumns(db, database.table, target)) {
-    static_cast<void>(db.execute("ROLLBACK", &error));
-    return kFailure;
+  if (!db.execute(creating, &error)) {
+    return giveUp((tables.size() == 1 ? "the table " : "the tables ") + names + " cannot be made in " + target + ": " +
+                      error,
+                  kFailure);
   }
-  TableLoader loader(db, database);
-  if (!loader.prepare(&error)) return giveUp("the database " + target + " cannot be filled: " + error, kFailure);
+  for (const DatabaseTable& table : tables) {
+    if (inPlace && !sameColumns(db, table, target)) {
+      static_cast<void>(db.execute("ROLLBACK", &error));
+      return kFailure;
+    }
+  }
+  std::unique_ptr<TableLoader> loader;
+  std::unique_ptr<TypeTables> typeLoader;
+  if (database.recordTypes != nullptr) {
+    typeLoader = std::make_unique<TypeTables>(db, *database.recordTypes, tables, tableOfType, database.trim);
+  } else {
+    loader = std::make_unique<TableLoader>(db, tables[0], database.plan, database.trim);
+  }
+  if (!(loader != nullptr ? loader->prepare(&error) : typeLoader->prepare(&error))) {
+    return giveUp("the database " + target + " cannot be filled: " + error, kFailure);
+  }
 
   int status = 0;
   Totals totals;
@@ -364,15 +562,17 @@ int loadDatabase(const BatchSettings& settings, const DatabaseSettings& database
     }
     if (!inPlace && !db.execute("BEGIN", &error)) return giveUp("the database " + target + ": " + error, kFailure);
     long records = 0;
-    const int ended = loader.loadFile(settings, job, *buffer, target, &records);
+    const int ended = loader != nullptr ? loader->loadFile(settings, job, *buffer, target, &records)
+                                        : typeLoader->loadFile(settings, job, target, &records);
     const bool loaded = ended == 0;
     if (loaded) {
       ++totals.finished;
       totals.records += records;
-      rows += loader.rows();
+      rows += loader != nullptr ? loader->rows() : typeLoader->rows();
     } else {
       ++(ended == kCannotOpen ? totals.cannotOpen : totals.failed);
-      status = std::max(status, ended);
+      // A file refused under --strict is one that failed, status 1.
+      status = std::max(status, ended == kRefusedUnderStrict ? kCannotOpen : ended);
     }
     if (!inPlace && !db.execute(loaded ? "COMMIT" : "ROLLBACK", &error)) {
       return giveUp("the database " + target + ": " + error, kFailure);
@@ -384,7 +584,7 @@ int loadDatabase(const BatchSettings& settings, const DatabaseSettings& database
     }
     if (status != 0) say("the database " + target + " is left as it was: with --append the files go in together or not at all");
   }
-  loader.finish();
+  loader != nullptr ? loader->finish() : typeLoader->finish();
   if (!db.close(&error)) return giveUp("the database " + target + " cannot be closed: " + error, kFailure);
   if (!inPlace) {
     const int fd = openRetrying(work.c_str(), O_RDONLY);

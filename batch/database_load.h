@@ -11,6 +11,12 @@
 // other tables. With --append the target is updated in place in one
 // transaction: the rows of every file, or none. Each file's line and the
 // summary go to standard error, as for the other outputs.
+//
+// A layout of record types fills a table for each type written, named for
+// the type, its columns those of the type's rows (carried ones first, by
+// their parent's types) after _file, _row and _line; the lines no type
+// takes go to the table _unmatched. Under --strict a file with such a
+// line, or a value not of its type, is not kept.
 #ifndef HARVEL_BATCH_DATABASE_LOAD_H_
 #define HARVEL_BATCH_DATABASE_LOAD_H_
 
@@ -29,6 +35,8 @@ struct DatabaseSettings {
   DatabaseTable table;
   const CsvPlan* plan = nullptr;  // the values of a row, as CSV puts them together
   bool trim = false;              // blanks at both ends of every value removed
+  // A layout of record types, in place of `table` and `plan`.
+  const RecordTypeRun* recordTypes = nullptr;
 };
 
 // The batch's exit status: 0 every file loaded, 1 the database or a data

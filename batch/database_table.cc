@@ -29,6 +29,7 @@ std::string quotedName(const std::string& name) {
 std::string createTableSql(const DatabaseTable& table) {
   std::string sql = "CREATE TABLE IF NOT EXISTS " + quotedName(table.name) + " (" + quotedName(kFileColumn) +
                     " TEXT NOT NULL, " + quotedName(kRowColumn) + " INTEGER NOT NULL";
+  if (table.withLine) sql += ", " + quotedName(kLineColumn) + " INTEGER NOT NULL";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     sql += ", " + quotedName(table.columns[i]) + " " + sqlTypeOf(table.types[i].kind);
   }
@@ -41,14 +42,31 @@ std::string createRejectsSql() {
          " \"text\" BLOB NOT NULL, \"problem\" TEXT NOT NULL)";
 }
 
+std::string createUnmatchedSql() {
+  return std::string("CREATE TABLE IF NOT EXISTS ") + quotedName(kUnmatchedTable) +
+         " (\"file\" TEXT NOT NULL, \"line\" INTEGER NOT NULL, \"text\" BLOB NOT NULL)";
+}
+
 std::string insertSql(const DatabaseTable& table) {
   std::string sql = "INSERT INTO " + quotedName(table.name) + " VALUES (?, ?";
+  if (table.withLine) sql += ", ?";
   for (std::size_t i = 0; i < table.columns.size(); ++i) sql += ", ?";
   return sql + ")";
 }
 
 std::string insertRejectSql() {
   return std::string("INSERT INTO ") + quotedName(kRejectsTable) + " VALUES (?, ?, ?, ?, ?, ?)";
+}
+
+std::string insertUnmatchedSql() { return std::string("INSERT INTO ") + quotedName(kUnmatchedTable) + " VALUES (?, ?, ?)"; }
+
+std::vector<std::string> declaredColumns(const DatabaseTable& table) {
+  std::vector<std::string> columns = {std::string(kFileColumn) + " TEXT", std::string(kRowColumn) + " INTEGER"};
+  if (table.withLine) columns.push_back(std::string(kLineColumn) + " INTEGER");
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    columns.push_back(table.columns[i] + " " + sqlTypeOf(table.types[i].kind));
+  }
+  return columns;
 }
 
 std::string tableNameOf(const std::string& layoutPath) {

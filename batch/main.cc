@@ -165,7 +165,9 @@ RecordTypeRun recordTypeRun(const Options& options, const record_types::FileLayo
     run.written[type] = true;
   }
   for (const std::string& data : options.data) {
-    if (data == "-") fail(kFailure, "a layout of record types writes a file for each type: name the data files, not '-'");
+    if (data == "-" && options.sqlite.empty()) {
+      fail(kFailure, "a layout of record types writes a file for each type: name the data files, not '-'");
+    }
   }
   return run;
 }
@@ -315,16 +317,30 @@ int run(int argc, char** argv) {
   record_types::FileLayout fileLayout;
   if (readRecordTypes(options, &fileLayout)) {
     if (!options.headerFrom.empty()) fail(kFailure, "--header-from: the layout " + options.layout + " names its columns itself");
-    if (!options.sqlite.empty()) {
-      fail(kFailure, "--sqlite loads the table of a layout of one record; " + options.layout +
-                         " has record types: load each type's CSV, or give a layout of the one type");
-    }
     if (options.recordLength > 0 || !options.outputEncoding.empty() ||
         (options.encoding != "auto" && options.encoding != "ascii")) {
       fail(kFailure, "--encoding, --output-encoding and --record-length go with a layout of one record; " +
                          options.layout + " has record types, read from lines byte by byte");
     }
     const RecordTypeRun run = recordTypeRun(options, fileLayout);
+    if (!options.sqlite.empty()) {
+      for (const record_types::RecordType& type : fileLayout.types) {
+        if (type.name == kRejectsTable || type.name == kUnmatchedTable) {
+          fail(kFailure, "--sqlite: the record type " + type.name + " would take the name of the table of rejects; "
+                         "name the type otherwise");
+        }
+      }
+      BatchSettings settings;
+      settings.loneLineFeedsEndLines = options.loneLineFeedsEndLines;
+      settings.sync = options.sync;
+      settings.fileMode = ordinaryFileMode();
+      DatabaseSettings database;
+      database.path = options.sqlite;
+      database.append = options.append;
+      database.trim = options.trim;
+      database.recordTypes = &run;
+      return loadDatabase(settings, database, databaseJobs(options));
+    }
     const std::vector<Job> jobs = planJobs(options.data, options.outputFolder, ".rejects", options.layout);
     if (options.schema) writeTypeSchemas(jobs, run, ordinaryFileMode());
     BatchSettings settings;

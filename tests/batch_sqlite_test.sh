@@ -140,11 +140,13 @@ status, _, err = batch("-f", "packed.cpy", "--sqlite", "packed.db", "jan.dat")
 check("a packed field in line data is refused in words", status == 1 and "AMOUNT is packed decimal" in err and
       not os.path.exists(os.path.join(work, "packed.db")), err)
 
+# (Record types fill a table a type: record_types_typed_test.sh.) A type
+# that would take the rejects' table's name is refused, and no database made.
 write("kinds.toml", b'[[type]]\nname = "head"\nwhen = { at = 1, equals = "H" }\nfields = [{ name = "A", start = 2, length = 3 }]\n'
-                    b'[[type]]\nname = "item"\nfields = [{ name = "B", start = 1, length = 4 }]\n')
+                    b'[[type]]\nname = "_rejects"\nfields = [{ name = "B", start = 1, length = 4 }]\n')
 status, _, err = batch("-f", "kinds.toml", "--sqlite", "kinds.db", "jan.dat")
-check("a layout of record types is refused for a database, and none is made", status == 2 and
-      "has record types" in err and not os.path.exists(os.path.join(work, "kinds.db")), err)
+check("a record type named _rejects is refused for a database, and none is made", status == 2 and
+      "would take the name of the table of rejects" in err and not os.path.exists(os.path.join(work, "kinds.db")), err)
 
 status, _, err = batch("-f", "accounts.cpy", "--sqlite", "x.db", "--csv", "jan.dat")
 check("--sqlite and --csv exclude each other", status == 2 and "give one of them" in err, err)

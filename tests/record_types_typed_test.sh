@@ -6,14 +6,15 @@
 # --jsonl read back with json gives the same values; --schema describes each
 # type's columns; BASE.rejects holds both kinds of reject in the order of
 # the data (a line no type takes, a value not of its type with its row,
-# column and bytes); --strict fails the job on either.
+# column and bytes); --strict fails the job on either. --sqlite makes a
+# table a type, read back with Python's sqlite3 and compared with the CSV.
 # Usage: record_types_typed_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 . "$(dirname "$0")/support/checks.sh"
 start_test "$@"
 need python3 "$build/FlagQuoted/harvel-batch"
 python3 - "$build" "$source" "$work" <<'PYTHON' || fail "the typed record type checks"
-import csv, datetime, io, json, os, subprocess, sys
+import csv, datetime, io, json, os, re, subprocess, sys
 
 build, source, work = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.dont_write_bytecode = True
@@ -176,6 +177,49 @@ check("--strict: only the rejects", sorted(n for n in os.listdir(work) if n.star
 write("clean.dat", b"H00120240131\r\nDAPPLE 0012001234{P\r\nT00001\r\n")
 status, err = batch("-f", "hdt.toml", "--csv", "--typed", "--strict", "-o", ".", "clean.dat")
 check("--strict, every value of its type: status 0", status == 0 and read("clean.rejects") == b"", err)
+
+# --sqlite: a table a type, named for it, its columns typed (the carried
+# ones by their parent's types) after _file, _row and _line; read back with
+# sqlite3 it holds the values the typed CSV holds; the values not of their
+# type are in _rejects by table, row and column, the unmatched lines in
+# _unmatched.
+import sqlite3
+
+def query(db, sql):
+    with sqlite3.connect(os.path.join(work, db)) as connection:
+        return connection.execute(sql).fetchall()
+
+status, err = batch("-f", "hdt.toml", "--sqlite", "jan.db", "jan.dat")
+check("--sqlite: status", status == 0, err)
+check("--sqlite: the file's line", "jan.dat: 8 records (header 2, detail 5, trailer 1; 1 rejected), 8 rows, finished -> "
+      "jan.db tables header, detail, trailer, unmatched lines in _unmatched; 4 values not of their type" in err, err)
+check("--sqlite: a table a type", sorted(r[0] for r in query("jan.db", "SELECT name FROM sqlite_master WHERE type = 'table'"))
+      == ["_rejects", "_unmatched", "detail", "header", "trailer"])
+check("--sqlite: typed columns",
+      [(r[1], r[2]) for r in query("jan.db", "PRAGMA table_info(detail)")] ==
+      [("_file", "TEXT"), ("_row", "INTEGER"), ("_line", "INTEGER"), ("batch", "INTEGER"), ("day", "TEXT"),
+       ("item", "TEXT"), ("qty", "INTEGER"), ("amount", "REAL"), ("paid", "INTEGER")])
+starts = {"header": [1, 7], "detail": [2, 3, 4, 6, 8], "trailer": [9]}
+for kind, rows in expected.items():
+    got = query("jan.db", f'SELECT * FROM "{kind}" ORDER BY _row')
+    want = [("jan.dat", i + 1, starts[kind][i], *[float(v) if isinstance(v, str) and kind == "detail" and c == 4
+                                                  else int(v) if isinstance(v, bool) else v for c, v in enumerate(row)])
+            for i, row in enumerate(rows)]
+    check(f"--sqlite: {kind} rows as the typed CSV's", got == want, (got, want))
+got = query("jan.db", 'SELECT "table", row, "column", text FROM _rejects ORDER BY rowid')
+want = [(kind, int(row), column, text.encode()) for kind, row, column, text in
+        (re.match(r"\d+: value not of its type: row (\d+), column (\w+)\.(\w+): '(.*)'$", line).group(2, 1, 3, 4)
+         for line in rejects if "value not" in line)]
+check("--sqlite: the values not of their type in _rejects", got == want, (got, want))
+check("--sqlite: the unmatched lines in _unmatched", query("jan.db", "SELECT * FROM _unmatched") == [("jan.dat", 5, b"Xjunk line")])
+
+# --strict with --append: a file refused leaves the database as it was.
+status, err = batch("-f", "hdt.toml", "--sqlite", "jan.db", "--append", "--strict", "clean.dat", "jan.dat")
+check("--sqlite --strict: status 1", status == 1 and "refused under --strict" in err, err)
+check("--sqlite --strict --append: nothing added", query("jan.db", "SELECT count(*) FROM detail") == [(5,)], err)
+status, err = batch("-f", "hdt.toml", "--sqlite", "jan.db", "--append", "--type", "detail", "clean.dat")
+check("--sqlite --append --type: the one table added to", status == 0 and
+      query("jan.db", "SELECT _file, _row, _line, item FROM detail WHERE _file = 'clean.dat'") == [("clean.dat", 1, 2, "APPLE ")], err)
 
 # Without --typed the same layout writes every field as its bytes are.
 status, err = batch("-f", "hdt.toml", "--csv", "-o", ".", "jan.dat")
