@@ -198,10 +198,19 @@ class TableLoader {
   std::string error_;
 };
 
-// The data file of `job` opened for reading as the batch reads lines, or
-// the status its failure gives, with its line said.
-int openData(const BatchSettings& settings, const Job& job, JobFileSystem& files, LineFeedView& lineFeedsEndLines,
-             std::unique_ptr<TextInput>* data) {
+// A data file read as the batch reads lines, with the file layer it is
+// read through.
+struct DataFile {
+  TransferCounters counters;
+  JobFileSystem files{&counters};
+  LineFeedView lineFeedsEndLines{files};
+  std::unique_ptr<TextInput> data;
+
+  // 0, or the status the failure to open `job`'s data gives, its line said.
+  int open(const BatchSettings& settings, const Job& job);
+};
+
+int DataFile::open(const BatchSettings& settings, const Job& job) {
   const std::string shown = shownName(job);
   if (!job.refusal.empty()) {
     say(shown + ": not run: " + job.refusal);
@@ -215,7 +224,7 @@ int openData(const BatchSettings& settings, const Job& job, JobFileSystem& files
     return kCannotOpen;
   }
   FileSystem& dataFiles = settings.loneLineFeedsEndLines ? static_cast<FileSystem&>(lineFeedsEndLines) : files;
-  const Status done = adoptInputFile(dataFiles, fd, data);
+  const Status done = adoptInputFile(dataFiles, fd, &data);
   if (!done.ok()) {
     say(shown + ": cannot be opened: " + failureInWords(done.code(), files.lastError()));
     return kCannotOpen;
@@ -227,25 +236,23 @@ int TableLoader::loadFile(const BatchSettings& settings, const Job& job, RecordB
                           const std::string& target, long* recordsLoaded) {
   TableLoader& loader = *this;
   const std::string shown = shownName(job);
-  TransferCounters counters;
-  JobFileSystem files(&counters);
-  LineFeedView lineFeedsEndLines(files);
-  std::unique_ptr<TextInput> data;
-  if (const int failed = openData(settings, job, files, lineFeedsEndLines, &data); failed != 0) return failed;
+  DataFile in;
+  if (const int failed = in.open(settings, job); failed != 0) return failed;
+  TextInput& data = *in.data;
   loader.startFile(job.standardStreams ? "-" : job.data);
   RowValues rows(*plan_, trim_);
   const auto addRow = [&loader](const std::vector<std::string>& values, std::size_t count) {
     return loader.addRow(values, count);
   };
   long records = 0;
-  Status done = forEachRecord(*data, *settings.definitions, buffer, &records,
+  Status done = forEachRecord(data, *settings.definitions, buffer, &records,
                        [&](const RecordBuffer& record) { return rows.addRecord(record, addRow); });
   if (done.ok()) done = rows.finish(addRow);
-  const Status closed = data->close().at(place::kDataClose);
+  const Status closed = data.close().at(place::kDataClose);
   if (done.ok()) done = closed;
   if (!done.ok()) {
     const std::string why = !loader.error().empty() ? "the database: " + loader.error()
-                                                    : failureInWords(done.code(), files.lastError());
+                                                    : failureInWords(done.code(), in.files.lastError());
     say(shown + ": failed after " + plural(records, "record", "records") + ": " + why + "; none of its rows kept");
     return kFailure;
   }
@@ -347,19 +354,17 @@ class TypeTables final : public record_types::RecordSink {
 
 int TypeTables::loadFile(const BatchSettings& settings, const Job& job, const std::string& target, long* loaded) {
   const std::string shown = shownName(job);
-  TransferCounters counters;
-  JobFileSystem files(&counters);
-  LineFeedView lineFeedsEndLines(files);
-  std::unique_ptr<TextInput> data;
-  if (const int failed = openData(settings, job, files, lineFeedsEndLines, &data); failed != 0) return failed;
+  DataFile in;
+  if (const int failed = in.open(settings, job); failed != 0) return failed;
+  TextInput& data = *in.data;
   file_ = job.standardStreams ? "-" : job.data;
   error_.clear();
   for (auto& loader : loaders_) loader->startFile(file_);
   record_types::RecordSorter sorter(*run_.layout, *this);
   sorter_ = &sorter;
-  Status done = record_types::sortLines(*data, sorter);
+  Status done = record_types::sortLines(data, sorter);
   sorter_ = nullptr;
-  const Status closed = data->close().at(place::kDataClose);
+  const Status closed = data.close().at(place::kDataClose);
   if (done.ok()) done = closed;
   const record_types::SortCounts& counts = sorter.counts();
   long records = 0;
@@ -368,7 +373,7 @@ int TypeTables::loadFile(const BatchSettings& settings, const Job& job, const st
   }
   const std::string inWords = plural(records, "record", "records") + " (" + countsInWords(*run_.layout, counts) + ")";
   if (!done.ok()) {
-    const std::string why = !error().empty() ? "the database: " + error() : failureInWords(done.code(), files.lastError());
+    const std::string why = !error().empty() ? "the database: " + error() : failureInWords(done.code(), in.files.lastError());
     say(shown + ": failed after " + inWords + ": " + why + "; none of its rows kept");
     return kFailure;
   }
