@@ -75,6 +75,7 @@ Status RecordTypeOutputs::open(const Job& job, JobTrack& track, FileSystem& file
     }
     file.rows = std::make_unique<TextRows>(*file.output, *file.form, run_.trim);
     HARVEL_RETURN_IF_FAILED(file.rows->writeStart(names, run_.header));
+    file.lineRows = std::make_unique<RecordTypeRows>(layout.types[i], *file.form, run_.trim, *file.output, *file.rows);
     fileOfType_[i] = static_cast<int>(files_.size());
     files_.push_back(std::move(file));
   }
@@ -84,7 +85,20 @@ Status RecordTypeOutputs::open(const Job& job, JobTrack& track, FileSystem& file
 Status RecordTypeOutputs::row(int type, const std::vector<std::string_view>& values) {
   const int index = fileOfType_[type];
   if (index < 0) return Status();
+  HARVEL_RETURN_IF_FAILED(files_[index].lineRows->flush());
   HARVEL_RETURN_IF_FAILED(files_[index].rows->writeRow(values));
+  if (values_.rejects.empty()) return Status();
+  takeValueRejects();
+  return handOverRejects();
+}
+
+// A type not written takes its lines too: there is nothing to cut.
+bool RecordTypeOutputs::takesLines(int) const { return true; }
+
+Status RecordTypeOutputs::lineRow(int type, std::string_view line, const record_types::ParentRecord& parent) {
+  const int index = fileOfType_[type];
+  if (index < 0) return Status();
+  HARVEL_RETURN_IF_FAILED(files_[index].lineRows->writeRow(line, parent));
   if (values_.rejects.empty()) return Status();
   takeValueRejects();
   return handOverRejects();
@@ -127,6 +141,8 @@ Status RecordTypeOutputs::close() {
   Status done = rejects_.write(rejectText_).at(place::kRecordWrite);
   rejectText_.clear();
   for (File& file : files_) {
+    Status flushed = file.lineRows->flush();
+    if (done.ok()) done = flushed;
     Status closed = file.output->close().at(place::kOutputWriteOut);
     if (done.ok()) done = closed;
   }

@@ -20,6 +20,7 @@
 #include "batch/job.h"
 #include "batch/job_file_system.h"
 #include "batch/job_track.h"
+#include "batch/record_type_rows.h"
 #include "batch/text_rows.h"
 #include "batch/typed_columns.h"
 #include "record_types/record_sorter.h"
@@ -51,6 +52,8 @@ class RecordTypeOutputs final : public record_types::RecordSink {
 
   Status row(int type, const std::vector<std::string_view>& values) override;
   Status reject(long lineNumber, std::string_view line) override;
+  bool takesLines(int type) const override;
+  Status lineRow(int type, std::string_view line, const record_types::ParentRecord& parent) override;
 
   // Under --typed, the account of the values: one column for each column of
   // each type written, named TYPE.COLUMN (valueNames), for the job's thread
@@ -73,6 +76,7 @@ class RecordTypeOutputs final : public record_types::RecordSink {
     std::unique_ptr<RowForm> form;
     TypedColumns typed;
     std::unique_ptr<TextRows> rows;
+    std::unique_ptr<RecordTypeRows> lineRows;
   };
 
   // The values of a row not of their type, handed on as rejects of the

@@ -42,7 +42,12 @@ RecordSorter::Choice RecordSorter::choiceOf(const RecordType& type, int index) {
     const bool onLine = test.parentField.empty();
     if (!onLine || (test.kind != LineTest::Kind::kEquals && test.kind != LineTest::Kind::kPrefix)) continue;
     choice.at = test.kind == LineTest::Kind::kPrefix ? 0 : test.start;
-    for (const std::string& value : test.values) choice.firstBytes[static_cast<unsigned char>(value[0])] = true;
+    bool oneByte = true;
+    for (const std::string& value : test.values) {
+      choice.firstBytes[static_cast<unsigned char>(value[0])] = true;
+      oneByte &= value.size() == 1;
+    }
+    choice.byteTells = oneByte && type.tests.size() == 1 && type.continuesIndex < 0;
     break;
   }
   return choice;
@@ -74,12 +79,43 @@ RecordSorter::RecordSorter(const FileLayout& layout, RecordSink& sink, bool coun
   for (std::size_t i = 0; i < layout.types.size(); ++i) {
     if (layout.types[i].tests.empty()) order_.push_back(choiceOf(layout.types[i], static_cast<int>(i)));
   }
+  planFirstChoices();
+  linesTaken_.assign(layout.types.size(), false);
+  for (std::size_t i = 0; i < layout.types.size(); ++i) {
+    linesTaken_[i] = !whole_[i] && layout.types[i].continuesIndex < 0 && sink.takesLines(static_cast<int>(i));
+  }
+}
+
+void RecordSorter::planFirstChoices() {
+  firstAt_ = -1;
+  if (order_.size() >= UINT16_MAX) return;
+  long at = -1;
+  for (const Choice& choice : order_) {
+    if (choice.at < 0) continue;
+    if (at >= 0 && choice.at != at) return;
+    at = choice.at;
+  }
+  if (at < 0) return;
+  // A choice told by the byte at `at` takes no line whose byte there is not
+  // one of its first bytes, nor one too short to have it.
+  for (int byte = 0; byte < 256; ++byte) {
+    std::size_t i = 0;
+    while (i < order_.size() && order_[i].at == at && !order_[i].firstBytes[byte]) ++i;
+    firstChoice_[byte] = static_cast<std::uint16_t>(i);
+  }
+  std::size_t i = 0;
+  while (i < order_.size() && order_[i].at == at) ++i;
+  firstOfShort_ = static_cast<std::uint16_t>(i);
+  firstAt_ = at;
 }
 
 bool RecordSorter::takes(const Choice& choice, std::string_view line) const {
-  if (choice.at >= 0 && (static_cast<std::size_t>(choice.at) >= line.size() ||
-                         !choice.firstBytes[static_cast<unsigned char>(line[choice.at])])) {
-    return false;
+  if (choice.at >= 0) {
+    if (static_cast<std::size_t>(choice.at) >= line.size() ||
+        !choice.firstBytes[static_cast<unsigned char>(line[choice.at])]) {
+      return false;
+    }
+    if (choice.byteTells) return true;
   }
   const RecordType& type = layout_.types[choice.type];
   if (type.continuesIndex >= 0 && type.continuesIndex != open_) return false;
@@ -89,8 +125,13 @@ bool RecordSorter::takes(const Choice& choice, std::string_view line) const {
 }
 
 int RecordSorter::chooseType(std::string_view line) const {
-  for (const Choice& choice : order_) {
-    if (takes(choice, line)) return choice.type;
+  std::size_t i = 0;
+  if (firstAt_ >= 0) {
+    i = static_cast<std::size_t>(firstAt_) < line.size() ? firstChoice_[static_cast<unsigned char>(line[firstAt_])]
+                                                         : firstOfShort_;
+  }
+  for (; i < order_.size(); ++i) {
+    if (takes(order_[i], line)) return order_[i].type;
   }
   return -1;
 }
@@ -113,18 +154,23 @@ void RecordSorter::countOverlaps(int chosen, std::string_view line) {
   }
 }
 
-std::string_view RecordSorter::printable(std::string_view line) {
-  if (allPrintable(line)) return line;
-  cleaned_.resize(line.size());
+std::string_view RecordSorter::printable(std::string_view line, LineFacts* facts) {
+  if (facts->printable || allPrintable(line)) {
+    facts->printable = true;
+    return line;
+  }
+  cleaned_.resize(line.size() + kLinePadding);
   for (std::size_t i = 0; i < line.size(); ++i) cleaned_[i] = cleanedByte(line[i]);
-  return cleaned_;
+  facts->printable = facts->padded = true;
+  return std::string_view(cleaned_).substr(0, line.size());
 }
 
 void RecordSorter::cutLine(int type, int lineOfRecord, std::string_view line) {
   const RecordType& recordType = layout_.types[type];
   std::vector<std::string>& values = latest_[type].values;
   const std::size_t carried = recordType.carry.size();
-  line = printable(line);
+  LineFacts facts;
+  line = printable(line, &facts);
   for (std::size_t i = 0; i < recordType.fields.size(); ++i) {
     if (recordType.fields[i].line == lineOfRecord) values[carried + i].assign(fieldOf(recordType.fields[i], line));
   }
@@ -144,6 +190,7 @@ void RecordSorter::startRecord(int type, std::string_view line) {
   }
   record.seen = true;
   recordLine_ = lineNumber_;
+  record.version = ++versions_;
   cutLine(type, 1, line);
   open_ = type;
   linesLeft_ = recordType.lines - 1;
@@ -151,30 +198,66 @@ void RecordSorter::startRecord(int type, std::string_view line) {
 }
 
 // A record of one line that no later line adds to: its values are views of
-// the line and of its parent's kept values.
-Status RecordSorter::handOnAtOnce(int type, std::string_view line) {
+// the line and of its parent's kept values, or the sink cuts them itself.
+Status RecordSorter::handOnAtOnce(int type, std::string_view line, LineFacts facts) {
   const RecordType& recordType = layout_.types[type];
-  row_.clear();
   const Latest* parent = recordType.parentIndex >= 0 ? &latest_[recordType.parentIndex] : nullptr;
-  for (std::size_t i = 0; i < recordType.carry.size(); ++i) {
-    row_.push_back(parent->seen ? std::string_view(parent->values[recordType.columns[i].carriedFrom])
-                                : std::string_view());
-  }
-  line = printable(line);
-  for (const FieldAttributes& field : recordType.fields) row_.push_back(fieldOf(field, line));
+  line = printable(line, &facts);
   ++counts_.records[type];
   recordLine_ = lineNumber_;
-  HARVEL_RETURN_IF_FAILED(sink_.row(type, row_));
+  if (linesTaken_[type]) {
+    if (!facts.padded) {
+      cleaned_.assign(line);
+      cleaned_.resize(line.size() + kLinePadding);
+      line = std::string_view(cleaned_).substr(0, line.size());
+    }
+    ParentRecord from;
+    if (parent != nullptr && parent->seen) {
+      from.values = &parent->values;
+      from.version = parent->version;
+    }
+    HARVEL_RETURN_IF_FAILED(sink_.lineRow(type, line, from));
+    keepNeeded(type, line);
+  } else {
+    row_.clear();
+    for (std::size_t i = 0; i < recordType.carry.size(); ++i) {
+      row_.push_back(parent->seen ? std::string_view(parent->values[recordType.columns[i].carriedFrom])
+                                  : std::string_view());
+    }
+    for (const FieldAttributes& field : recordType.fields) row_.push_back(fieldOf(field, line));
+    HARVEL_RETURN_IF_FAILED(sink_.row(type, row_));
+    Latest& record = latest_[type];
+    for (int column : needed_[type]) record.values[column].assign(row_[column]);
+  }
   Latest& record = latest_[type];
-  for (int column : needed_[type]) record.values[column].assign(row_[column]);
   record.seen = true;
+  record.version = ++versions_;
   return Status();
+}
+
+// Of a record handed on as its line, the values its children carry or test.
+void RecordSorter::keepNeeded(int type, std::string_view line) {
+  const RecordType& recordType = layout_.types[type];
+  const std::size_t carried = recordType.carry.size();
+  const Latest* parent = recordType.parentIndex >= 0 ? &latest_[recordType.parentIndex] : nullptr;
+  std::vector<std::string>& values = latest_[type].values;
+  for (int column : needed_[type]) {
+    const auto at = static_cast<std::size_t>(column);
+    if (at >= carried) {
+      values[at].assign(fieldOf(recordType.fields[at - carried], line));
+    } else if (parent->seen) {
+      values[at] = parent->values[recordType.columns[at].carriedFrom];
+    } else {
+      values[at].clear();
+    }
+  }
 }
 
 void RecordSorter::addContinuation(int type, std::string_view line) {
   const RecordType& more = layout_.types[type];
   std::vector<std::string>& values = latest_[open_].values;
-  line = printable(line);
+  LineFacts facts;
+  line = printable(line, &facts);
   for (std::size_t i = 0; i < more.fields.size(); ++i) values[more.addsTo[i]] += fieldOf(more.fields[i], line);
   ++counts_.records[type];
 }
@@ -184,11 +267,12 @@ Status RecordSorter::handOn() {
   const int type = open_;
   open_ = -1;
   ++counts_.records[type];
+  latest_[type].version = ++versions_;
   row_.assign(latest_[type].values.begin(), latest_[type].values.end());
   return sink_.row(type, row_);
 }
 
-Status RecordSorter::feed(std::string_view line) {
+Status RecordSorter::feed(std::string_view line, LineFacts facts) {
   ++lineNumber_;
   const int rule = skipper_.take(line);
   if (rule >= 0) {
@@ -211,7 +295,7 @@ Status RecordSorter::feed(std::string_view line) {
     ++counts_.rejected;
     return sink_.reject(lineNumber_, line);
   }
-  if (!whole_[type]) return handOnAtOnce(type, line);
+  if (!whole_[type]) return handOnAtOnce(type, line, facts);
   startRecord(type, line);
   // A record that nothing can continue is handed on once it has its lines.
   return continued_[type] || linesLeft_ > 0 ? Status() : handOn();

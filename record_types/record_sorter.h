@@ -15,6 +15,7 @@
 #define HARVEL_RECORD_TYPES_RECORD_SORTER_H_
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,18 @@
 #include "textio/files/status.h"
 
 namespace harvel::record_types {
+
+// The bytes past a line's end that may be read when the line is handed
+// on as it is (RecordSink::lineRow).
+inline constexpr std::size_t kLinePadding = 32;
+
+// The latest record of a type's parent, as a record of one line is handed
+// on with it: its values (none when no record of the parent came yet), and
+// a number that is another one whenever the parent's record is.
+struct ParentRecord {
+  const std::vector<std::string>* values = nullptr;
+  std::uint64_t version = 0;
+};
 
 // Where the sorted lines go.
 class RecordSink {
@@ -36,6 +49,22 @@ class RecordSink {
   // A line no type and no rule takes, as it was read, with its line number
   // (from 1).
   virtual Status reject(long lineNumber, std::string_view line) = 0;
+
+  // Whether the records of `type` that are one line no later line adds to
+  // are handed on as their line (lineRow) rather than as values (row).
+  // Asked once, when the sorter is made.
+  virtual bool takesLines(int /*type*/) const { return false; }
+  // Such a record: its line, every byte 32 to 126 and kLinePadding bytes
+  // past its end readable, from which the sink cuts the type's fields, and
+  // its parent's latest record, from which it takes the carried values (the
+  // type's columns say which). Only called for the types takesLines names.
+  virtual Status lineRow(int /*type*/, std::string_view /*line*/, const ParentRecord& /*parent*/) { return Status(); }
+};
+
+// What the feeder of a line knows of it.
+struct LineFacts {
+  bool printable = false;  // every byte is 32 to 126
+  bool padded = false;     // kLinePadding bytes past its end may be read
 };
 
 struct SortCounts {
@@ -61,7 +90,7 @@ class RecordSorter {
   RecordSorter(const FileLayout& layout, RecordSink& sink, bool countOverlaps = false);
 
   // The next line of the data, without its line end.
-  Status feed(std::string_view line);
+  Status feed(std::string_view line, LineFacts facts = {});
   // The end of the data: a record still open is handed on.
   Status finish();
 
@@ -78,20 +107,25 @@ class RecordSorter {
     int type = 0;
     long at = -1;
     std::array<bool, 256> firstBytes{};
+    // That byte alone tells: the type's one test is that one byte.
+    bool byteTells = false;
   };
   struct Latest {
     std::vector<std::string> values;  // for a kept type
     bool seen = false;
+    std::uint64_t version = 0;
   };
 
   static Choice choiceOf(const RecordType& type, int index);
+  void planFirstChoices();
   int chooseType(std::string_view line) const;
   bool takes(const Choice& choice, std::string_view line) const;
   void countOverlaps(int chosen, std::string_view line);
-  std::string_view printable(std::string_view line);
+  std::string_view printable(std::string_view line, LineFacts* facts);
   void cutLine(int type, int lineOfRecord, std::string_view line);
   void startRecord(int type, std::string_view line);
-  Status handOnAtOnce(int type, std::string_view line);
+  Status handOnAtOnce(int type, std::string_view line, LineFacts facts);
+  void keepNeeded(int type, std::string_view line);
   void addContinuation(int type, std::string_view line);
   Status handOn();
 
@@ -100,6 +134,15 @@ class RecordSorter {
   LineSkipper skipper_;
   std::vector<Latest> latest_;  // by type
   std::vector<Choice> order_;   // the types in the order they are tried
+  // When every type told by a byte is told by the byte at one place
+  // (`firstAt_`): by that byte, the first choice in order_ that may take
+  // the line; the choices before it cannot. `firstOfShort_` for a line
+  // that ends before the place.
+  long firstAt_ = -1;
+  std::array<std::uint16_t, 256> firstChoice_{};
+  std::uint16_t firstOfShort_ = 0;
+  std::vector<bool> linesTaken_;  // by type: handed on as lines (lineRow)
+  std::uint64_t versions_ = 0;    // of the latest records, the last given
   // By type: a record kept whole until it is handed on (its lines or its
   // continuations are still to come), or the columns of it that children
   // carry or test, kept once it is handed on.
@@ -107,7 +150,7 @@ class RecordSorter {
   std::vector<std::vector<int>> needed_;
   std::vector<bool> continued_; // by type: some type continues it
   std::vector<std::string_view> row_;  // the values handed on
-  std::string cleaned_;         // a line with bytes made printable
+  std::string cleaned_;         // a line with bytes made printable, padded
   long lineNumber_ = 0;
   long recordLine_ = 0;         // where the open record, or the one handed on, starts
   bool countOverlaps_ = false;

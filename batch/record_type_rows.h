@@ -1,0 +1,86 @@
+// The rows of a record type whose records are one line, written straight
+// from the line into its output's room: what the form puts between the
+// values laid out once, each value's text copied from its place in the line
+// a chunk at a time and looked over for the bytes the form marks, and the
+// carried values written once for each record of the parent rather than
+// for every row (a typed one, whose writer counts its rows, for every row).
+// A value that holds a marked byte, an empty value and a
+// typed column's value are written by the form, as TextRows writes them,
+// so the bytes are the same as through TextRows.
+#ifndef HARVEL_BATCH_RECORD_TYPE_ROWS_H_
+#define HARVEL_BATCH_RECORD_TYPE_ROWS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/row_form.h"
+#include "batch/text_rows.h"
+#include "record_types/file_layout.h"
+#include "record_types/record_sorter.h"
+#include "textio/files/status.h"
+#include "textio/files/text_output.h"
+
+namespace harvel::batch {
+
+class RecordTypeRows {
+ public:
+  // `rows` writes the same output the general way, for a row too long for
+  // the room.
+  RecordTypeRows(const record_types::RecordType& type, const RowForm& form, bool trim, TextOutput& output,
+                 TextRows& rows);
+
+  // The row of `line` (every byte 32 to 126, record_types::kLinePadding
+  // bytes past its end readable) with the values carried from `parent`.
+  Status writeRow(std::string_view line, const record_types::ParentRecord& parent);
+  // Counts what was made in the room as written, before the output is
+  // written otherwise or closed.
+  Status flush();
+
+ private:
+  struct Value {
+    std::uint32_t start = 0;  // in the line, from 0
+    std::uint32_t width = 0;
+    std::size_t column = 0;
+    bool typed = false;  // its column has a writer of its own
+    // What follows its text up to the next value's (the form's after, the
+    // row end or the next column's before), in bytes_.
+    std::uint32_t afterAt = 0;
+    std::uint32_t afterLength = 0;
+  };
+
+  void makePrefix(const record_types::ParentRecord& parent);
+  char* remade(const Value& value, std::string_view text, char* out);
+  Status writeByRows(std::string_view line, const record_types::ParentRecord& parent);
+  Status takeRoom();
+
+  const record_types::RecordType& type_;
+  const RowForm& form_;
+  bool trim_;
+  TextOutput& output_;
+  TextRows& rows_;
+  std::vector<Value> values_;
+  std::string bytes_;   // the runs after the values, then a chunk of zeros
+  bool onlyInRow_ = false;
+  // The row up to its first own value's text: before(0), the carried values
+  // and what goes between them, for the parent's record `prefixVersion_`.
+  std::string prefix_;
+  std::size_t prefixLength_ = 0;  // prefix_ is padded past it
+  std::uint64_t prefixVersion_ = UINT64_MAX;
+  // A typed carried value is written for every row, as its writer counts
+  // the rows.
+  bool carriedTyped_ = false;
+  std::size_t ownBytes_ = 0;  // the most bytes from the first own value on
+  bool marked_[256] = {};
+  std::string made_;  // a value the form writes
+  OutputRoom room_;
+  bool roomTaken_ = false;
+  std::size_t used_ = 0;
+  std::vector<std::string_view> row_;
+};
+
+}  // namespace harvel::batch
+
+#endif  // HARVEL_BATCH_RECORD_TYPE_ROWS_H_
