@@ -110,14 +110,10 @@ std::string randomTest(std::mt19937& random, const std::string& parentField = ""
   }
 }
 
-struct RandomLayout {
-  std::string text;
-  bool plain = true;  // one-line types with tests on their line alone, no default
-};
-
-// `plain`: only what the choice-table test models.
-RandomLayout randomLayout(std::mt19937& random, bool plain) {
-  RandomLayout layout;
+// A layout file's text; `plain`: one-line types with tests on their line
+// alone or none, which the choice test models.
+std::string randomLayout(std::mt19937& random, bool plain) {
+  std::string layout;
   const int types = 1 + static_cast<int>(random() % 5);
   std::vector<std::vector<std::string>> columns(types);
   for (int t = 0; t < types; ++t) {
@@ -130,7 +126,7 @@ RandomLayout randomLayout(std::mt19937& random, bool plain) {
     } else if (parent >= 0 && !columns[parent].empty() && random() % 4 == 0) {
       type += "parent = \"t" + std::to_string(parent) + "\"\nwhen = [ " + randomTest(random) + ", " +
               randomTest(random, columns[parent][random() % columns[parent].size()]) + " ]\n";
-    } else if (!(last && !plain && random() % 3 == 0)) {
+    } else if (!(last && random() % 3 == 0)) {
       // The last type is the default (no test) now and then.
       type += random() % 5 == 0 ? "when = [ " + randomTest(random) + ", " + randomTest(random) + " ]\n"
                                 : "when = " + randomTest(random) + "\n";
@@ -166,9 +162,8 @@ RandomLayout randomLayout(std::mt19937& random, bool plain) {
       }
     }
     type += "fields = [ " + fields + " ]\n\n";
-    layout.text += type;
+    layout += type;
   }
-  layout.plain = plain;
   return layout;
 }
 
@@ -214,10 +209,10 @@ TEST(RecordTypeRows, WriteTheRowsTheGeneralWayWrites) {
   std::mt19937 random(26);
   int layouts = 0;
   for (int round = 0; round < 400; ++round) {
-    const RandomLayout text = randomLayout(random, false);
+    const std::string text = randomLayout(random, false);
     FileLayout layout;
     std::string error;
-    if (!record_types::readLayoutText(text.text, &layout, &error)) continue;
+    if (!record_types::readLayoutText(text, &layout, &error)) continue;
     ++layouts;
     const std::string data = randomData(random, 30 + static_cast<int>(random() % 80));
     const RowFormat format = round % 2 == 0 ? RowFormat::kCsv : RowFormat::kJsonLines;
@@ -226,7 +221,7 @@ TEST(RecordTypeRows, WriteTheRowsTheGeneralWayWrites) {
     for (KernelPath path : {KernelPath::kPortable, KernelPath::kVector}) {
       if (!runsKernelPath(path)) continue;
       ASSERT_EQ(sorted(layout, data, format, trim, true, {true, path}), expected)
-          << "layout:\n" << text.text << "format " << static_cast<int>(format) << " trim " << trim;
+          << "layout:\n" << text << "format " << static_cast<int>(format) << " trim " << trim;
     }
   }
   // Most random layouts are ones the reader takes.
@@ -258,7 +253,7 @@ TEST(RecordSorter, GiveALineTheFirstTypeWhoseTestsItPasses) {
   for (int round = 0; round < 300; ++round) {
     FileLayout layout;
     std::string error;
-    if (!record_types::readLayoutText(randomLayout(random, true).text, &layout, &error)) continue;
+    if (!record_types::readLayoutText(randomLayout(random, true), &layout, &error)) continue;
     ++layouts;
     TypeSequence sink;
     RecordSorter sorter(layout, sink);
@@ -266,9 +261,14 @@ TEST(RecordSorter, GiveALineTheFirstTypeWhoseTestsItPasses) {
     for (int i = 0; i < 60; ++i) {
       const std::string line = randomLine(random);
       ASSERT_TRUE(sorter.feed(line).ok());
+      // A type without tests takes what no other does.
       int chosen = -1;
       for (std::size_t t = 0; t < layout.types.size() && chosen < 0; ++t) {
-        if (record_types::passesAll(layout.types[t].tests, line, nullptr)) chosen = static_cast<int>(t);
+        const auto& tests = layout.types[t].tests;
+        if (!tests.empty() && record_types::passesAll(tests, line, nullptr)) chosen = static_cast<int>(t);
+      }
+      for (std::size_t t = 0; t < layout.types.size() && chosen < 0; ++t) {
+        if (layout.types[t].tests.empty()) chosen = static_cast<int>(t);
       }
       expected.push_back(chosen);
     }
