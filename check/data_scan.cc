@@ -199,7 +199,16 @@ void DataScanner::take(const char* bytes, std::size_t size, std::uint64_t offset
   scannedEnd_ = offset + size;
 }
 
+void DataScanner::takeEnd(std::uint64_t end) { endTaken_ = end == scannedEnd_; }
+
 Status DataScanner::finish(FileSystem& files, const std::string& name) {
+  if (endTaken_ && !ended_) {
+    scan_.length = scannedEnd_;
+    scan_.dataEnd = scannedEnd_;
+    lines_->finish(scan_.dataEnd);
+    scan_.encoding.finish();
+    return Status();
+  }
   int handle = -1;
   std::uint64_t length = 0;
   HARVEL_RETURN_IF_FAILED(files.openForReading(name, &handle, &length));
@@ -207,7 +216,10 @@ Status DataScanner::finish(FileSystem& files, const std::string& name) {
   // comes up short, as does a file cut short since it was opened. Past a
   // byte 26 a stream is still read on, to learn how much is never read.
   const bool stream = length == kStreamLength;
-  std::uint64_t at = scannedEnd_;
+  // A file shown as a stream (through the lone-LF view) is shown again
+  // from its start at a new opening: read on from there, not from a place
+  // it would first have to show all the bytes before.
+  std::uint64_t at = stream ? 0 : scannedEnd_;
   std::unique_ptr<char[]> block;
   Status read;
   while ((!ended_ || stream) && at < length) {

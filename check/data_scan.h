@@ -84,9 +84,12 @@ class DataScanner {
   // past the bytes taken so far are new; nothing when they leave a gap
   // before them, or once a byte 26 has ended the data.
   void take(const char* bytes, std::size_t size, std::uint64_t offset);
+  // The file ends at `end`: a read there came up short.
+  void takeEnd(std::uint64_t end);
 
   // Reads what has not been taken yet of `name` through `files`, in large
-  // blocks, and completes the scan.
+  // blocks, and completes the scan; nothing when the bytes taken ran up to
+  // the file's end.
   Status finish(FileSystem& files, const std::string& name);
 
  private:
@@ -95,6 +98,7 @@ class DataScanner {
   std::unique_ptr<Lines> lines_;
   std::uint64_t scannedEnd_ = 0;  // where the bytes taken so far end
   bool ended_ = false;             // a byte 26 has ended the data
+  bool endTaken_ = false;          // the bytes taken run up to the file's end
 };
 
 }  // namespace harvel::checker

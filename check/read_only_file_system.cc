@@ -31,7 +31,25 @@ Status ReadOnlyFileSystem::readAt(int handle, std::uint64_t offset, char* buffer
                                   std::size_t size, std::size_t* got) {
   if (handle == kSinkHandle) return Status::failure(code::kWrongMode);
   HARVEL_RETURN_IF_FAILED(reads_.readAt(handle, offset, buffer, size, got));
-  if (handle == watchedHandle_ && scanner_ != nullptr) scanner_->take(buffer, *got, offset);
+  if (handle == watchedHandle_ && scanner_ != nullptr) {
+    scanner_->take(buffer, *got, offset);
+    if (*got < size) scanner_->takeEnd(offset + *got);
+  }
+  return Status();
+}
+
+bool ReadOnlyFileSystem::arrivesOverTime(int handle) {
+  return handle != kSinkHandle && reads_.arrivesOverTime(handle);
+}
+
+Status ReadOnlyFileSystem::readArrived(int handle, std::uint64_t offset, char* buffer, std::size_t size,
+                                       std::size_t* got, bool* ended) {
+  if (handle == kSinkHandle) return Status::failure(code::kWrongMode);
+  HARVEL_RETURN_IF_FAILED(reads_.readArrived(handle, offset, buffer, size, got, ended));
+  if (handle == watchedHandle_ && scanner_ != nullptr) {
+    scanner_->take(buffer, *got, offset);
+    if (*ended) scanner_->takeEnd(offset + *got);
+  }
   return Status();
 }
 

@@ -24,6 +24,11 @@ class ReadOnlyFileSystem final : public FileSystem {
   Status readAt(int handle, std::uint64_t offset, char* buffer, std::size_t size,
                 std::size_t* got) override;
   Status write(int handle, const char* bytes, std::size_t size) override;
+  // A stream's reads, and those of a view that shows a file as one (the
+  // lone-LF view), go on as the file system below gives them.
+  bool arrivesOverTime(int handle) override;
+  Status readArrived(int handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got,
+                     bool* ended) override;
   Status close(int handle) override;
 
   // Shows `scanner` the blocks read from the file `name` from now on, for as

@@ -88,6 +88,17 @@ folder = folder_with("infer-stdin", {})
 status, out, err = run(folder, "--infer", "-", "--lines", "3", stdin=lf)
 check("--infer -, LF: the CR LF file's definition file", status == 0 and out.encode() == read(reference, "d.fld"), err)
 
+# A byte 26 ends the data: the check of the draft counts the bytes after it
+# in the data as the view shows them, each lone LF before it one byte more,
+# and the draft is the one of the lines before it.
+cut = lf.index(b"TOTAL", len(lf) // 2)
+folder = folder_with("infer-ctrl-z", {"d.dat": lf[:cut] + b"\x1a" + lf[cut:]})
+status, _, report = run(folder, "--infer", "d.dat", "--lines", "3")
+shown = cut + lf[:cut].count(b"\n")
+check("--infer, LF with a byte 26: the bytes after it counted",
+      status == 0 and f"a byte 26 (Ctrl-Z) at byte {shown + 1} ends the data there: the {len(lf) - cut} bytes after it "
+      "are never read" in report, report)
+
 # --line-ends cr reads as harvel does: LF line ends are refused, nothing written.
 folder = folder_with("infer-cr", {"d.dat": lf})
 status, _, err = run(folder, "--infer", "d.dat", "--line-ends", "cr", "-o", "d.fld")
