@@ -10,9 +10,11 @@
 // bytes and no column; an item that REDEFINES the one before it is another
 // view of the same bytes, left out; level 88 condition names become the
 // labels of their item's values. Lines are in the fixed form (a sequence
-// number in columns 1 to 6, * or / in column 7 for a comment, the code in 8
-// to 72) unless a line shows otherwise; then every line is code, and *>
-// starts a comment anywhere.
+// number in columns 1 to 6, * or / in column 7 for a comment, - for a line
+// that continues the one before, the code in 8 to 72) unless a line shows
+// otherwise; then every line is code, *> starts a comment anywhere, and a
+// literal ended by a quote and - goes on on the next line. Literals joined
+// by & are one in either form.
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -64,18 +66,110 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   return lines;
 }
 
-// The tokens of the code; a token "." ends an entry.
+// The quote of a literal that `code` leaves open at its end, or 0.
+char openLiteral(std::string_view code) {
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    if (code.compare(i, 2, "*>") == 0) return 0;
+    if (code[i] != '\'' && code[i] != '"') continue;
+    const std::size_t close = closingQuote(code, i);
+    if (close == std::string_view::npos) return code[i];
+    i = close;
+  }
+  return 0;
+}
+
+// A line of code as the tokens see it: the physical lines a continuation
+// joins, numbered by the first.
+struct CodeLine {
+  std::string code;
+  int line = 0;
+  std::size_t lastStart = 0;  // where the last physical line's column 8 falls in `code`
+};
+
+// The fixed form's lines of code, columns 8 to 72: a line with - in column 7
+// continues the one before. A literal left open runs to column 72 and goes
+// on after the first quote of the continuation; any other word goes on
+// with the continuation's first character, as if the two were one line.
+Outcome fixedFormCode(const std::vector<std::string_view>& lines, std::vector<CodeLine>* code) {
+  constexpr std::size_t kCodeColumns = 65;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = lines[n];
+    const int lineNo = static_cast<int>(n + 1);
+    if (line.size() < 7 || std::string_view("*/Dd").find(line[6]) != std::string_view::npos) continue;
+    const std::string_view text = line.substr(7, kCodeColumns);
+    if (line[6] != '-') {
+      code->push_back(CodeLine{std::string(text), lineNo, 0});
+      continue;
+    }
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) continue;
+    if (code->empty()) return Outcome::failure(atLine(lineNo) + "a continuation line (- in column 7) follows no line of code");
+    CodeLine& before = code->back();
+    const char quote = openLiteral(before.code);
+    if (quote == 0) {
+      before.code.erase(before.code.find_last_not_of(' ') + 1);
+      before.lastStart = before.code.size() - first;
+      before.code += text.substr(first);
+      continue;
+    }
+    if (text[first] != quote) {
+      return Outcome::failure(atLine(lineNo) + "a literal continued from the line before goes on after a " + quote +
+                              ", the first character of the continuation line's code");
+    }
+    before.code.resize(before.lastStart + kCodeColumns, ' ');
+    before.lastStart = before.code.size() - first - 1;
+    before.code += text.substr(first + 1);
+  }
+  return Outcome();
+}
+
+// The free form's lines of code: a literal closed and followed by - at the
+// end of a line goes on after the first quote of the next line.
+Outcome freeFormCode(const std::vector<std::string_view>& lines, std::vector<CodeLine>* code) {
+  bool continued = false;
+  int continuedAt = 0;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string_view text = lines[n];
+    const int lineNo = static_cast<int>(n + 1);
+    if (continued) {
+      const std::size_t first = text.find_first_not_of(" \t");
+      if (first == std::string_view::npos) continue;
+      if (text[first] != '\'' && text[first] != '"') {
+        return Outcome::failure(atLine(lineNo) + "a literal continued from the line before (ended by a quote and -) "
+                                "goes on after a quote, the first character of this line");
+      }
+      text.remove_prefix(first + 1);
+    } else {
+      code->push_back(CodeLine{std::string(), lineNo, 0});
+    }
+    std::string& joined = code->back().code;
+    joined += text;
+    // A literal ended by a quote and - on the line's last characters.
+    const std::size_t last = joined.find_last_not_of(" \t");
+    continued = last != std::string::npos && last >= 2 && joined[last] == '-' &&
+                (joined[last - 1] == '\'' || joined[last - 1] == '"');
+    if (continued) {
+      const std::string kept = joined.substr(0, last - 1);
+      continued = openLiteral(kept) == joined[last - 1];
+      if (continued) joined = kept;
+    }
+    continuedAt = lineNo;
+  }
+  if (continued) return Outcome::failure(atLine(continuedAt) + "the last line continues a literal on no line");
+  return Outcome();
+}
+
+// The tokens of the code; a token "." ends an entry. Literals joined by &
+// are one.
 Outcome tokenize(std::string_view text, std::vector<Token>* tokens) {
   const std::vector<std::string_view> lines = linesOf(text);
   bool fixed = true;
   for (std::string_view line : lines) fixed = fixed && fixedFormLine(line);
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::string_view code = lines[n];
-    const int lineNo = static_cast<int>(n + 1);
-    if (fixed) {
-      if (code.size() < 7 || std::string_view("*/Dd").find(code[6]) != std::string_view::npos) continue;
-      code = code.substr(7, 65);
-    }
+  std::vector<CodeLine> codeLines;
+  HARVEL_LAYOUT_RETURN_IF_FAILED(fixed ? fixedFormCode(lines, &codeLines) : freeFormCode(lines, &codeLines));
+  for (const CodeLine& codeLine : codeLines) {
+    const std::string_view code = codeLine.code;
+    const int lineNo = codeLine.line;
     for (std::size_t i = 0; i < code.size();) {
       const char c = code[i];
       if (c == ' ' || c == '\t' || ((c == ',' || c == ';') && (i + 1 == code.size() || code[i + 1] == ' '))) {
@@ -105,7 +199,14 @@ Outcome tokenize(std::string_view text, std::vector<Token>* tokens) {
                                       : i < code.size() && code[i] == '.' && (i + 1 == code.size() || code[i + 1] == ' ');
       if (!token.quoted && ends) token.text.pop_back();
       if (token.quoted && ends) ++i;
-      if (token.quoted || !token.text.empty()) tokens->push_back(token);
+      const std::size_t count = tokens->size();
+      if (token.quoted && count >= 2 && (*tokens)[count - 2].quoted && !(*tokens)[count - 1].quoted &&
+          (*tokens)[count - 1].text == "&") {
+        tokens->pop_back();
+        tokens->back().text += token.text;
+      } else if (token.quoted || !token.text.empty()) {
+        tokens->push_back(token);
+      }
       if (ends) tokens->push_back(Token{".", lineNo, false});
     }
   }

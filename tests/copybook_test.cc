@@ -147,6 +147,57 @@ TEST(Copybook, ValuesOfAKnownRecord) {
   EXPECT_EQ(values, (std::vector<std::string>{"42", "-123.40", "0.750", "-12", "11"}));
 }
 
+// Literals continued onto the next line, and joined by &: the codes of the
+// level 88 conditions they give.
+TEST(Copybook, ContinuedLiterals) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::string codes;
+  } cases[] = {
+      // The literal runs to column 72, blanks an editor dropped included,
+      // and goes on after the continuation's quote.
+      {"FixedFormToColumn72",
+       "       01  R.\n"
+       "           05  FULL-NAME   PIC X(45).\n"
+       "               88  LONG-NAME VALUE 'FIRST PART OF A LONG NAME\n"
+       "      -        'CONTINUED'.\n",
+       "FIRST PART OF A LONG NAME           CONTINUED|"},
+      // Columns 73 to 80 are no code, on the continued line or after it.
+      {"FixedFormWithSequenceArea",
+       "000100 01  R.\n"
+       "000200     05  FULL-NAME   PIC X(45).\n"
+       "000300         88  LONG-NAME VALUE 'FIRST PART OF A LONG NAME           SEQ00003\n"
+       "000400-        'CONTINUED'.                                             SEQ00004\n",
+       "FIRST PART OF A LONG NAME           CONTINUED|"},
+      {"FixedFormTwiceContinued",
+       "       01  R.\n"
+       "           05  T   PIC X(140).\n"
+       "               88  T-1 VALUE 'A\n"
+       "      -    'B\n"
+       "      -    'C'.\n",
+       "A                                         B                                                           C|"},
+      // A word goes on with the continuation's first character.
+      {"FixedFormWord",
+       "       01  R.\n"
+       "           05  T   PIC X.\n"
+       "               88  T-1 VAL\n"
+       "      -        UE 'Y'.\n",
+       "Y|"},
+      {"FreeForm", "01 R.\n 05 T PIC X(6).\n   88 T-1 VALUE 'ABC'-\n     'DEF'.\n", "ABCDEF|"},
+      {"Concatenated", "01 R.\n 05 T PIC X(6).\n   88 T-1 VALUES 'AB' & \"C'D\"\n     & 'E' 'Z'.\n", "ABC'DE|Z|"},
+  };
+  for (const auto& c : cases) {
+    Layout layout;
+    std::vector<std::string> notes;
+    const Outcome read = readCopybook(c.text, &layout, &notes);
+    ASSERT_TRUE(read.ok()) << c.name << ": " << read.message();
+    std::string codes;
+    for (const types::ValueLabel& label : layout.columns.at(0).valueType.labels) codes += label.code + "|";
+    EXPECT_EQ(codes, c.codes) << c.name;
+  }
+}
+
 struct RefusedCase {
   const char* name;
   const char* text;
@@ -191,7 +242,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"OnlyFiller", "01 R.\n 05 FILLER PIC X(3).\n", "only FILLER"},
         RefusedCase{"OccursPastReason", "01 R.\n 05 A OCCURS 1000.\n  10 B OCCURS 1000.\n   15 C PIC X.\n",
                     "more than 100000 columns"},
-        RefusedCase{"Empty", "      * nothing but a comment\n", "no data description entry"}),
+        RefusedCase{"Empty", "      * nothing but a comment\n", "no data description entry"},
+        RefusedCase{"ContinuationWithoutAQuote",
+                    "       01  R.\n           05  T PIC X(9) VALUE 'ABC\n      -        DEF'.\n",
+                    "line 3: a literal continued from the line before goes on after a '"},
+        RefusedCase{"ContinuationOfNothing", "      -    01 R.\n           05 T PIC X.\n",
+                    "line 1: a continuation line (- in column 7) follows no line of code"},
+        RefusedCase{"FreeFormContinuationWithoutAQuote", "01 R.\n 05 T PIC X(6) VALUE 'ABC'-\n DEF'.\n",
+                    "line 3: a literal continued from the line before"},
+        RefusedCase{"FreeFormContinuedAtTheEnd", "01 R.\n 05 T PIC X(6) VALUE 'ABC'-\n",
+                    "line 2: the last line continues a literal on no line"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // "TYPE [test]: FIELD first-last ...", one a type.
