@@ -7,7 +7,9 @@ using types::FieldType;
 using types::SignForm;
 using types::ValueKind;
 
-constexpr int kDefaultPivotYear = FieldType().pivotYear;
+// Not constexpr: a FieldType holds strings, which not every compiler makes in
+// a constant expression (clang for the fuzz targets).
+const int kDefaultPivotYear = FieldType().pivotYear;
 
 bool isNumber(ValueKind kind) { return kind == ValueKind::kInteger || kind == ValueKind::kDecimal; }
 
