@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "layout_table/outcome.h"
+#include "record_types/repeated_group.h"
 #include "types/field_type.h"
 
 namespace harvel::layout {
@@ -38,6 +39,10 @@ struct Layout {
   bool hasLineColumn = false;
   int lines = 1;  // the record's physical lines: the largest `line`, or more if the layout says so
   bool named = true;  // false when the layout gives no names (they are then c1, c2, ...)
+  // Runs of `columns` that repeat a group of fields (a layout file's
+  // [[type.group]], a copybook's OCCURS on a group), in the order of their
+  // first columns.
+  std::vector<record_types::RepeatedGroup> groups;
 };
 
 // How a table's starts and ends count. Found: from 1, unless some start is

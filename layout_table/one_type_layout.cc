@@ -22,6 +22,7 @@ record_types::FileLayout fileLayoutOf(const Layout& layout) {
     field.valueType = column.valueType;
     type.fields.push_back(std::move(field));
   }
+  type.groups = layout.groups;
   record_types::FileLayout file;
   file.types.push_back(std::move(type));
   return file;
@@ -51,6 +52,7 @@ Outcome readOneTypeLayout(std::string_view text, Layout* layout) {
     column.valueType = field.valueType;
     layout->columns.push_back(std::move(column));
   }
+  layout->groups = type.groups;
   layout->lines = type.lines;
   layout->hasLineColumn = type.lines > 1;
   return finishLayout(layout);

@@ -12,6 +12,7 @@
 
 #include "record_types/field_attributes.h"
 #include "record_types/line_test.h"
+#include "record_types/repeated_group.h"
 
 namespace harvel::record_types {
 
@@ -34,6 +35,8 @@ struct RecordType {
   std::vector<std::string> carry;  // names of the parent's columns
   std::string continues;        // a continuation line of this type
   std::vector<FieldAttributes> fields;
+  // Runs of `fields` that repeat a group of fields at a stride.
+  std::vector<RepeatedGroup> groups;
   int sourceLine = 0;
 
   // Worked out by finishFileLayout.

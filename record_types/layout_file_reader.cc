@@ -116,6 +116,9 @@ class Reader {
   bool readTests(const toml::node& node, const std::string& key, std::vector<LineTest>* tests);
   bool readField(const toml::node& node, FieldAttributes* field);
   bool readType(const toml::table& table, RecordType* type);
+  bool readGroup(const toml::table& table, GroupDraft* draft);
+  bool placeGroups(std::vector<GroupDraft>& drafts, const std::vector<std::pair<std::size_t, std::string>>& marks,
+                   RecordType* type);
   bool readSkip(const toml::table& table, SkipRule* rule);
   template <typename Item, typename ReadOne>
   bool readTables(const toml::node& node, const char* key, std::vector<Item>* items, ReadOne readOne);
@@ -302,8 +305,12 @@ bool Reader::readTables(const toml::node& node, const char* key, std::vector<Ite
 
 bool Reader::readType(const toml::table& table, RecordType* type) {
   type->sourceLine = lineOf(table);
-  static const std::string kKeys = "name, when, lines, line_length, parent, carry, continues, fields";
+  static const std::string kKeys = "name, when, lines, line_length, parent, carry, continues, fields, [[type.group]]";
   bool hasFields = false;
+  std::vector<GroupDraft> groups;
+  // Where a { group = "NAME" } in the fields puts a group's columns: before
+  // the field read after it.
+  std::vector<std::pair<std::size_t, std::string>> marks;
   for (auto&& [key, value] : table) {
     const std::string name(key.str());
     if (name == "name") {
@@ -328,17 +335,96 @@ bool Reader::readType(const toml::table& table, RecordType* type) {
       const auto* array = value.as_array();
       if (array == nullptr) return wrongKind(value, name, "a list of fields: [ { name = ..., start = ..., length = ... }, ... ]");
       for (const toml::node& item : *array) {
+        if (const toml::table* mark = item.as_table(); mark != nullptr && mark->contains("group")) {
+          std::string group;
+          if (mark->size() != 1 || !text(*mark->get("group"), "group", &group)) {
+            return fail(lineOf(item), "{ group = \"NAME\" } places a group's columns among the fields and holds nothing else");
+          }
+          marks.emplace_back(type->fields.size(), group);
+          continue;
+        }
         FieldAttributes field;
         if (!readField(item, &field)) return false;
         type->fields.push_back(std::move(field));
       }
       hasFields = true;
+    } else if (name == "group") {
+      if (!readTables(value, "type.group", &groups, &Reader::readGroup)) return false;
     } else {
       return unknownKey(key, "a [[type]]", kKeys);
     }
   }
+  if (!groups.empty() || !marks.empty()) {
+    if (!placeGroups(groups, marks, type)) return false;
+  }
   if (type->name.empty()) return fail(type->sourceLine, "a [[type]] without a name; write name = \"...\"");
   if (!hasFields) return fail(type->sourceLine, "the type " + type->name + " has no fields; write fields = [ { name = ..., start = ..., length = ... } ]");
+  return true;
+}
+
+bool Reader::readGroup(const toml::table& table, GroupDraft* draft) {
+  RepeatedGroup& group = draft->group;
+  group.sourceLine = lineOf(table);
+  static const std::string kKeys = "name, occurs, stride, fields";
+  for (auto&& [key, value] : table) {
+    const std::string name(key.str());
+    if (name == "name") {
+      if (!text(value, name, &group.name)) return false;
+    } else if (name == "occurs") {
+      long long occurs = 0;
+      if (!integer(value, name, 1, kMostOccurrences, &occurs)) return false;
+      group.occurs = static_cast<int>(occurs);
+    } else if (name == "stride") {
+      long long stride = 0;
+      if (!integer(value, name, 1, kLastByte, &stride)) return false;
+      group.stride = static_cast<long>(stride);
+    } else if (name == "fields") {
+      const auto* array = value.as_array();
+      if (array == nullptr) return wrongKind(value, name, "a list of fields: [ { name = ..., start = ..., length = ... }, ... ]");
+      for (const toml::node& item : *array) {
+        FieldAttributes field;
+        if (!readField(item, &field)) return false;
+        draft->fields.push_back(std::move(field));
+      }
+    } else {
+      return unknownKey(key, "a [[type.group]]", kKeys);
+    }
+  }
+  return true;
+}
+
+// The type's fields with each group's occurrences where its mark stands,
+// or after every field when it has none.
+bool Reader::placeGroups(std::vector<GroupDraft>& drafts,
+                         const std::vector<std::pair<std::size_t, std::string>>& marks, RecordType* type) {
+  std::vector<std::size_t> placedAt(drafts.size(), type->fields.size());
+  std::vector<bool> marked(drafts.size(), false);
+  for (const auto& [at, name] : marks) {
+    std::size_t i = 0;
+    while (i < drafts.size() && drafts[i].group.name != name) ++i;
+    if (i == drafts.size()) {
+      return fail(type->sourceLine, "the fields of the type " + type->name + " place the group " + name +
+                                        ", which no [[type.group]] of the type names");
+    }
+    if (marked[i]) return fail(type->sourceLine, "the fields of the type " + type->name + " place the group " + name + " twice");
+    marked[i] = true;
+    placedAt[i] = at;
+  }
+  std::vector<std::size_t> order(drafts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return placedAt[a] < placedAt[b]; });
+  std::vector<FieldAttributes> fields;
+  std::size_t next = 0;  // the type's own fields placed so far
+  for (std::size_t i : order) {
+    for (; next < placedAt[i]; ++next) fields.push_back(std::move(type->fields[next]));
+    std::string error;
+    if (!appendOccurrences(drafts[i], type->lineLength, base_, &fields, &error)) {
+      return fail(drafts[i].group.sourceLine, error);
+    }
+    type->groups.push_back(drafts[i].group);
+  }
+  for (; next < type->fields.size(); ++next) fields.push_back(std::move(type->fields[next]));
+  type->fields = std::move(fields);
   return true;
 }
 

@@ -106,8 +106,26 @@ std::string formatLayoutFile(const FileLayout& layout, std::string_view comment)
     if (type.lines > lastLine) text += "lines = " + number(type.lines) + "\n";
     if (type.lineLength > 0) text += "line_length = " + number(type.lineLength) + "\n";
     text += "fields = [\n";
-    for (const FieldAttributes& field : type.fields) text += fieldText(field, type.lines > 1);
+    // A group's occurrences are written once, as its first one under its
+    // fields' own names, in a table of its own.
+    std::size_t next = 0;
+    for (const RepeatedGroup& group : type.groups) {
+      for (; next < group.first; ++next) text += fieldText(type.fields[next], type.lines > 1);
+      text += "  { group = " + tomlString(group.name) + " },\n";
+      next = group.first + group.occurs * group.each;
+    }
+    for (; next < type.fields.size(); ++next) text += fieldText(type.fields[next], type.lines > 1);
     text += "]\n";
+    for (const RepeatedGroup& group : type.groups) {
+      text += "\n[[type.group]]\nname = " + tomlString(group.name) + "\noccurs = " + number(group.occurs) +
+              "\nstride = " + number(group.stride) + "\nfields = [\n";
+      for (std::size_t j = 0; j < group.each; ++j) {
+        FieldAttributes field = type.fields[group.first + j];
+        field.name = group.names[j];
+        text += fieldText(field, type.lines > 1);
+      }
+      text += "]\n";
+    }
   }
   for (const SkipRule& rule : layout.skips) {
     text += "\n[[skip]]\nname = " + tomlString(rule.name) + "\n";

@@ -200,6 +200,70 @@ TEST(LayoutFileWriter, WritesWhatReadsBackTheSame) {
   EXPECT_EQ(tomlString("a\"b\\c\x01"), "\"a\\\"b\\\\c\\u0001\"");
 }
 
+// Two readings a day at a stride of 6, placed between the station and a
+// trailing note; positions from 0.
+const char kReadings[] = R"(count_from = 0
+[[type]]
+name = "day"
+line_length = 30
+fields = [
+  { name = "station", start = 0, length = 3 },
+  { group = "reading" },
+  { name = "note", start = 15, length = 2 },
+]
+
+[[type.group]]
+name = "reading"
+occurs = 2
+stride = 6
+fields = [ { name = "value", start = 3, length = 4, type = "integer" }, { name = "flag", start = 8, length = 1 } ]
+)";
+
+std::string fieldsOf(const RecordType& type) {
+  std::string text;
+  for (const FieldAttributes& field : type.fields) text += field.name + "@" + std::to_string(field.start) + " ";
+  return text;
+}
+
+TEST(LayoutFileReader, RepeatedGroupIsItsOccurrencesWhereItIsPlaced) {
+  FileLayout layout;
+  std::string error;
+  ASSERT_TRUE(readLayoutText(kReadings, &layout, &error)) << error;
+  const RecordType& type = layout.types[0];
+  EXPECT_EQ(fieldsOf(type), "station@0 value_1@3 flag_1@8 value_2@9 flag_2@14 note@15 ");
+  EXPECT_EQ(type.fields[3].valueType.kind, types::ValueKind::kInteger);
+  ASSERT_EQ(type.groups.size(), 1u);
+  const RepeatedGroup& group = type.groups[0];
+  EXPECT_EQ(group.name, "reading");
+  EXPECT_EQ(group.first, 1u);
+  EXPECT_EQ(group.each, 2u);
+  EXPECT_EQ(group.occurs, 2);
+  EXPECT_EQ(group.stride, 6);
+  EXPECT_EQ(group.names, (std::vector<std::string>{"value", "flag"}));
+  EXPECT_TRUE(layout.singleRecord());
+
+  // Without a place of its own the group comes after every field.
+  std::string unplaced = kReadings;
+  unplaced.erase(unplaced.find("  { group = \"reading\" },\n"), 26);
+  ASSERT_TRUE(readLayoutText(unplaced, &layout, &error)) << error;
+  EXPECT_EQ(fieldsOf(layout.types[0]), "station@0 note@15 value_1@3 flag_1@8 value_2@9 flag_2@14 ");
+  EXPECT_EQ(layout.types[0].groups[0].first, 2u);
+}
+
+TEST(LayoutFileWriter, WritesAGroupOnceWhereItStands) {
+  FileLayout first;
+  std::string error;
+  ASSERT_TRUE(readLayoutText(kReadings, &first, &error)) << error;
+  const std::string written = formatLayoutFile(first, "");
+  EXPECT_NE(written.find("  { group = \"reading\" },\n  { name = \"note\""), std::string::npos) << written;
+  EXPECT_EQ(written.find("value_1"), std::string::npos) << written;
+  FileLayout second;
+  ASSERT_TRUE(readLayoutText(written, &second, &error)) << error << "\n" << written;
+  EXPECT_EQ(fieldsOf(second.types[0]), fieldsOf(first.types[0]));
+  EXPECT_EQ(second.types[0].groups[0].names, first.types[0].groups[0].names);
+  EXPECT_EQ(formatLayoutFile(second, ""), written);
+}
+
 TEST(LayoutFileReader, FindsTheFormFromContentOrName) {
   using layout::LayoutForm;
   EXPECT_EQ(layout::findLayoutForm(kBank, "bank.txt"), LayoutForm::kLayoutFile);
@@ -354,6 +418,26 @@ TEST(LayoutFileReader, RefusesWrongFilesNamingTheLine) {
        "the code 'Y' is both true and false", 3},
       {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, type = \"integer\", true = [\"Y\"] } ]\n",
        "true and false codes belong to a boolean", 3},
+      // Repeated groups.
+      {"[[type]]\nname = \"a\"\n" + field + "[[type.group]]\nname = \"g\"\noccurs = 3\nstride = 2\n" +
+           "fields = [ { name = \"v\", start = 3, length = 3 } ]\n",
+       "the group g's fields take bytes 3 to 5, 3 bytes, more than its stride of 2: each occurrence would overlap the "
+       "next; write stride = 3 or more", 4},
+      {"[[type]]\nname = \"a\"\nline_length = 20\n" + field + "[[type.group]]\nname = \"g\"\noccurs = 4\n" +
+           "stride = 5\nfields = [ { name = \"v\", start = 3, length = 5 } ]\n",
+       "the group g's 4th occurrence ends at byte 22, past the line, which is 20 bytes long (line_length); write "
+       "occurs = 3, or a smaller stride, or line_length = 22", 5},
+      {"[[type]]\nname = \"a\"\n" + field + "[[type.group]]\nname = \"g\"\nstride = 5\n" +
+           "fields = [ { name = \"v\", start = 3, length = 5 } ]\n",
+       "the group g does not say how often it repeats; write occurs = N", 4},
+      {"[[type]]\nname = \"a\"\nlines = 2\n" + field + "[[type.group]]\nname = \"g\"\noccurs = 2\nstride = 9\n" +
+           "fields = [ { name = \"v\", start = 3, length = 5 }, { name = \"w\", line = 2, start = 1, length = 1 } ]\n",
+       "a group repeats along one line of the record", 5},
+      {std::string("[[type]]\nname = \"a\"\nfields = [ { group = \"h\" } ]\n[[type.group]]\nname = \"g\"\noccurs = 2\n") +
+           "stride = 5\nfields = [ { name = \"v\", start = 3, length = 5 } ]\n",
+       "place the group h, which no [[type.group]] of the type names", 1},
+      {"[[type]]\nname = \"a\"\n" + field + "[[type.group]]\nname = \"g\"\ntimes = 2\n",
+       "unknown key \"times\" in a [[type.group]]; the keys there are name, occurs, stride, fields", 6},
       // A byte past ASCII outside quotes is refused before the parser sees it.
       {"# \xc3\xa9\n[[type]]\nname = \"a\"\nwhen = { prefix = '''\xc9\xbb''' }\n\xc9\xbb,\n" + field,
        "a character past ASCII outside quotes", 5},
