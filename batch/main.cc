@@ -22,6 +22,7 @@
 #include "batch/job.h"
 #include "batch/job_file_system.h"
 #include "batch/job_plan.h"
+#include "batch/long_rows.h"
 #include "batch/options.h"
 #include "batch/progress_line.h"
 #include "batch/published_layout.h"
@@ -93,7 +94,8 @@ std::string wholeFile(const std::string& path, const char* what) {
 // made of a layout in another form. A definition file's header extensions
 // replace the defaults; only the output extension is used here.
 void loadLayout(const std::string& path, layout::PositionBase base, FieldDefinitions* definitions,
-                std::string* outputExt, std::vector<std::string>* names, std::vector<types::FieldType>* types) {
+                std::string* outputExt, std::vector<std::string>* names, std::vector<types::FieldType>* types,
+                std::vector<record_types::RepeatedGroup>* groups) {
   PreparedLayout prepared;
   const layout::Outcome ready = prepareLayout(path, wholeFile(path, "the layout"), base, &prepared);
   // As for harvel-fld: a layout at fault is status 1, before anything is written.
@@ -117,6 +119,7 @@ void loadLayout(const std::string& path, layout::PositionBase base, FieldDefinit
   *outputExt = prepared.definitionFile ? jobNames.outputExt : kConvertedOutputExt;
   *names = prepared.names;
   *types = prepared.types;
+  *groups = prepared.groups;
 }
 
 // A layout file of several record types, or of rules for its lines, runs
@@ -245,21 +248,17 @@ void writeTypeSchemas(const std::vector<Job>& jobs, const RecordTypeRun& run, un
   }
 }
 
-// The table --sqlite fills: named for the layout, with its columns' names
-// and types (text for a layout that gives none, such as a .fld).
-DatabaseSettings databaseSettings(const Options& options, const CsvPlan& plan,
-                                  const std::vector<std::string>& layoutNames,
-                                  const std::vector<types::FieldType>& layoutTypes) {
+// The table --sqlite fills: named for the layout, with the rows' columns.
+DatabaseSettings databaseSettings(const Options& options, const CsvPlan& plan, std::vector<std::string> names,
+                                  std::vector<types::FieldType> types) {
   DatabaseSettings database;
   database.path = options.sqlite;
   database.append = options.append;
   database.plan = &plan;
   database.trim = options.trim;
   database.table.name = tableNameOf(options.layout);
-  database.table.columns = !layoutNames.empty()          ? checkedNames(options.layout, layoutNames, plan.columns)
-                           : !options.headerFrom.empty() ? namesFromLayout(options.headerFrom, plan.columns)
-                                                         : defaultColumnNames(plan);
-  database.table.types = columnTypes(layoutTypes, plan.columns);
+  database.table.columns = std::move(names);
+  database.table.types = std::move(types);
   return database;
 }
 
@@ -317,6 +316,7 @@ int run(int argc, char** argv) {
   record_types::FileLayout fileLayout;
   if (readRecordTypes(options, &fileLayout)) {
     if (!options.headerFrom.empty()) fail(kFailure, "--header-from: the layout " + options.layout + " names its columns itself");
+    if (options.longForm) fail(kFailure, "--long goes with a layout of one record; " + options.layout + " has record types");
     if (options.recordLength > 0 || !options.outputEncoding.empty() ||
         (options.encoding != "auto" && options.encoding != "ascii")) {
       fail(kFailure, "--encoding, --output-encoding and --record-length go with a layout of one record; " +
@@ -361,7 +361,8 @@ int run(int argc, char** argv) {
   std::string outputExt;
   std::vector<std::string> layoutNames;
   std::vector<types::FieldType> layoutTypes;
-  loadLayout(options.layout, options.base, definitions.get(), &outputExt, &layoutNames, &layoutTypes);
+  std::vector<record_types::RepeatedGroup> groups;
+  loadLayout(options.layout, options.base, definitions.get(), &outputExt, &layoutNames, &layoutTypes, &groups);
   if (!layoutNames.empty() && !options.headerFrom.empty()) {
     fail(kFailure, "--header-from names the columns of a layout that has no names; " + options.layout +
                        " names its own");
@@ -390,32 +391,54 @@ int run(int argc, char** argv) {
   settings.fileMode = ordinaryFileMode();
   const RecordLoopPlan loopPlan = planRecordLoop(kEdition, *definitions);
   settings.loopPlan = &loopPlan;
+  // The rows' values, names and types: the layout's own, or under --long
+  // one row for each occurrence of its repeated group.
+  CsvPlan values;
+  std::vector<std::string> rowNames;
+  std::vector<types::FieldType> rowTypes;
+  if (options.csv || options.jsonl || !options.sqlite.empty()) {
+    values = planCsv(kEdition, *definitions);
+    rowNames = !layoutNames.empty()          ? checkedNames(options.layout, layoutNames, values.columns)
+               : !options.headerFrom.empty() ? namesFromLayout(options.headerFrom, values.columns)
+                                             : defaultColumnNames(values);
+    rowTypes = columnTypes(layoutTypes, values.columns);
+  }
+  if (options.longForm) {
+    const record_types::RepeatedGroup* group = chooseGroup(groups, options.longGroup, options.layout, &error);
+    LongRows reshaped;
+    if (group == nullptr) fail(kFailure, error);
+    if (!planLongRows(values, *group, rowNames, rowTypes, &reshaped, &error)) {
+      // "LAYOUT:LINE: what", the group's line where it is known.
+      std::string line;
+      if (group->sourceLine > 0) (line = ":") += std::to_string(group->sourceLine);
+      fail(kFailure, options.layout + line + ": " + error);
+    }
+    values = std::move(reshaped.values);
+    rowNames = std::move(reshaped.names);
+    rowTypes = std::move(reshaped.types);
+  }
   RowOutput rows;
   TypedColumns typedColumns;
   if (options.csv || options.jsonl) {
-    const CsvPlan values = planCsv(kEdition, *definitions);
-    std::vector<std::string> names = !layoutNames.empty() ? checkedNames(options.layout, layoutNames, values.columns)
-                                     : !options.headerFrom.empty() ? namesFromLayout(options.headerFrom, values.columns)
-                                                                   : defaultColumnNames(values);
+    std::vector<std::string> names = rowNames;
     if (outputEncoder != nullptr) names = encodedNames(names, *outputEncoder);
     if (options.typed) {
-      typedColumns = makeTypedColumns(columnTypes(layoutTypes, values.columns), options.jsonl);
+      typedColumns = makeTypedColumns(rowTypes, options.jsonl);
       settings.typed = true;
     }
-    rows = planRowOutput(kEdition, *definitions, options.jsonl ? RowFormat::kJsonLines : RowFormat::kCsv,
+    rows = planRowOutput(values, definitions->linesPerRecord, options.jsonl ? RowFormat::kJsonLines : RowFormat::kCsv,
                          std::move(names), options.trim, options.header, typedColumns.byColumn);
     settings.rows = &rows;
   }
 
   if (!options.sqlite.empty()) {
-    const CsvPlan rowPlan = planCsv(kEdition, *definitions);
-    return loadDatabase(settings, databaseSettings(options, rowPlan, layoutNames, layoutTypes), databaseJobs(options));
+    return loadDatabase(settings, databaseSettings(options, values, rowNames, rowTypes), databaseJobs(options));
   }
 
   // A converted layout names its outputs by the form they are in.
   if (options.jsonl && outputExt == kConvertedOutputExt) outputExt = kConvertedJsonLinesExt;
   const std::vector<Job> jobs = planJobs(options.data, options.outputFolder, outputExt, options.layout);
-  if (options.schema) writeSchemas(jobs, rows.names, columnTypes(layoutTypes, rows.values.columns), settings.fileMode);
+  if (options.schema) writeSchemas(jobs, rows.names, rowTypes, settings.fileMode);
   const int jobsAtOnce = options.jobsAtOnce > 0 ? options.jobsAtOnce : usableCpus();
   return runJobs(settings, jobs, jobsAtOnce);
 }

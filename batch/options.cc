@@ -17,7 +17,7 @@ const char kUsageText[] =
     "                    [--csv [--trim] [--header-from LAYOUT | --no-header]]\n"
     "                    [--jsonl [--trim] [--header-from LAYOUT]]\n"
     "                    [--encoding NAME] [--output-encoding NAME] [--record-length N]\n"
-    "                    [--type NAME]... [--strict] DATA...\n"
+    "                    [--long[=GROUP]] [--type NAME]... [--strict] DATA...\n"
     "Cuts the fields that LAYOUT defines out of every DATA file, each one a job of\n"
     "its own. LAYOUT is a field-definition file (.fld), or a layout in any form\n"
     "harvel-fld reads (see harvel-fld --help), found from its content and\n"
@@ -68,6 +68,10 @@ const char kUsageText[] =
     "                       not of their type are NULL and listed in table _rejects\n"
     "      --append         with --sqlite: add to the database FILE in one transaction\n"
     "                       (otherwise a new FILE is made, and takes its name whole)\n"
+    "      --long[=GROUP]   with --csv, --jsonl or --sqlite: write a repeated group\n"
+    "                       (a layout file's [[type.group]], a copybook's OCCURS)\n"
+    "                       one row an occurrence, the record's other columns on\n"
+    "                       each, its number in a column named for the group\n"
     "      --trim           with --csv, --jsonl or --sqlite: remove blanks at both\n"
     "                       ends of every value\n"
     "      --zero-based     a layout table's starts and ends count from 0\n"
@@ -125,6 +129,7 @@ enum LongOnly {
   kRecordLength,
   kType,
   kStrict,
+  kLong,
   kHelp,
   kVersion
 };
@@ -171,6 +176,10 @@ bool checkOptions(bool noHeader, Options* options, std::string* error) {
   if (options->typed && !options->csv && !options->jsonl) {
     *error = database ? "--sqlite types its columns always: --typed goes with --csv and --jsonl"
                       : "--typed goes with --csv or --jsonl";
+    return false;
+  }
+  if (options->longForm && !options->csv && !options->jsonl && !database) {
+    *error = "--long writes rows of values, one an occurrence of a group: give --csv, --jsonl or --sqlite with it";
     return false;
   }
   if (options->append && !database) {
@@ -228,6 +237,7 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
       {"record-length", required_argument, nullptr, kRecordLength},
       {"type", required_argument, nullptr, kType},
       {"strict", no_argument, nullptr, kStrict},
+      {"long", optional_argument, nullptr, kLong},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
@@ -324,6 +334,10 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         break;
       case kStrict:
         options->strict = true;
+        break;
+      case kLong:
+        options->longForm = true;
+        options->longGroup = optarg != nullptr ? optarg : "";
         break;
       case kHelp:
         options->help = true;

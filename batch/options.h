@@ -20,6 +20,8 @@ struct Options {
   bool append = false;        // --append: to the database as it is
   bool typed = false;         // --typed: values written by their columns' types
   bool schema = false;        // --schema: a Table Schema beside each CSV
+  bool longForm = false;      // --long: a repeated group one row an occurrence
+  std::string longGroup;      // --long=NAME: the group, when the layout has several
   bool trim = false;          // --trim
   bool header = true;         // off with --no-header
   std::string headerFrom;     // --header-from: the layout naming the columns

@@ -42,6 +42,7 @@ layout::Outcome prepareLayout(const std::string& path, std::string text, layout:
     for (const layout::Column& column : columns.columns) prepared->names.push_back(column.name);
   }
   for (const layout::Column& column : columns.columns) prepared->types.push_back(column.valueType);
+  prepared->groups = columns.groups;
   return layout::Outcome();
 }
 

@@ -12,6 +12,7 @@
 
 #include "layout_table/layout_table.h"
 #include "layout_table/outcome.h"
+#include "record_types/repeated_group.h"
 #include "types/field_type.h"
 
 namespace harvel::batch {
@@ -21,6 +22,7 @@ struct PreparedLayout {
   std::string definitionText;   // what the extractor's loader reads
   std::vector<std::string> names;  // the columns' names, when the layout gives them
   std::vector<types::FieldType> types;  // the columns' types, when the layout gives its columns
+  std::vector<record_types::RepeatedGroup> groups;  // runs of columns that repeat a group
   std::vector<std::string> notes;  // what the user should know, as harvel-fld tells it
 };
 

@@ -9,8 +9,14 @@ namespace harvel::batch {
 RowOutput planRowOutput(Edition edition, const FieldDefinitions& definitions, RowFormat format,
                         std::vector<std::string> names, bool trim, bool header,
                         std::vector<const ColumnValueWriter*> typed) {
+  return planRowOutput(planCsv(edition, definitions), definitions.linesPerRecord, format, std::move(names), trim,
+                       header, std::move(typed));
+}
+
+RowOutput planRowOutput(CsvPlan values, int linesPerRecord, RowFormat format, std::vector<std::string> names,
+                        bool trim, bool header, std::vector<const ColumnValueWriter*> typed) {
   RowOutput rows;
-  rows.values = planCsv(edition, definitions);
+  rows.values = std::move(values);
   rows.names = names.empty() ? defaultColumnNames(rows.values) : std::move(names);
   // The keys of JSON Lines are the names as the CSV header gives them.
   if (trim) {
@@ -20,7 +26,7 @@ RowOutput planRowOutput(Edition edition, const FieldDefinitions& definitions, Ro
   rows.form->setColumnWriters(std::move(typed));
   rows.trim = trim;
   rows.header = header;
-  rows.blocks = planRowBlocks(rows.values, *rows.form, definitions.linesPerRecord, trim);
+  rows.blocks = planRowBlocks(rows.values, *rows.form, linesPerRecord, trim);
   return rows;
 }
 

@@ -39,6 +39,10 @@ struct RowOutput {
 RowOutput planRowOutput(Edition edition, const FieldDefinitions& definitions, RowFormat format,
                         std::vector<std::string> names, bool trim, bool header,
                         std::vector<const ColumnValueWriter*> typed = {});
+// The same for rows of a plan of their own (the long form of a group) over
+// records of `linesPerRecord` lines.
+RowOutput planRowOutput(CsvPlan values, int linesPerRecord, RowFormat format, std::vector<std::string> names,
+                        bool trim, bool header, std::vector<const ColumnValueWriter*> typed = {});
 
 // How writeRows goes: by blocks on the kernel path given (the records that
 // do not lie whole in a block record by record), or every record by record.
