@@ -6,7 +6,8 @@
 // COMP-3 or PACKED-DECIMAL, COMP, COMP-4 or BINARY) give its bytes and its
 // type; SIGN LEADING|TRAILING [SEPARATE] says where a signed number's sign
 // is (by default punched over its last digit); OCCURS n TIMES repeats an
-// item or a group, its columns named NAME_1, NAME_2, ...; FILLER takes its
+// item or a group, its columns named NAME_1, NAME_2, ..., and a group so
+// repeated is a repeated group that can be written long; FILLER takes its
 // bytes and no column; an item that REDEFINES the one before it is another
 // view of the same bytes, left out; level 88 condition names become the
 // labels of their item's values. Lines are in the fixed form (a sequence
@@ -479,6 +480,8 @@ class CopybookLayout {
     if (entry.usage != Usage::kInherited) usage = entry.usage;
     if (entry.signClause) sign = &entry;
     const long times = entry.occurs > 0 ? entry.occurs : 1;
+    const std::size_t columnsBefore = layout_->columns.size();
+    const long startsAt = *offset;
     for (long n = 1; n <= times; ++n) {
       const std::string named = entry.occurs > 0 ? suffix + "_" + std::to_string(n) : suffix;
       if (entry.children.empty()) {
@@ -508,7 +511,32 @@ class CopybookLayout {
         *offset = std::max(*offset, at);
       }
     }
+    // A named group repeated outside any other is a repeated group; one
+    // inside a repeated group stays wide within each of its occurrences.
+    if (entry.occurs > 0 && !entry.children.empty() && !entry.name.empty() && suffix.empty() &&
+        layout_->columns.size() > columnsBefore) {
+      record_types::RepeatedGroup group;
+      group.name = entry.name;
+      group.occurs = static_cast<int>(entry.occurs);
+      group.stride = (*offset - startsAt) / times;
+      group.first = columnsBefore;
+      group.each = (layout_->columns.size() - columnsBefore) / static_cast<std::size_t>(times);
+      group.sourceLine = entry.line;
+      layout_->groups.push_back(group);
+    }
     return Outcome();
+  }
+
+  // The names of each group's columns in its first occurrence, once the
+  // columns have their final names: without the occurrence's _1.
+  void nameGroupColumns() {
+    for (record_types::RepeatedGroup& group : layout_->groups) {
+      for (std::size_t j = 0; j < group.each; ++j) {
+        const std::string& name = layout_->columns[group.first + j].name;
+        const std::string& suffix = suffixes_[group.first + j];  // "_1", then those of groups inside
+        group.names.push_back(name.substr(0, name.size() - suffix.size()) + suffix.substr(2));
+      }
+    }
   }
 
  private:
@@ -571,6 +599,7 @@ class CopybookLayout {
       for (const types::ValueLabel& label : entry.labels) codes.push_back(label.code);
       record_->conditions.push_back({layout_->columns.size() - 1, std::move(codes), entry.rangeCondition});
     }
+    suffixes_.push_back(suffix);
     return Outcome();
   }
 
@@ -579,6 +608,7 @@ class CopybookLayout {
   Layout* layout_;
   std::vector<std::string>* groups_;
   std::vector<std::string>* notes_;
+  std::vector<std::string> suffixes_;  // each column's occurrence numbers, "_2_1"
 };
 
 // A name used in two groups is told by its group, as COBOL qualifies it
@@ -614,6 +644,7 @@ Outcome placeRecord(std::vector<Entry>& entries, std::size_t top, CopybookRecord
                             " no item with bytes of its own (only FILLER)");
   }
   HARVEL_LAYOUT_RETURN_IF_FAILED(nameColumns(&record->layout, groups));
+  placing.nameGroupColumns();
   return finishLayout(&record->layout);
 }
 

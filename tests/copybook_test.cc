@@ -113,6 +113,46 @@ INSTANTIATE_TEST_SUITE_P(
         CopybookCase{"EditedPictureIsText", "01 R.\n 05 SHOWN PIC -ZZ,ZZ9.99.\n", "SHOWN 1-10 text; "}),
     [](const ::testing::TestParamInfo<CopybookCase>& info) { return std::string(info.param.name); });
 
+// "NAME at FIRST, EACH x OCCURS by STRIDE: NAMES", one a repeated group.
+std::string groupsOf(const Layout& layout) {
+  std::string text;
+  for (const record_types::RepeatedGroup& g : layout.groups) {
+    text += g.name + " at " + std::to_string(g.first) + ", " + std::to_string(g.each) + " x " +
+            std::to_string(g.occurs) + " by " + std::to_string(g.stride) + ":";
+    for (const std::string& name : g.names) text += " " + name;
+    text += "; ";
+  }
+  return text;
+}
+
+TEST(Copybook, OccursOnANamedGroupIsARepeatedGroup) {
+  const struct {
+    const char* text;
+    const char* groups;
+  } cases[] = {
+      // FILLER takes bytes of the stride and no column; an item's OCCURS is
+      // no group.
+      {"01 R.\n 05 STATION PIC X(4).\n 05 DAY OCCURS 31 TIMES.\n   10 V PIC S9(4).\n   10 FILLER PIC X.\n"
+       "   10 FLAG PIC X.\n 05 TOTAL PIC 9 OCCURS 2.\n",
+       "DAY at 1, 2 x 31 by 6: V FLAG; "},
+      // A group inside a repeated group stays wide in each occurrence.
+      {"01 R.\n 05 YEAR-ROW OCCURS 2.\n  10 Q OCCURS 3.\n   15 V PIC 9.\n  10 N PIC X.\n",
+       "YEAR-ROW at 0, 4 x 2 by 4: V_1 V_2 V_3 N; "},
+      // A FILLER group is none. (The long form's AMOUNT is OWED's name too:
+      // --long refuses that in words.)
+      {"01 R.\n 05 PAID OCCURS 2.\n  10 AMOUNT PIC 9.\n 05 OWED.\n  10 AMOUNT PIC 9.\n 05 FILLER OCCURS 2.\n"
+       "  10 X PIC 9.\n",
+       "PAID at 0, 1 x 2 by 1: AMOUNT; "},
+  };
+  for (const auto& c : cases) {
+    Layout layout;
+    std::vector<std::string> notes;
+    const Outcome read = readCopybook(c.text, &layout, &notes);
+    ASSERT_TRUE(read.ok()) << read.message();
+    EXPECT_EQ(groupsOf(layout), c.groups) << c.text;
+  }
+}
+
 TEST(Copybook, ConditionNamesLabelTheirItem) {
   Layout layout;
   std::vector<std::string> notes;
