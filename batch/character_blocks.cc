@@ -37,27 +37,28 @@ constexpr std::size_t kMostCharacters = kMaxTextLength - 1;
 // the general way.
 constexpr std::size_t kMostContinuations = 4096;
 
-enum class LineKind : std::uint8_t {
-  kPlain,    // printable ASCII: a character a byte, copied as it is
-  kClean,    // UTF-8 with control bytes and nothing past ASCII: a character a byte, cleaned in the copy
-  kLetters,  // well-formed UTF-8 with letters past ASCII and no control character: copied as it is
-  kConvert,  // a code page's bytes with some past printable ASCII, converted in the copy
-};
-
+// A line as its texts are cut from it: its text, where it lies in the
+// input (as read) or in the record's room (UTF-8 cleaned of control
+// bytes), and the places of its continuation bytes in that text, from which
+// a character's byte is counted. A code page's line is its bytes, converted
+// as its texts are written.
 struct LetterLine {
   const char* at = block::kEmptyLine;
   std::uint16_t bytes = 0;
   std::uint16_t characters = 0;
-  LineKind kind = LineKind::kPlain;
-  // kLetters: the places of its continuation bytes, in the record's list.
-  std::uint16_t firstContinuation = 0;
+  std::uint16_t firstContinuation = 0;  // in the record's list
   std::uint16_t continuations = 0;
+  const char* raw = block::kEmptyLine;  // as read, for the record-by-record reading's buffer
 };
 
 struct LetterRecord {
   LetterLine line[kMaxRecordLines + 1];
   std::uint16_t continuation[kMostContinuations];
   std::size_t continuationsUsed = 0;
+  bool converts = false;  // a code page's line holds bytes past printable ASCII
+  // Where the plan's boundaries lie in their lines' texts; slot 0 is an
+  // empty text's.
+  const char* place[2 * kMaxFields + 1] = {block::kEmptyLine};
 };
 
 // 64 bytes as bits, byte i as bit i.
@@ -66,6 +67,18 @@ struct Window {
   std::uint64_t unprintable;   // below 32, 127 and above
   std::uint64_t high;          // above 127
   std::uint64_t continuation;  // 10xxxxxx
+};
+
+// The lead bytes of a window whose characters need no look past their
+// continuation bytes: of two bytes (C3 to DF, and C2 before a byte from
+// A0 on, short of the window's last byte), of three (E1 to EF but ED) and
+// of four (F1 to F3). The others (a C1 control, and leads whose second
+// byte may make an overlong form, a surrogate or a code point past
+// U+10FFFF) are looked at one by one.
+struct Leads {
+  std::uint64_t two;
+  std::uint64_t three;
+  std::uint64_t four;
 };
 
 struct PortableOps {
@@ -78,6 +91,18 @@ struct PortableOps {
       found.unprintable |= encoding::isPrintableAscii(byte) ? 0 : bit;
       found.high |= byte > 127 ? bit : 0;
       found.continuation |= isUtf8Continuation(byte) ? bit : 0;
+    }
+    return found;
+  }
+  static Leads leads(const char* at) {
+    Leads found{0, 0, 0};
+    for (std::size_t i = 0; i < kWindow; ++i) {
+      const auto byte = static_cast<unsigned char>(at[i]);
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      const bool c2 = byte == 0xC2 && i + 1 < kWindow && static_cast<unsigned char>(at[i + 1]) >= 0xA0;
+      found.two |= (byte >= 0xC3 && byte <= 0xDF) || c2 ? bit : 0;
+      found.three |= byte >= 0xE1 && byte <= 0xEF && byte != 0xED ? bit : 0;
+      found.four |= byte >= 0xF1 && byte <= 0xF3 ? bit : 0;
     }
     return found;
   }
@@ -128,6 +153,28 @@ struct VectorOps {
     found.continuation = bits(continuations(low), continuations(high));
     return found;
   }
+  // The bytes from `from` to `from + span` (unsigned).
+  [[gnu::target("avx2")]] static __m256i inRange(__m256i bytes, unsigned char from, unsigned char span) {
+    const __m256i less = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(from)));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(less, _mm256_set1_epi8(static_cast<char>(span))), less);
+  }
+  [[gnu::target("avx2")]] static std::uint64_t inRange(__m256i low, __m256i high, unsigned char from,
+                                                       unsigned char span) {
+    return bits(inRange(low, from, span), inRange(high, from, span));
+  }
+  [[gnu::target("avx2")]] static Leads leads(const char* at) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const __m256i c2 = _mm256_set1_epi8(static_cast<char>(0xC2));
+    const __m256i ed = _mm256_set1_epi8(static_cast<char>(0xED));
+    const std::uint64_t fromA0 = inRange(low, high, 0xA0, 0x5F);
+    Leads found;
+    found.two = inRange(low, high, 0xC3, 0xDF - 0xC3) |
+                (bits(_mm256_cmpeq_epi8(low, c2), _mm256_cmpeq_epi8(high, c2)) & (fromA0 >> 1));
+    found.three = inRange(low, high, 0xE1, 0xEF - 0xE1) & ~bits(_mm256_cmpeq_epi8(low, ed), _mm256_cmpeq_epi8(high, ed));
+    found.four = inRange(low, high, 0xF1, 0xF3 - 0xF1);
+    return found;
+  }
   [[gnu::target("avx2")]] std::uint32_t unprintableInChunk(const char* at) const {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(printable(bytes)));
@@ -147,10 +194,10 @@ inline std::uint64_t bitsBelow(std::size_t count) {
 // Whether the letters of a UTF-8 line, its bytes above 127 by window, are
 // well-formed characters that the reading keeps as they are: each lead byte
 // followed by just the continuation bytes it announces, no overlong form,
-// surrogate or code point past U+10FFFF, no C1 control (a blank). Counts
-// the continuation bytes.
-inline bool wellFormedLetters(const char* at, const std::uint64_t* high, const std::uint64_t* continuation,
-                              std::size_t windows, std::size_t* continuations) {
+// surrogate or code point past U+10FFFF, no C1 control (a blank). One lead
+// at a time.
+[[gnu::noinline]] bool wellFormedOneByOne(const char* at, const std::uint64_t* high,
+                                          const std::uint64_t* continuation, std::size_t windows) {
   std::uint64_t expected[kWindows + 1] = {};
   for (std::size_t w = 0; w < windows; ++w) {
     for (std::uint64_t leads = high[w] & ~continuation[w]; leads != 0; leads &= leads - 1) {
@@ -168,25 +215,51 @@ inline bool wellFormedLetters(const char* at, const std::uint64_t* high, const s
       }
     }
   }
-  std::size_t count = 0;
   for (std::size_t w = 0; w < windows; ++w) {
     if (expected[w] != continuation[w]) return false;
-    count += static_cast<std::size_t>(std::popcount(continuation[w]));
   }
-  *continuations = count;
   return expected[windows] == 0;
+}
+
+// The same, a window at a time: the continuation bytes the leads of a
+// window announce are its leads moved on by one, two and three bytes, and
+// must be just the window's continuation bytes. A window with a lead of the
+// other kinds is left to the look one by one.
+template <typename Ops>
+bool wellFormedLetters(const Ops& ops, const char* at, const std::uint64_t* high, const std::uint64_t* continuation,
+                       std::size_t windows) {
+  std::uint64_t carried = 0;  // announced by the window before
+  for (std::size_t w = 0; w < windows; ++w) {
+    const std::uint64_t leads = high[w] & ~continuation[w];
+    std::uint64_t expected = carried;
+    carried = 0;
+    if (leads != 0) {
+      const Leads kinds = ops.leads(at + w * kWindow);
+      const std::uint64_t three = kinds.three & leads;
+      const std::uint64_t four = kinds.four & leads;
+      if (((kinds.two & leads) | three | four) != leads) return wellFormedOneByOne(at, high, continuation, windows);
+      const std::uint64_t twoOrMore = three | four;
+      expected |= (leads << 1) | (twoOrMore << 2) | (four << 3);
+      carried = (leads >> 63) | (twoOrMore >> 62) | (four >> 61);
+    }
+    if (expected != continuation[w]) return false;
+  }
+  return carried == 0;
 }
 
 // The line at `at` as the general reading finds it (ended by CR, the line
 // feeds after it passed over), or false when its record is left to that
 // reading: a line that may go on past `end`, an LF right before its CR, a
-// line longer than a piece, or (in UTF-8) one whose reading changes bytes
-// among its letters.
-template <typename Ops>
-bool findLetterLine(const Ops& ops, bool utf8, const char* at, const char* end, bool toDataEnd, LetterRecord& record,
+// line of a piece or more, or in UTF-8 a control character or a malformed
+// one among letters. kUtf8: UTF-8, else a code page. `room` is where the
+// line goes when its text is not its bytes (UTF-8 with control bytes,
+// cleaned); `converts` is set for a code page's line with bytes past
+// printable ASCII.
+template <bool kUtf8, typename Ops>
+bool findLetterLine(const Ops& ops, const char* at, const char* end, bool toDataEnd, LetterRecord& record, char* room,
                     LetterLine* line, const char** next) {
   const std::size_t available = static_cast<std::size_t>(end - at);
-  const std::size_t most = utf8 ? kMostLetterLineBytes : kMostCharacters;
+  const std::size_t most = kUtf8 ? kMostLetterLineBytes : kMostCharacters;
   std::uint64_t high[kWindows];
   std::uint64_t continuation[kWindows];
   std::uint64_t unprintable = 0;
@@ -203,10 +276,12 @@ bool findLetterLine(const Ops& ops, bool utf8, const char* at, const char* end, 
       length = i + static_cast<std::size_t>(std::countr_zero(cr));
     }
     unprintable |= found.unprintable & inLine;
-    control |= found.unprintable & ~found.high & inLine;
-    anyHigh |= found.high & inLine;
-    high[windows] = found.high & inLine;
-    continuation[windows] = found.continuation & inLine;
+    if constexpr (kUtf8) {
+      control |= found.unprintable & ~found.high & inLine;
+      anyHigh |= found.high & inLine;
+      high[windows] = found.high & inLine;
+      continuation[windows] = found.continuation & inLine;
+    }
     ++windows;
     if (cr != 0) break;
   }
@@ -220,23 +295,28 @@ bool findLetterLine(const Ops& ops, bool utf8, const char* at, const char* end, 
     if (after == end && !toDataEnd) return false;
     *next = after;
   }
+  line->raw = at;
   line->at = at;
   line->bytes = static_cast<std::uint16_t>(length);
   line->characters = static_cast<std::uint16_t>(length);
-  if (!utf8) {
-    line->kind = unprintable != 0 ? LineKind::kConvert : LineKind::kPlain;
+  line->continuations = 0;
+  if constexpr (!kUtf8) {
+    record.converts |= unprintable != 0;
     return true;
   }
   if (anyHigh == 0) {
     if (length > kMostCharacters) return false;
-    line->kind = control != 0 ? LineKind::kClean : LineKind::kPlain;
+    if (control != 0) {
+      for (std::size_t done = 0; done < length; done += kTextChunk) Ops::copyChunk(room + done, at + done);
+      line->at = room;
+    }
     return true;
   }
+  if (control != 0 || !wellFormedLetters(ops, at, high, continuation, windows)) return false;
   std::size_t continuations = 0;
-  if (control != 0 || !wellFormedLetters(at, high, continuation, windows, &continuations)) return false;
+  for (std::size_t w = 0; w < windows; ++w) continuations += static_cast<std::size_t>(std::popcount(continuation[w]));
   if (length - continuations > kMostCharacters) return false;
   if (record.continuationsUsed + continuations > kMostContinuations) return false;
-  line->kind = LineKind::kLetters;
   line->characters = static_cast<std::uint16_t>(length - continuations);
   line->firstContinuation = static_cast<std::uint16_t>(record.continuationsUsed);
   line->continuations = static_cast<std::uint16_t>(continuations);
@@ -250,113 +330,34 @@ bool findLetterLine(const Ops& ops, bool utf8, const char* at, const char* end, 
   return true;
 }
 
-// Where an unknown byte of a code page's text is noted.
-struct UnknownPlace {
-  CharacterFindings* findings;
-  long recordNumber;
-  int lineNumber;
-  std::size_t firstColumn;  // of the text, from 1
-};
-
-[[gnu::noinline]] void noteUnknownByte(const UnknownPlace& place, std::size_t offset) {
-  encoding::UnknownCharacters unknown;
-  unknown.add(offset);
-  noteUnknown(unknown, place.recordNumber, place.lineNumber, place.firstColumn, place.findings);
-}
-
-template <typename Ops, bool kClean>
-char* copyBytes(const char* from, std::size_t size, char* out) {
-  for (std::size_t done = 0; done < size; done += kTextChunk) {
-    if constexpr (kClean) {
-      Ops::copyChunk(out + done, from + done);
-    } else {
-      Ops::copyRawChunk(out + done, from + done);
-    }
+// Where the line's boundaries [boundary, boundaryEnd) lie in its text, at
+// `place`: a character's byte is its place plus the continuation bytes
+// before it, and a place at or past the line's end is its end.
+inline void placeBoundaries(const LetterRecord& record, const LetterLine& line, const std::uint16_t* boundary,
+                            const std::uint16_t* const boundaryEnd, const char** place) {
+  const std::uint16_t* continuation = record.continuation + line.firstContinuation;
+  const std::uint16_t* const continuationsEnd = continuation + line.continuations;
+  std::size_t passed = 0;  // continuation bytes before the last boundary
+  for (; boundary != boundaryEnd && *boundary < line.characters; ++boundary, ++place) {
+    std::size_t at = *boundary + passed;
+    for (; continuation != continuationsEnd && *continuation <= at; ++continuation) ++at;
+    passed = at - *boundary;
+    *place = line.at + at;
   }
-  return out + size;
-}
-
-// A code page's text: the printable ASCII copied in whole chunks, each
-// other byte by its character in the table. Writes up to a chunk past the
-// end it returns.
-template <typename Ops>
-char* convertText(const Ops& ops, const encoding::ByteTable& table, const char* from, std::size_t size,
-                  const UnknownPlace& place, char* out) {
-  std::size_t i = 0;
-  while (i < size) {
-    Ops::copyRawChunk(out, from + i);
-    const std::size_t left = size - i;
-    std::uint32_t others = ops.unprintableInChunk(from + i);
-    if (left < kTextChunk) others &= (std::uint32_t{1} << left) - 1;
-    if (others == 0) {
-      const std::size_t copied = std::min(left, kTextChunk);
-      out += copied;
-      i += copied;
-      continue;
-    }
-    const auto plain = static_cast<std::size_t>(std::countr_zero(others));
-    out += plain;
-    i += plain;
-    const encoding::ByteTable::Entry& entry = table.entry[static_cast<unsigned char>(from[i])];
-    std::memcpy(out, entry.bytes, encoding::kMostCharacterBytes);
-    out += entry.length;
-    if (entry.unknown) noteUnknownByte(place, i);
-    ++i;
-  }
-  return out;
-}
-
-// The bytes [from, to) of the `size` characters from `start` of a line of
-// letters: a character's byte is its place plus the continuation bytes
-// before it.
-inline void letterBytes(const LetterRecord& record, const LetterLine& line, std::size_t start, std::size_t size,
-                        std::size_t* from, std::size_t* to) {
-  const std::uint16_t* place = record.continuation + line.firstContinuation;
-  const std::uint16_t* const placesEnd = place + line.continuations;
-  std::size_t at = start;
-  for (; place != placesEnd && *place <= at; ++place) ++at;
-  *from = at;
-  at += size;
-  for (; place != placesEnd && *place <= at; ++place) ++at;
-  *to = at;
-}
-
-// The text `source` cuts from the record, written at `out`, which has room
-// for 4 bytes a character and a chunk more; returns its end.
-template <typename Ops>
-char* writeLetterText(const Ops& ops, const LetterRecord& record, const FieldSource& source,
-                      const encoding::ByteTable* table, CharacterFindings* findings, long recordNumber, char* out) {
-  const LetterLine& line = record.line[source.textLine];
-  if (source.textStart >= line.characters) return out;
-  const std::size_t size = std::min<std::size_t>(source.textWidth, line.characters - source.textStart);
-  switch (line.kind) {
-    case LineKind::kPlain:
-      return copyBytes<Ops, false>(line.at + source.textStart, size, out);
-    case LineKind::kClean:
-      return copyBytes<Ops, true>(line.at + source.textStart, size, out);
-    case LineKind::kLetters: {
-      std::size_t from = 0, to = 0;
-      letterBytes(record, line, source.textStart, size, &from, &to);
-      return copyBytes<Ops, false>(line.at + from, to - from, out);
-    }
-    case LineKind::kConvert:
-      break;
-  }
-  const UnknownPlace place{findings, recordNumber, source.textLine, std::size_t{source.textStart} + 1};
-  return convertText(ops, *table, line.at + source.textStart, size, place, out);
+  for (; boundary != boundaryEnd; ++boundary, ++place) *place = line.at + line.bytes;
 }
 
 // The lines of the record at `at`, found again, decoded into `record` as
 // the record-by-record reading keeps them.
-template <typename Ops>
-void keepLastRecord(const Ops& ops, bool utf8, const char* at, const char* end, bool toDataEnd, int linesPerRecord,
+template <bool kUtf8, typename Ops>
+void keepLastRecord(const Ops& ops, const char* at, const char* end, bool toDataEnd, int linesPerRecord, char* room,
                     CharacterRecord& record) {
   LetterRecord letters;
   for (int j = 1; j <= linesPerRecord; ++j) {
     LetterLine line;
-    if (!findLetterLine(ops, utf8, at, end, toDataEnd, letters, &line, &at)) break;
-    const std::string_view bytes(line.at, line.bytes);
-    if (utf8) {
+    if (!findLetterLine<kUtf8>(ops, at, end, toDataEnd, letters, room, &line, &at)) break;
+    const std::string_view bytes(line.raw, std::size_t{line.bytes});
+    if constexpr (kUtf8) {
       encoding::UnknownCharacters unknown;
       encoding::decodeUtf8(bytes, &record.line[j], &unknown);
     } else {
@@ -365,12 +366,20 @@ void keepLastRecord(const Ops& ops, bool utf8, const char* at, const char* end, 
   }
 }
 
+// Each line's room for its text cleaned, and a chunk's reach past it.
+constexpr std::size_t kLineRoom = kMaxTextLength + 2 * kTextChunk;
+
 // Writes, through `write`, the records that lie whole in `bytes` while
-// `write.hasRoom()`; `write(letters, number)` writes one and says whether
-// the pass goes on.
-template <typename Ops, typename Write>
-BlockPass walkLetters(const Ops& ops, bool utf8, int linesPerRecord, const BlockBytes& bytes,
-                      const LetterPassState& state, Write& write) {
+// `write.hasRoom()`; `write(letters)` writes one and says whether the pass
+// goes on.
+template <bool kUtf8, typename Ops, typename Write>
+BlockPass walkLetters(const Ops& ops, const LetterBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+                      CharacterRecord& kept, Write& write) {
+  const std::uint16_t* const boundaries = plan.boundaries.data();
+  const std::uint32_t* const lineBoundaries = plan.lineBoundaries.data();
+  std::vector<char>& rooms = kept.letterText;
+  rooms.resize(std::max(rooms.size(), (static_cast<std::size_t>(linesPerRecord) + 1) * kLineRoom));
+  char* const room = rooms.data();
   LetterRecord letters;
   const char* const end = bytes.at + bytes.size;
   BlockPass pass;
@@ -382,21 +391,87 @@ BlockPass walkLetters(const Ops& ops, bool utf8, int linesPerRecord, const Block
       break;
     }
     letters.continuationsUsed = 0;
+    letters.converts = false;
     const char* at = record;
     int j = 1;
     for (; j <= linesPerRecord; ++j) {
-      if (!findLetterLine(ops, utf8, at, end, bytes.toDataEnd, letters, &letters.line[j], &at)) break;
+      LetterLine& line = letters.line[j];
+      const bool found = findLetterLine<kUtf8>(ops, at, end, bytes.toDataEnd, letters,
+                                               room + static_cast<std::size_t>(j) * kLineRoom, &line, &at);
+      if (!found) break;
+      placeBoundaries(letters, line, boundaries + lineBoundaries[j], boundaries + lineBoundaries[j + 1],
+                      letters.place + lineBoundaries[j]);
     }
     if (j <= linesPerRecord) break;
     ++pass.records;
     last = record;
     record = at;
-    if (!write(static_cast<const LetterRecord&>(letters), state.recordsBefore + pass.records)) break;
+    if (!write(static_cast<const LetterRecord&>(letters), pass.records)) break;
   }
-  if (last != nullptr) keepLastRecord(ops, utf8, last, end, bytes.toDataEnd, linesPerRecord, *state.record);
+  if (last != nullptr) keepLastRecord<kUtf8>(ops, last, end, bytes.toDataEnd, linesPerRecord, room, kept);
   pass.bytesTaken = static_cast<std::size_t>(record - bytes.at);
   pass.bytesWritten = write.written();
   return pass;
+}
+
+// Where an unknown byte of a code page's text is counted and placed.
+struct UnknownsAt {
+  CharacterFindings* findings;
+  long recordsBefore;
+};
+
+[[gnu::noinline]] void noteUnknownByte(const UnknownsAt& unknowns, long record, const TextSlots& slots,
+                                       std::size_t offset) {
+  encoding::UnknownCharacters unknown;
+  unknown.add(offset);
+  noteUnknown(unknown, unknowns.recordsBefore + record, slots.textLine, std::size_t{slots.textStart} + 1,
+              unknowns.findings);
+}
+
+// A code page's text, `size` bytes at `from`, written at `out` with each
+// byte past printable ASCII as its character in the table and the ASCII
+// between them copied in whole chunks. Writes up to a chunk past the end
+// it returns.
+template <typename Ops>
+char* convertText(const Ops& ops, const encoding::ByteTable& table, const char* from, std::size_t size,
+                  const UnknownsAt& unknowns, long record, const TextSlots& slots, char* out) {
+  std::size_t i = 0;
+  for (;;) {
+    Ops::copyRawChunk(out, from + i);
+    const std::size_t left = size - i;
+    std::uint32_t others = ops.unprintableInChunk(from + i);
+    if (left < kTextChunk) others &= (std::uint32_t{1} << left) - 1;
+    if (others == 0) {
+      if (left <= kTextChunk) return out + left;
+      out += kTextChunk;
+      i += kTextChunk;
+      continue;
+    }
+    const auto plain = static_cast<std::size_t>(std::countr_zero(others));
+    out += plain;
+    i += plain;
+    const encoding::ByteTable::Entry& entry = table.entry[static_cast<unsigned char>(from[i])];
+    std::memcpy(out, entry.bytes, encoding::kMostCharacterBytes);
+    out += entry.length;
+    if (entry.unknown) noteUnknownByte(unknowns, record, slots, i);
+    if (++i == size) return out;
+  }
+}
+
+// The text of `slots` in the record, written at `out`; kConvert: through
+// the code page's table.
+template <bool kConvert, typename Ops>
+char* writeText(const Ops& ops, const LetterRecord& letters, const TextSlots& slots, const encoding::ByteTable* table,
+                const UnknownsAt& unknowns, long record, char* out) {
+  const char* const from = letters.place[slots.start];
+  const auto size = static_cast<std::size_t>(letters.place[slots.end] - from);
+  if constexpr (kConvert) {
+    if (size == 0) return out;
+    return convertText(ops, *table, from, size, unknowns, record, slots, out);
+  }
+  Ops::copyRawChunk(out, from);
+  for (std::size_t done = kTextChunk; done < size; done += kTextChunk) Ops::copyRawChunk(out + done, from + done);
+  return out + size;
 }
 
 template <typename Ops>
@@ -404,24 +479,29 @@ struct EditionWrite {
   const Ops& ops;
   const FieldStep* steps;
   const FieldStep* stepsEnd;
+  const TextSlots* slots;
   const encoding::ByteTable* table;
-  CharacterFindings* findings;
+  UnknownsAt unknowns;
   const OutputRoom& room;
   char* out;
   std::size_t recordsBelow;  // a record is written only while the room holds its most bytes
 
   bool hasRoom() const { return static_cast<std::size_t>(out - room.at) < recordsBelow; }
   std::size_t written() const { return static_cast<std::size_t>(out - room.at); }
-  bool operator()(const LetterRecord& letters, long number) {
-    char* to = out;
-    for (const FieldStep* step = steps; step != stepsEnd; ++step) {
+  template <bool kConvert>
+  char* writeFields(const LetterRecord& letters, long record, char* to) const {
+    const TextSlots* slot = slots;
+    for (const FieldStep* step = steps; step != stepsEnd; ++step, ++slot) {
       *to = '"';
       to += step->openingQuote;
-      to = writeLetterText(ops, letters, step->source, table, findings, number, to);
+      to = writeText<kConvert>(ops, letters, *slot, table, unknowns, record, to);
       std::memcpy(to, step->after, sizeof step->after);
       to += step->afterLength;
     }
-    out = to;
+    return to;
+  }
+  bool operator()(const LetterRecord& letters, long record) {
+    out = letters.converts ? writeFields<true>(letters, record, out) : writeFields<false>(letters, record, out);
     // Counted at once: a write-out from a signal handler ends after it.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (room.made != nullptr) room.made->store(room.before + written(), std::memory_order_relaxed);
@@ -433,90 +513,147 @@ template <typename Ops>
 struct RowWrite {
   const Ops& ops;
   const CsvPlan& plan;
+  const TextSlots* slots;
+  const encoding::ByteTable* table;
+  UnknownsAt unknowns;
   CsvWriter& writer;
   CharacterRecord& record;
-  const encoding::ByteTable* table;
-  CharacterFindings* findings;
   Status* failed;
 
   bool hasRoom() const { return true; }
   std::size_t written() const { return 0; }
   bool operator()(const LetterRecord& letters, long number) {
     for (std::size_t i = 0; i < plan.steps.size(); ++i) {
-      const FieldSource& source = plan.steps[i].source;
-      const LetterLine& line = letters.line[source.textLine];
-      if (line.kind == LineKind::kPlain || line.kind == LineKind::kLetters) {
-        // Its text is the line's bytes as they are.
-        std::size_t from = 0, to = 0;
-        if (source.textStart < line.characters) {
-          const std::size_t size = std::min<std::size_t>(source.textWidth, line.characters - source.textStart);
-          from = source.textStart;
-          to = from + size;
-          if (line.kind == LineKind::kLetters) letterBytes(letters, line, source.textStart, size, &from, &to);
-        }
-        record.texts[i] = std::string_view(line.at + from, to - from);
+      const TextSlots& slot = slots[i];
+      const char* const from = letters.place[slot.start];
+      const auto size = static_cast<std::size_t>(letters.place[slot.end] - from);
+      if (!letters.converts) {
+        record.texts[i] = std::string_view(from, size);
         continue;
       }
       std::string& text = record.converted[i];
-      text.resize(encoding::kMostCharacterBytes * std::min<std::size_t>(source.textWidth, kMaxTextLength) +
-                  kTextChunk + encoding::kMostCharacterBytes);
-      char* const end = writeLetterText(ops, letters, source, table, findings, number, text.data());
+      text.resize(encoding::kMostCharacterBytes * size + kTextChunk);
+      char* const end = writeText<true>(ops, letters, slot, table, unknowns, number, text.data());
       record.texts[i] = std::string_view(text.data(), static_cast<std::size_t>(end - text.data()));
     }
     *failed = writer.writeRecordTexts(record.texts);
     return failed->ok();
   }
-
 };
 
-template <typename Ops>
+template <bool kUtf8, typename Ops>
 BlockPass editionPass(const LetterBlockPlan& plan, const OutputPlan& output, int linesPerRecord,
                       const BlockBytes& bytes, const OutputRoom& room, const LetterPassState& state) {
   const Ops ops;
   EditionWrite<Ops> write{ops,
                           output.fields.data(),
                           output.fields.data() + output.fields.size(),
+                          plan.slots.data(),
                           plan.table,
-                          state.findings,
+                          UnknownsAt{state.findings, state.recordsBefore},
                           room,
                           room.at,
                           room.size >= plan.mostBytes ? room.size - plan.mostBytes + 1 : 0};
-  return walkLetters(ops, plan.table == nullptr, linesPerRecord, bytes, state, write);
+  return walkLetters<kUtf8>(ops, plan, linesPerRecord, bytes, *state.record, write);
 }
 
-template <typename Ops>
+template <bool kUtf8, typename Ops>
 BlockPass rowPass(const LetterBlockPlan& plan, const CsvPlan& rows, int linesPerRecord, const BlockBytes& bytes,
                   CsvWriter& writer, const LetterPassState& state, Status* failed) {
   const Ops ops;
   state.record->texts.resize(rows.steps.size());
-  RowWrite<Ops> write{ops, rows, writer, *state.record, plan.table, state.findings, failed};
-  return walkLetters(ops, plan.table == nullptr, linesPerRecord, bytes, state, write);
+  state.record->converted.resize(rows.steps.size());
+  RowWrite<Ops> write{ops, rows, plan.slots.data(), plan.table, UnknownsAt{state.findings, state.recordsBefore},
+                      writer, *state.record, failed};
+  return walkLetters<kUtf8>(ops, plan, linesPerRecord, bytes, *state.record, write);
+}
+
+template <typename Ops>
+BlockPass editionPassOf(const LetterBlockPlan& plan, const OutputPlan& output, int linesPerRecord,
+                        const BlockBytes& bytes, const OutputRoom& room, const LetterPassState& state) {
+  return plan.table == nullptr ? editionPass<true, Ops>(plan, output, linesPerRecord, bytes, room, state)
+                               : editionPass<false, Ops>(plan, output, linesPerRecord, bytes, room, state);
+}
+
+template <typename Ops>
+BlockPass rowPassOf(const LetterBlockPlan& plan, const CsvPlan& rows, int linesPerRecord, const BlockBytes& bytes,
+                    CsvWriter& writer, const LetterPassState& state, Status* failed) {
+  return plan.table == nullptr ? rowPass<true, Ops>(plan, rows, linesPerRecord, bytes, writer, state, failed)
+                               : rowPass<false, Ops>(plan, rows, linesPerRecord, bytes, writer, state, failed);
 }
 
 [[gnu::flatten]] BlockPass editionPortable(const LetterBlockPlan& plan, const OutputPlan& output, int linesPerRecord,
                                            const BlockBytes& bytes, const OutputRoom& room,
                                            const LetterPassState& state) {
-  return editionPass<PortableOps>(plan, output, linesPerRecord, bytes, room, state);
+  return editionPassOf<PortableOps>(plan, output, linesPerRecord, bytes, room, state);
 }
 
-[[gnu::flatten]] BlockPass rowsPortable(const LetterBlockPlan& plan, const CsvPlan& rows, int linesPerRecord, const BlockBytes& bytes,
-                       CsvWriter& writer, const LetterPassState& state, Status* failed) {
-  return rowPass<PortableOps>(plan, rows, linesPerRecord, bytes, writer, state, failed);
+[[gnu::flatten]] BlockPass rowsPortable(const LetterBlockPlan& plan, const CsvPlan& rows, int linesPerRecord,
+                                        const BlockBytes& bytes, CsvWriter& writer, const LetterPassState& state,
+                                        Status* failed) {
+  return rowPassOf<PortableOps>(plan, rows, linesPerRecord, bytes, writer, state, failed);
 }
 
 #if defined(__x86_64__)
 [[gnu::target("avx2"), gnu::flatten]] BlockPass editionVector(const LetterBlockPlan& plan, const OutputPlan& output,
                                                              int linesPerRecord, const BlockBytes& bytes,
                                                              const OutputRoom& room, const LetterPassState& state) {
-  return editionPass<VectorOps>(plan, output, linesPerRecord, bytes, room, state);
+  return editionPassOf<VectorOps>(plan, output, linesPerRecord, bytes, room, state);
 }
 
-[[gnu::target("avx2"), gnu::flatten]] BlockPass rowsVector(const LetterBlockPlan& plan, const CsvPlan& rows, int linesPerRecord,
-                                             const BlockBytes& bytes, CsvWriter& writer,
-                                             const LetterPassState& state, Status* failed) {
-  return rowPass<VectorOps>(plan, rows, linesPerRecord, bytes, writer, state, failed);
+[[gnu::target("avx2"), gnu::flatten]] BlockPass rowsVector(const LetterBlockPlan& plan, const CsvPlan& rows,
+                                                          int linesPerRecord, const BlockBytes& bytes,
+                                                          CsvWriter& writer, const LetterPassState& state,
+                                                          Status* failed) {
+  return rowPassOf<VectorOps>(plan, rows, linesPerRecord, bytes, writer, state, failed);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// The boundaries of the texts `sources` cut from the lines of a record of
+// `lines` lines, and each one's slots.
+void placeTexts(const std::vector<const FieldSource*>& sources, int lines, LetterBlockPlan* plan) {
+  std::vector<std::vector<std::uint16_t>> byLine(static_cast<std::size_t>(lines) + 1);
+  const auto reach = [](std::size_t place) { return static_cast<std::uint16_t>(std::min(place, kMaxTextLength)); };
+  const auto takes = [lines](const FieldSource& source) {
+    return source.takesText && source.textWidth > 0 && source.textLine >= 1 && source.textLine <= lines;
+  };
+  for (const FieldSource* source : sources) {
+    if (!takes(*source)) continue;
+    std::vector<std::uint16_t>& places = byLine[static_cast<std::size_t>(source->textLine)];
+    places.push_back(reach(source->textStart));
+    places.push_back(reach(std::size_t{source->textStart} + source->textWidth));
+  }
+  plan->boundaries.assign(1, 0);
+  plan->lineBoundaries.assign(static_cast<std::size_t>(lines) + 2, 1);
+  for (int j = 1; j <= lines; ++j) {
+    std::vector<std::uint16_t>& places = byLine[static_cast<std::size_t>(j)];
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    plan->lineBoundaries[static_cast<std::size_t>(j)] = static_cast<std::uint32_t>(plan->boundaries.size());
+    plan->boundaries.insert(plan->boundaries.end(), places.begin(), places.end());
+  }
+  plan->lineBoundaries[static_cast<std::size_t>(lines) + 1] = static_cast<std::uint32_t>(plan->boundaries.size());
+  for (const FieldSource* source : sources) {
+    TextSlots slots;
+    slots.textLine = source->textLine;
+    slots.textStart = source->textStart;
+    if (takes(*source)) {
+      const std::size_t j = static_cast<std::size_t>(source->textLine);
+      const auto first = plan->boundaries.begin() + plan->lineBoundaries[j];
+      const auto last = plan->boundaries.begin() + plan->lineBoundaries[j + 1];
+      const auto slotOf = [&](std::uint16_t place) {
+        return static_cast<std::uint16_t>(std::lower_bound(first, last, place) - plan->boundaries.begin());
+      };
+      slots.start = slotOf(reach(source->textStart));
+      slots.end = slotOf(reach(std::size_t{source->textStart} + source->textWidth));
+    }
+    plan->slots.push_back(slots);
+  }
+}
 
 }  // namespace
 
@@ -531,6 +668,9 @@ LetterBlockPlan planLetterBlocks(const BatchSettings& settings, const CharacterR
     for (const CsvStep& step : settings.rows->values.steps) {
       if (!step.source.failure.ok()) return plan;
     }
+    std::vector<const FieldSource*> sources;
+    for (const CsvStep& step : settings.rows->values.steps) sources.push_back(&step.source);
+    placeTexts(sources, lines, &plan);
     plan.usable = true;
     return plan;
   }
@@ -542,6 +682,9 @@ LetterBlockPlan planLetterBlocks(const BatchSettings& settings, const CharacterR
             sizeof step.after;
   }
   plan.mostBytes = most;
+  std::vector<const FieldSource*> sources;
+  for (const FieldStep& step : output.fields) sources.push_back(&step.source);
+  placeTexts(sources, lines, &plan);
   plan.usable = most <= kLeastOutputRoom;
   return plan;
 }

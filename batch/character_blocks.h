@@ -15,6 +15,8 @@
 #define HARVEL_BATCH_CHARACTER_BLOCKS_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "batch/character_records.h"
 #include "batch/csv_output.h"
@@ -25,10 +27,27 @@
 
 namespace harvel::batch {
 
+// Where a step's text starts and ends, as slots of LetterBlockPlan::boundaries.
+struct TextSlots {
+  std::uint16_t start = 0;
+  std::uint16_t end = 0;
+  // The text's line and first column (from 0), where an unknown byte in it is placed.
+  std::int16_t textLine = 0;
+  std::uint16_t textStart = 0;
+};
+
 struct LetterBlockPlan {
   bool usable = false;
   const encoding::ByteTable* table = nullptr;  // a code page; null for UTF-8
   std::size_t mostBytes = 0;                   // the most bytes a record of the edition's output touches
+  // The character places of each line where some text starts or ends, in
+  // order: line j's are [lineBoundaries[j], lineBoundaries[j + 1]). Each
+  // record finds their bytes once a line, as it walks the line's
+  // continuation bytes. Slot 0, always byte 0, is the start and end of
+  // every text that is always empty.
+  std::vector<std::uint16_t> boundaries;
+  std::vector<std::uint32_t> lineBoundaries;
+  std::vector<TextSlots> slots;  // by step of the edition's output or of the rows
 };
 
 // Whether, and how, the block path takes the records of `settings` read by
@@ -38,12 +57,12 @@ struct LetterBlockPlan {
 LetterBlockPlan planLetterBlocks(const BatchSettings& settings, const CharacterReading& reading);
 
 // Where a pass is: the records before it (for the places of unknown
-// characters) and what it meets.
+// bytes of a code page) and what it meets; `record` gets the last record's
+// lines as the record-by-record reading keeps them, so a short record that
+// follows sees them.
 struct LetterPassState {
   long recordsBefore = 0;
   CharacterFindings* findings = nullptr;
-  // The last record written: its lines, decoded as the record-by-record
-  // reading keeps them, so a short record that follows sees them.
   CharacterRecord* record = nullptr;
 };
 

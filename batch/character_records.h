@@ -52,6 +52,7 @@ struct CharacterRecord {
   std::string spare;                    // a text on its way into the output's set
   std::vector<std::string_view> texts;  // a record's texts for the CSV writer
   std::vector<std::string> converted;   // those that are converted, by step
+  std::vector<char> letterText;         // lines the block path cleans
 };
 
 // The unknown characters of a line (or of a field's text, for a code page)

@@ -218,7 +218,9 @@ TEST_P(CharacterBlocksTest, PassTakesCleanLettersAndStopsAtWhatItLeaves) {
       {"a C1 control", nullptr, "x\xc2\x85Zcdef\r\n", 0, ""},
       {"a last line with no end", nullptr, "xabZcdef\r\nxabZcd", 1, "\"abZ\",cdef\r\n"},
       {"cp1252 letters", &cp1252(), "xM\xdcLJOS\xc9\r\n", 1, "\"MÜL\",JOSÉ\r\n"},
-      {"a byte cp1252 leaves undefined", &cp1252(), "x\x81zZJOSE\r\n", 1, "\"\xef\xbf\xbdzZ\",JOSE\r\n"},
+      {"a tab in cp1252", &cp1252(), "x\tM\xdcJOS\xc9\r\n", 1, "\" MÜ\",JOSÉ\r\n"},
+      {"a byte cp1252 leaves undefined", &cp1252(), "xM\xdcLJOSE\r\nx\x81zZJOSE\r\n", 2,
+       "\"MÜL\",JOSE\r\n\"\xef\xbf\xbdzZ\",JOSE\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,18 +233,17 @@ TEST_P(CharacterBlocksTest, PassTakesCleanLettersAndStopsAtWhatItLeaves) {
     std::vector<char> out(kLeastOutputRoom);
     std::atomic<std::size_t> made{0};
     const OutputRoom room{out.data(), out.size(), &made, 0};
-    CharacterFindings findings;
     auto record = std::make_unique<CharacterRecord>();
+    CharacterFindings findings;
     const BlockPass pass =
-        writeEditionLetters(GetParam(), plan, loop.output, 1, bytes, room, LetterPassState{0, &findings, record.get()});
+        writeEditionLetters(GetParam(), plan, loop.output, 1, bytes, room, LetterPassState{4, &findings, record.get()});
     EXPECT_EQ(pass.records, c.records);
     EXPECT_EQ(std::string(out.data(), pass.bytesWritten), c.output);
     EXPECT_EQ(made.load(), pass.bytesWritten);
-    const bool undefined = c.table == &cp1252() && c.bytes.find('\x81') != std::string::npos;
-    EXPECT_EQ(findings.unknown, undefined ? 1 : 0);
-    if (undefined) {
-      EXPECT_EQ(findings.firstUnknownAt, std::vector<std::string>{"record 1 line 1 column 2"});
-    }
+    // Placed by its record in the file: the 4 before the pass, then the second.
+    const bool undefined = c.bytes.find('\x81') != std::string::npos;
+    EXPECT_EQ(findings.firstUnknownAt,
+              undefined ? std::vector<std::string>{"record 6 line 1 column 2"} : std::vector<std::string>{});
   }
 }
 
