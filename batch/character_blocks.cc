@@ -5,6 +5,7 @@
 #include "batch/character_blocks.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -33,32 +34,23 @@ constexpr std::size_t kMostLetterLineBytes = kWindows * kWindow - 1;
 // A line of 255 characters or more is read in pieces, which the general
 // reading cuts.
 constexpr std::size_t kMostCharacters = kMaxTextLength - 1;
-// The continuation bytes of one record's lines; a record of more is read
-// the general way.
-constexpr std::size_t kMostContinuations = 4096;
 
-// A line as its texts are cut from it: its text, where it lies in the
-// input (as read) or in the record's room (UTF-8 cleaned of control
-// bytes), and the places of its continuation bytes in that text, from which
-// a character's byte is counted. A code page's line is its bytes, converted
-// as its texts are written.
+// A line of a record in the block: as read, for the record-by-record
+// reading's buffer.
 struct LetterLine {
-  const char* at = block::kEmptyLine;
-  std::uint16_t bytes = 0;
-  std::uint16_t characters = 0;
-  std::uint16_t firstContinuation = 0;  // in the record's list
-  std::uint16_t continuations = 0;
-  const char* raw = block::kEmptyLine;  // as read, for the record-by-record reading's buffer
+  const char* raw;
+  std::uint16_t bytes;
 };
 
+// Not cleared between records: every line and place a record reads is
+// found first.
 struct LetterRecord {
+  LetterRecord() { place[0] = block::kEmptyLine; }
   LetterLine line[kMaxRecordLines + 1];
-  std::uint16_t continuation[kMostContinuations];
-  std::size_t continuationsUsed = 0;
   bool converts = false;  // a code page's line holds bytes past printable ASCII
-  // Where the plan's boundaries lie in their lines' texts; slot 0 is an
-  // empty text's.
-  const char* place[2 * kMaxFields + 1] = {block::kEmptyLine};
+  // Where the plan's boundaries lie in their lines' texts (UTF-8 as read or
+  // cleaned, a code page's bytes); slot 0 is an empty text's.
+  const char* place[2 * kMaxFields + 1];
 };
 
 // 64 bytes as bits, byte i as bit i.
@@ -69,16 +61,9 @@ struct Window {
   std::uint64_t continuation;  // 10xxxxxx
 };
 
-// The lead bytes of a window whose characters need no look past their
-// continuation bytes: of two bytes (C3 to DF, and C2 before a byte from
-// A0 on, short of the window's last byte), of three (E1 to EF but ED) and
-// of four (F1 to F3). The others (a C1 control, and leads whose second
-// byte may make an overlong form, a surrogate or a code point past
-// U+10FFFF) are looked at one by one.
-struct Leads {
-  std::uint64_t two;
-  std::uint64_t three;
-  std::uint64_t four;
+struct LongLeads {
+  std::uint64_t fromE0;
+  std::uint64_t fromF0;
 };
 
 struct PortableOps {
@@ -94,15 +79,14 @@ struct PortableOps {
     }
     return found;
   }
-  static Leads leads(const char* at) {
-    Leads found{0, 0, 0};
+  // The bytes from E0 on (leads of three bytes or more) and from F0 on (of
+  // four or more).
+  static LongLeads longLeads(const char* at) {
+    LongLeads found{0, 0};
     for (std::size_t i = 0; i < kWindow; ++i) {
       const auto byte = static_cast<unsigned char>(at[i]);
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      const bool c2 = byte == 0xC2 && i + 1 < kWindow && static_cast<unsigned char>(at[i + 1]) >= 0xA0;
-      found.two |= (byte >= 0xC3 && byte <= 0xDF) || c2 ? bit : 0;
-      found.three |= byte >= 0xE1 && byte <= 0xEF && byte != 0xED ? bit : 0;
-      found.four |= byte >= 0xF1 && byte <= 0xF3 ? bit : 0;
+      found.fromE0 |= byte >= 0xE0 ? std::uint64_t{1} << i : 0;
+      found.fromF0 |= byte >= 0xF0 ? std::uint64_t{1} << i : 0;
     }
     return found;
   }
@@ -153,27 +137,14 @@ struct VectorOps {
     found.continuation = bits(continuations(low), continuations(high));
     return found;
   }
-  // The bytes from `from` to `from + span` (unsigned).
-  [[gnu::target("avx2")]] static __m256i inRange(__m256i bytes, unsigned char from, unsigned char span) {
-    const __m256i less = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(from)));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(less, _mm256_set1_epi8(static_cast<char>(span))), less);
-  }
-  [[gnu::target("avx2")]] static std::uint64_t inRange(__m256i low, __m256i high, unsigned char from,
-                                                       unsigned char span) {
-    return bits(inRange(low, from, span), inRange(high, from, span));
-  }
-  [[gnu::target("avx2")]] static Leads leads(const char* at) {
+  [[gnu::target("avx2")]] static LongLeads longLeads(const char* at) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    const __m256i c2 = _mm256_set1_epi8(static_cast<char>(0xC2));
-    const __m256i ed = _mm256_set1_epi8(static_cast<char>(0xED));
-    const std::uint64_t fromA0 = inRange(low, high, 0xA0, 0x5F);
-    Leads found;
-    found.two = inRange(low, high, 0xC3, 0xDF - 0xC3) |
-                (bits(_mm256_cmpeq_epi8(low, c2), _mm256_cmpeq_epi8(high, c2)) & (fromA0 >> 1));
-    found.three = inRange(low, high, 0xE1, 0xEF - 0xE1) & ~bits(_mm256_cmpeq_epi8(low, ed), _mm256_cmpeq_epi8(high, ed));
-    found.four = inRange(low, high, 0xF1, 0xF3 - 0xF1);
-    return found;
+    // As signed bytes, E0 on is above -33 and F0 on above -17.
+    const __m256i belowE0 = _mm256_set1_epi8(-33);
+    const __m256i belowF0 = _mm256_set1_epi8(-17);
+    return LongLeads{bits(_mm256_cmpgt_epi8(low, belowE0), _mm256_cmpgt_epi8(high, belowE0)),
+                     bits(_mm256_cmpgt_epi8(low, belowF0), _mm256_cmpgt_epi8(high, belowF0))};
   }
   [[gnu::target("avx2")]] std::uint32_t unprintableInChunk(const char* at) const {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -191,11 +162,24 @@ inline std::uint64_t bitsBelow(std::size_t count) {
   return count >= kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
+// The lead bytes of UTF-8 whose first continuation byte is held to a
+// range of its own (keeping out overlong forms, surrogates, code points
+// past U+10FFFF and the C1 controls C2 80 to C2 9F, which the reading makes
+// blanks), and the bytes that lead no character.
+constexpr std::array<bool, 256> specialLeads() {
+  std::array<bool, 256> special{};
+  for (int byte = 0xC0; byte < 256; ++byte) {
+    special[static_cast<std::size_t>(byte)] = utf8ContinuationsAfter(static_cast<unsigned char>(byte)) == 0;
+  }
+  for (const int byte : {0xC2, 0xE0, 0xED, 0xF0, 0xF4}) special[static_cast<std::size_t>(byte)] = true;
+  return special;
+}
+constexpr std::array<bool, 256> kSpecialLeads = specialLeads();
+
 // Whether the letters of a UTF-8 line, its bytes above 127 by window, are
 // well-formed characters that the reading keeps as they are: each lead byte
-// followed by just the continuation bytes it announces, no overlong form,
-// surrogate or code point past U+10FFFF, no C1 control (a blank). One lead
-// at a time.
+// followed by just the continuation bytes it announces, the first of them
+// in its range. One lead at a time.
 [[gnu::noinline]] bool wellFormedOneByOne(const char* at, const std::uint64_t* high,
                                           const std::uint64_t* continuation, std::size_t windows) {
   std::uint64_t expected[kWindows + 1] = {};
@@ -221,10 +205,10 @@ inline std::uint64_t bitsBelow(std::size_t count) {
   return expected[windows] == 0;
 }
 
-// The same, a window at a time: the continuation bytes the leads of a
-// window announce are its leads moved on by one, two and three bytes, and
-// must be just the window's continuation bytes. A window with a lead of the
-// other kinds is left to the look one by one.
+// The same a window at a time: the continuation bytes the leads of a
+// window announce are its leads (C0 on) moved on by one byte, those from E0
+// on by two as well and those from F0 on by three, and must be just its
+// continuation bytes. A line with a special lead is looked at one by one.
 template <typename Ops>
 bool wellFormedLetters(const Ops& ops, const char* at, const std::uint64_t* high, const std::uint64_t* continuation,
                        std::size_t windows) {
@@ -234,13 +218,15 @@ bool wellFormedLetters(const Ops& ops, const char* at, const std::uint64_t* high
     std::uint64_t expected = carried;
     carried = 0;
     if (leads != 0) {
-      const Leads kinds = ops.leads(at + w * kWindow);
-      const std::uint64_t three = kinds.three & leads;
-      const std::uint64_t four = kinds.four & leads;
-      if (((kinds.two & leads) | three | four) != leads) return wellFormedOneByOne(at, high, continuation, windows);
-      const std::uint64_t twoOrMore = three | four;
-      expected |= (leads << 1) | (twoOrMore << 2) | (four << 3);
-      carried = (leads >> 63) | (twoOrMore >> 62) | (four >> 61);
+      for (std::uint64_t each = leads; each != 0; each &= each - 1) {
+        const char lead = at[w * kWindow + static_cast<std::size_t>(std::countr_zero(each))];
+        if (kSpecialLeads[static_cast<unsigned char>(lead)]) return wellFormedOneByOne(at, high, continuation, windows);
+      }
+      const LongLeads longer = ops.longLeads(at + w * kWindow);
+      const std::uint64_t three = longer.fromE0 & leads;
+      const std::uint64_t four = longer.fromF0 & leads;
+      expected |= (leads << 1) | (three << 2) | (four << 3);
+      carried = (leads >> 63) | (three >> 62) | (four >> 61);
     }
     if (expected != continuation[w]) return false;
   }
@@ -257,7 +243,8 @@ bool wellFormedLetters(const Ops& ops, const char* at, const std::uint64_t* high
 // printable ASCII.
 template <bool kUtf8, typename Ops>
 bool findLetterLine(const Ops& ops, const char* at, const char* end, bool toDataEnd, LetterRecord& record, char* room,
-                    LetterLine* line, const char** next) {
+                    LetterLine* line, const char** next, const std::uint16_t* boundary,
+                    const std::uint16_t* boundaryEnd, const char** place) {
   const std::size_t available = static_cast<std::size_t>(end - at);
   const std::size_t most = kUtf8 ? kMostLetterLineBytes : kMostCharacters;
   std::uint64_t high[kWindows];
@@ -296,55 +283,41 @@ bool findLetterLine(const Ops& ops, const char* at, const char* end, bool toData
     *next = after;
   }
   line->raw = at;
-  line->at = at;
   line->bytes = static_cast<std::uint16_t>(length);
-  line->characters = static_cast<std::uint16_t>(length);
-  line->continuations = 0;
+  const char* text = at;
   if constexpr (!kUtf8) {
     record.converts |= unprintable != 0;
-    return true;
-  }
-  if (anyHigh == 0) {
+  } else if (anyHigh == 0) {
     if (length > kMostCharacters) return false;
     if (control != 0) {
       for (std::size_t done = 0; done < length; done += kTextChunk) Ops::copyChunk(room + done, at + done);
-      line->at = room;
+      text = room;
+    }
+  } else {
+    if (control != 0 || !wellFormedLetters(ops, at, high, continuation, windows)) return false;
+    // Each boundary's byte is its character's place plus the continuation
+    // bytes before it, found by a walk along their places (the last a
+    // stop past every byte); a boundary past the line's end is its end.
+    std::uint16_t continuations[kWindows * kWindow + 1];
+    std::uint16_t* last = continuations;
+    for (std::size_t w = 0; w < windows; ++w) {
+      for (std::uint64_t bits = continuation[w]; bits != 0; bits &= bits - 1) {
+        *last++ = static_cast<std::uint16_t>(w * kWindow + static_cast<std::size_t>(std::countr_zero(bits)));
+      }
+    }
+    if (length - static_cast<std::size_t>(last - continuations) > kMostCharacters) return false;
+    *last = UINT16_MAX;
+    const std::uint16_t* next = continuations;
+    for (; boundary != boundaryEnd; ++boundary, ++place) {
+      std::size_t byte = *boundary + static_cast<std::size_t>(next - continuations);
+      for (; *next <= byte; ++next) ++byte;
+      *place = at + std::min(byte, length);
     }
     return true;
-  }
-  if (control != 0 || !wellFormedLetters(ops, at, high, continuation, windows)) return false;
-  std::size_t continuations = 0;
-  for (std::size_t w = 0; w < windows; ++w) continuations += static_cast<std::size_t>(std::popcount(continuation[w]));
-  if (length - continuations > kMostCharacters) return false;
-  if (record.continuationsUsed + continuations > kMostContinuations) return false;
-  line->characters = static_cast<std::uint16_t>(length - continuations);
-  line->firstContinuation = static_cast<std::uint16_t>(record.continuationsUsed);
-  line->continuations = static_cast<std::uint16_t>(continuations);
-  std::uint16_t* place = record.continuation + record.continuationsUsed;
-  for (std::size_t w = 0; w < windows; ++w) {
-    for (std::uint64_t bits = continuation[w]; bits != 0; bits &= bits - 1) {
-      *place++ = static_cast<std::uint16_t>(w * kWindow + static_cast<std::size_t>(std::countr_zero(bits)));
-    }
-  }
-  record.continuationsUsed += continuations;
-  return true;
-}
 
-// Where the line's boundaries [boundary, boundaryEnd) lie in its text, at
-// `place`: a character's byte is its place plus the continuation bytes
-// before it, and a place at or past the line's end is its end.
-inline void placeBoundaries(const LetterRecord& record, const LetterLine& line, const std::uint16_t* boundary,
-                            const std::uint16_t* const boundaryEnd, const char** place) {
-  const std::uint16_t* continuation = record.continuation + line.firstContinuation;
-  const std::uint16_t* const continuationsEnd = continuation + line.continuations;
-  std::size_t passed = 0;  // continuation bytes before the last boundary
-  for (; boundary != boundaryEnd && *boundary < line.characters; ++boundary, ++place) {
-    std::size_t at = *boundary + passed;
-    for (; continuation != continuationsEnd && *continuation <= at; ++continuation) ++at;
-    passed = at - *boundary;
-    *place = line.at + at;
   }
-  for (; boundary != boundaryEnd; ++boundary, ++place) *place = line.at + line.bytes;
+  for (; boundary != boundaryEnd; ++boundary, ++place) *place = text + std::min<std::size_t>(*boundary, length);
+  return true;
 }
 
 // The lines of the record at `at`, found again, decoded into `record` as
@@ -355,7 +328,7 @@ void keepLastRecord(const Ops& ops, const char* at, const char* end, bool toData
   LetterRecord letters;
   for (int j = 1; j <= linesPerRecord; ++j) {
     LetterLine line;
-    if (!findLetterLine<kUtf8>(ops, at, end, toDataEnd, letters, room, &line, &at)) break;
+    if (!findLetterLine<kUtf8>(ops, at, end, toDataEnd, letters, room, &line, &at, nullptr, nullptr, nullptr)) break;
     const std::string_view bytes(line.raw, std::size_t{line.bytes});
     if constexpr (kUtf8) {
       encoding::UnknownCharacters unknown;
@@ -390,17 +363,15 @@ BlockPass walkLetters(const Ops& ops, const LetterBlockPlan& plan, int linesPerR
       pass.atRecordOutsideBytes = false;
       break;
     }
-    letters.continuationsUsed = 0;
     letters.converts = false;
     const char* at = record;
     int j = 1;
     for (; j <= linesPerRecord; ++j) {
-      LetterLine& line = letters.line[j];
       const bool found = findLetterLine<kUtf8>(ops, at, end, bytes.toDataEnd, letters,
-                                               room + static_cast<std::size_t>(j) * kLineRoom, &line, &at);
+                                               room + static_cast<std::size_t>(j) * kLineRoom, &letters.line[j], &at,
+                                               boundaries + lineBoundaries[j], boundaries + lineBoundaries[j + 1],
+                                               letters.place + lineBoundaries[j]);
       if (!found) break;
-      placeBoundaries(letters, line, boundaries + lineBoundaries[j], boundaries + lineBoundaries[j + 1],
-                      letters.place + lineBoundaries[j]);
     }
     if (j <= linesPerRecord) break;
     ++pass.records;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 
 #include <cerrno>
 #include <cstring>
@@ -68,7 +69,87 @@ std::size_t asciiRuns(const char* bytes, std::size_t size) {
 std::size_t asciiRuns(const char*, std::size_t) { return 0; }
 #endif
 
+// The lead bytes whose characters a look at their bits alone does not
+// judge: those that lead none, and those whose second byte may make an
+// overlong form, a surrogate or a code point past U+10FFFF.
+constexpr std::array<bool, 256> leadsJudgedApart() {
+  std::array<bool, 256> apart{};
+  for (int byte = 0xC0; byte < 256; ++byte) {
+    apart[static_cast<std::size_t>(byte)] = utf8ContinuationsAfter(static_cast<unsigned char>(byte)) == 0;
+  }
+  for (const int byte : {0xE0, 0xED, 0xF0, 0xF4}) apart[static_cast<std::size_t>(byte)] = true;
+  return apart;
+}
+constexpr std::array<bool, 256> kLeadsJudgedApart = leadsJudgedApart();
+
 }  // namespace
+
+#if defined(__x86_64__)
+namespace {
+bool hasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return avx2;
+}
+
+[[gnu::target("avx2")]] std::uint64_t bits(__m256i first, __m256i second) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(first)) |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(second))} << 32;
+}
+}  // namespace
+
+// Compiled for AVX2 (and POPCNT, which every processor with it has), and
+// reached only on a processor that has them.
+template <bool kCounts>
+[[gnu::target("avx2,popcnt")]] std::size_t EncodingScan::addWellFormedWindowsAvx2(const char* bytes,
+                                                                                  std::size_t size) {
+  const __m256i dataEnd = _mm256_set1_epi8(26);
+  const __m256i topTwo = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i continuationBits = _mm256_set1_epi8(static_cast<char>(0x80));
+  // As signed bytes, E0 on is above -33 and F0 on above -17.
+  const __m256i belowE0 = _mm256_set1_epi8(-33);
+  const __m256i belowF0 = _mm256_set1_epi8(-17);
+  std::size_t i = 0;
+  for (; size - i >= 64; i += 64) {
+    const char* const at = bytes + i;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    if (bits(_mm256_cmpeq_epi8(low, dataEnd), _mm256_cmpeq_epi8(high, dataEnd)) != 0) break;
+    const std::uint64_t above127 = bits(low, high);
+    if (above127 == 0) continue;
+    const std::uint64_t continuation = bits(_mm256_cmpeq_epi8(_mm256_and_si256(low, topTwo), continuationBits),
+                                            _mm256_cmpeq_epi8(_mm256_and_si256(high, topTwo), continuationBits));
+    const std::uint64_t leads = above127 & ~continuation;
+    const std::uint64_t three = bits(_mm256_cmpgt_epi8(low, belowE0), _mm256_cmpgt_epi8(high, belowE0)) & leads;
+    const std::uint64_t four = bits(_mm256_cmpgt_epi8(low, belowF0), _mm256_cmpgt_epi8(high, belowF0)) & leads;
+    // Each lead's continuation bytes are it moved on by one byte, those from
+    // E0 on by two as well and those from F0 on by three, all in the window.
+    if (((leads >> 63) | (three >> 62) | (four >> 61)) != 0) break;
+    if (((leads << 1) | (three << 2) | (four << 3)) != continuation) break;
+    bool apart = false;
+    for (std::uint64_t each = leads; each != 0; each &= each - 1) {
+      apart |= kLeadsJudgedApart[static_cast<unsigned char>(at[__builtin_ctzll(each)])];
+    }
+    if (apart) break;
+    high_ += static_cast<std::uint64_t>(__builtin_popcountll(above127));
+    multibyte_ += static_cast<std::uint64_t>(__builtin_popcountll(leads));
+    if constexpr (kCounts) {
+      for (std::uint64_t each = above127; each != 0; each &= each - 1) {
+        ++highCount_[static_cast<unsigned char>(at[__builtin_ctzll(each)]) - 128];
+      }
+    } else {
+      leftOut_ = true;
+    }
+  }
+  return i;
+}
+
+std::size_t EncodingScan::addWellFormedWindows(const char* bytes, std::size_t size) {
+  if (!hasAvx2()) return 0;
+  return countsOfUtf8_ ? addWellFormedWindowsAvx2<true>(bytes, size) : addWellFormedWindowsAvx2<false>(bytes, size);
+}
+#else
+std::size_t EncodingScan::addWellFormedWindows(const char*, std::size_t) { return 0; }
+#endif
 
 void EncodingScan::judge() {
   const std::string_view character(reinterpret_cast<const char*>(character_), static_cast<std::size_t>(length_));
@@ -87,6 +168,9 @@ bool EncodingScan::add(std::string_view piece) {
   bool dataEnd = false;
   while (i < size) {
     if (length_ == 0) {
+      // Well-formed UTF-8 a window at a time, while nothing says the data
+      // is not UTF-8.
+      if (malformed_ == 0) i += addWellFormedWindows(bytes + i, size - i);
       // The ASCII up to the next byte above 127 or byte 26, 8 bytes at a
       // time, and long runs of it by vector instructions.
       int plainWords = 0;
@@ -249,13 +333,27 @@ bool scanDescriptor(int descriptor, EncodingScan* scan) {
       })) {
     return false;
   }
-  if (!ascii && !readPieces(descriptor, buffer.get(), kPiece, [scan](std::string_view piece) {
-        return scan->add(piece);
-      })) {
-    return false;
+  const auto count = [descriptor, &buffer](EncodingScan* counted) {
+    if (!readPieces(descriptor, buffer.get(), kPiece, [counted](std::string_view piece) {
+          return counted->add(piece);
+        })) {
+      return false;
+    }
+    counted->finish();
+    return true;
+  };
+  if (ascii) {
+    scan->finish();
+    return true;
   }
-  scan->finish();
-  return true;
+  EncodingScan first;
+  first.leaveOutCountsOfUtf8();
+  if (!count(&first)) return false;
+  if (!first.lacksCounts()) {
+    *scan = first;
+    return true;
+  }
+  return count(scan);
 }
 
 }  // namespace harvel::encoding

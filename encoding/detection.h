@@ -42,8 +42,24 @@ class EncodingScan {
   // one byte), else the code page the bytes above 127 most likely are.
   Guess guess() const;
 
+  // Leaves out the count of each byte above 127 in runs of well-formed
+  // UTF-8, which only the guess of a code page needs: for a caller that can
+  // count the data again, fully, when the guess turns out to need them.
+  void leaveOutCountsOfUtf8() { countsOfUtf8_ = false; }
+  // Whether the guess may need counts that were left out.
+  bool lacksCounts() const { return leftOut_ && (malformed_ > 0 || multibyte_ == 0); }
+
  private:
   void judge();
+  // Counts the 64-byte windows from `bytes` on, up to `size` bytes, that
+  // hold no byte 26 and are well-formed UTF-8 whose characters end in them,
+  // up to the first that is not; returns the bytes counted.
+  std::size_t addWellFormedWindows(const char* bytes, std::size_t size);
+  template <bool kCounts>
+  std::size_t addWellFormedWindowsAvx2(const char* bytes, std::size_t size);
+
+  bool countsOfUtf8_ = true;
+  bool leftOut_ = false;
 
   std::uint64_t bytes_ = 0;
   std::uint64_t high_ = 0;
@@ -59,7 +75,9 @@ class EncodingScan {
 // Scans the open regular file `descriptor` from its start up to its first
 // byte 26 (where the data ends), without moving its offset: a file of
 // ASCII bytes alone is read once with vector instructions, any other is
-// then counted. False, with errno set, when a read fails.
+// then counted, well-formed UTF-8 a window at a time, and counted again
+// byte by byte only when it is not UTF-8. False, with errno set, when a
+// read fails.
 bool scanDescriptor(int descriptor, EncodingScan* scan);
 
 }  // namespace harvel::encoding

@@ -2,7 +2,9 @@
 // 255 characters by the line reader, the decoders, the code page tables,
 // what the bytes are found to be, records of a fixed length, and output in
 // a code page.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "encoding/output_encoding.h"
 #include "encoding/utf8_decoder.h"
 #include "support/fake_file_system.h"
+#include "support/job_files.h"
 #include "textio/files/item_reader.h"
 #include "textio/files/text_file.h"
 
@@ -232,6 +235,65 @@ TEST(EncodingScan, TellsAsciiUtf8CodePagesAndEbcdic) {
   EXPECT_STREQ(dos.guess().option, "cp850");
   EXPECT_EQ(windows.bytesAbove127(), 4u);
   EXPECT_EQ(foundIn({"\xE2\xD4\xC9\xE3\xC8\x6B\x40\xD1\xD6\xC8\xD5\x40\x40\xF1\xF2\x4B\xF5\xF0"}), Found::kEbcdic);
+}
+
+struct ScanCounts {
+  std::uint64_t bytes, above127, multibyte, malformed;
+  Found found;
+  std::string option;
+  bool operator==(const ScanCounts&) const = default;
+};
+
+ScanCounts countsOf(const EncodingScan& scan) {
+  return {scan.bytes(), scan.bytesAbove127(), scan.multibyteCharacters(), scan.malformedCharacters(),
+          scan.guess().found, scan.guess().option};
+}
+
+std::ostream& operator<<(std::ostream& out, const ScanCounts& counts) {
+  return out << counts.bytes << " bytes, " << counts.above127 << " above 127, " << counts.multibyte
+             << " multibyte, " << counts.malformed << " malformed, " << counts.option;
+}
+
+// Well-formed UTF-8 is counted 64 bytes at a time when it comes in pieces
+// that long, byte by byte when it does not; a file is counted the fast way
+// first and again byte by byte when it is not UTF-8 after all. All must
+// count alike, whatever falls on a window's edge.
+TEST(EncodingScan, WindowsCountAsBytesDo) {
+  const std::string letters = "M\xC3\x9CLLER \xE2\x82\xAC \xF0\x9F\x98\x80 \xE0\xA4\x85 \xED\x9F\xBF \xF4\x8F\xBF\xBF ";
+  const std::string accents = repeated("ab \xC3\xA9 cd ", 40);
+  const std::vector<std::string> texts = {
+      repeated(letters, 20),
+      repeated("x", 63) + repeated(letters, 5),  // leads on the edges of windows
+      accents,
+      accents + "\xFF",  // not UTF-8 after all: the letters' bytes decide the code page
+      repeated("x", 200) + "\xED\xA0\x80" + repeated("x", 100),  // a surrogate
+      repeated("\xE9t\xE9 ", 50),                // a code page from the start
+      accents + "\x1A" + "\xFF",  // the data ends before the stray byte
+      repeated("x", 62) + "\xC3" + repeated("y", 70),  // a lead without its continuation byte
+  };
+  ::harvel::testing::ScratchFolder folder;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    EncodingScan whole, bytewise;
+    whole.add(text);
+    whole.finish();
+    for (std::size_t at = 0; at < text.size(); at += 7) {
+      if (!bytewise.add(std::string_view(text).substr(at, 7))) break;
+    }
+    bytewise.finish();
+    EXPECT_EQ(countsOf(whole), countsOf(bytewise));
+    const int descriptor = ::open(folder.write("data", text).c_str(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    EncodingScan file;
+    EXPECT_TRUE(scanDescriptor(descriptor, &file));
+    ::close(descriptor);
+    EXPECT_EQ(countsOf(file), countsOf(bytewise));
+  }
+  // Their leads are half the bytes above 127, where a Windows code page has
+  // its letters.
+  EncodingScan accentScan;
+  accentScan.add(accents + "\xFF");
+  EXPECT_STREQ(accentScan.guess().option, "cp1252");
 }
 
 TEST(OutputEncoder, WritesWhatTheSetHoldsAndNamesTheRest) {
