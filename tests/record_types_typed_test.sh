@@ -38,7 +38,7 @@ write("hdt.toml", b'''
 name = "header"
 when = { at = 1, equals = "H" }
 fields = [
-  { name = "batch", start = 2, length = 3, type = "integer" },
+  { name = "batch", start = 2, length = 3, type = "integer", labels = { 1 = "first", 2 = "second" } },
   { name = "day", start = 5, length = 8, type = "date" },
 ]
 
@@ -153,6 +153,8 @@ check("--schema: a schema a type, the carried columns first",
       [(f["name"], f["type"]) for f in schema["fields"]] ==
       [("batch", "integer"), ("day", "date"), ("item", "string"), ("qty", "integer"), ("amount", "number"), ("paid", "boolean")],
       schema)
+check("--schema: the labels of a carried field's codes",
+      schema["fields"][0].get("categories") == [{"value": 1, "label": "first"}, {"value": 2, "label": "second"}], schema)
 check("--schema: beside every type's CSV",
       sorted(n for n in os.listdir(work) if n.endswith(".schema.json")) ==
       ["jan.detail.schema.json", "jan.header.schema.json", "jan.trailer.schema.json"], os.listdir(work))
