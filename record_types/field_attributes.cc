@@ -113,6 +113,27 @@ const std::vector<FieldKey> kExtraKeys = {
        if (!isNumber(field.valueType.kind) || field.valueType.sign == FieldType().sign) return std::nullopt;
        return textValue(types::signName(field.valueType.sign));
      }},
+    {"storage", KeyValue::Kind::kText,
+     [](const KeyValue& value, FieldAttributes* field, std::string* error) {
+       types::FieldType& type = field->valueType;
+       type.binarySigned = value.text != "unsigned binary";
+       if (value.text == "digits") type.storage = types::Storage::kDigits;
+       else if (value.text == "packed") type.storage = types::Storage::kPacked;
+       else if (value.text == "binary" || value.text == "unsigned binary") type.storage = types::Storage::kBinary;
+       else {
+         *error = "storage = \"" + value.text + "\" is no way of keeping digits; write digits, packed, binary or unsigned binary";
+         return false;
+       }
+       return true;
+     },
+     [](const FieldAttributes& field) -> std::optional<KeyValue> {
+       switch (field.valueType.storage) {
+         case types::Storage::kDigits: return std::nullopt;
+         case types::Storage::kPacked: return textValue("packed");
+         case types::Storage::kBinary: return textValue(field.valueType.binarySigned ? "binary" : "unsigned binary");
+       }
+       return std::nullopt;
+     }},
     {"format", KeyValue::Kind::kText,
      [](const KeyValue& value, FieldAttributes* field, std::string*) {
        field->valueType.format = value.text;

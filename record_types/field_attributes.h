@@ -25,7 +25,8 @@ struct FieldAttributes {
   std::string label;
   std::string description;
   // What the field's text means: the type key and the keys beside it
-  // (decimals, scale, sign, format, pivot, missing, labels, true, false),
+  // (decimals, scale, sign, storage, format, pivot, missing, labels, true,
+  // false),
   // settled by settleFieldAttributes once all of the field's keys are read.
   // Text, written as it is, when the file gives none.
   types::FieldType valueType;

@@ -155,6 +155,8 @@ TEST(LayoutFileWriter, WritesTypedKeysBack) {
       "type = \"date\", format = \"YYMMDD\", pivot = 1930",
       "type = \"boolean\", true = [\"J\", \"1\"], false = [\"N\"]",
       "type = \"integer\", sign = \"none\"",
+      "type = \"integer\", storage = \"unsigned binary\"",
+      "type = \"decimal\", decimals = 1, storage = \"packed\"",
       "type = \"time\", format = \"HHMM\"",
   };
   for (const char* given : keys) {
@@ -171,6 +173,8 @@ TEST(LayoutFileWriter, WritesTypedKeysBack) {
     EXPECT_EQ(b.decimals, a.decimals) << written;
     EXPECT_EQ(b.scale, a.scale) << written;
     EXPECT_EQ(b.sign, a.sign) << written;
+    EXPECT_EQ(b.storage, a.storage) << written;
+    EXPECT_EQ(b.binarySigned, a.binarySigned) << written;
     EXPECT_EQ(b.format, a.format) << written;
     EXPECT_EQ(b.pivotYear, a.pivotYear) << written;
     EXPECT_EQ(b.missing, a.missing) << written;
@@ -288,6 +292,9 @@ TEST(LayoutFileReader, TypedKeysMakeTheFieldsType) {
       {"type = \"decimal\", decimals = 2, sign = \"zoned\"", "0012J", "-1.21"},
       {"type = \"integer\", sign = \"leading zoned\"", "A23", "123"},
       {"type = \"integer\", sign = \"none\"", "-12", "!"},
+      {"type = \"decimal\", decimals = 2, storage = \"packed\"", "\x12\x34\x5D", "-123.45"},
+      {"type = \"integer\", storage = \"binary\"", "\xFF\xFE", "-2"},
+      {"type = \"integer\", storage = \"unsigned binary\"", "\xFF\xFE", "65534"},
       {"type = \"date\"", "20240229", "2024-02-29"},
       {"type = \"date\", format = \"YYMMDD\"", "490102", "2049-01-02"},
       {"type = \"date\", format = \"YYMMDD\", pivot = 1900", "490102", "1949-01-02"},
@@ -399,6 +406,8 @@ TEST(LayoutFileReader, RefusesWrongFilesNamingTheLine) {
        "the field a: ", 3},
       {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, type = \"integer\", format = \"YYMMDD\" } ]\n",
        "a format belongs to a date or a time", 3},
+      {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, storage = \"zoned\" } ]\n",
+       "storage = \"zoned\" is no way of keeping digits; write digits, packed, binary or unsigned binary", 3},
       {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, decimals = 19 } ]\n",
        "decimals = 19 is out of range; write 0 to 18", 3},
       {"[[type]]\nname = \"a\"\nfields = [ { name = \"a\", start = 1, length = 2, type = \"date\", pivot = 0 } ]\n",
