@@ -143,6 +143,30 @@ void passData(CheckedJob& job, ReadOnlyFileSystem& files, Openings& o) {
   job.scanned = scanner.finish(files, job.dataFile).ok();
 }
 
+// The data's census as a reading elsewhere gathered it; only the preview's
+// records are read. False when the data was not taken from there.
+bool takeDataReadElsewhere(CheckedJob& job, ReadOnlyFileSystem& files, Openings& o, const DataReadElsewhere& data) {
+  if (!job.definitionsLoaded) return false;
+  if (!o.isLeft(job.dataFile) && isStream(job.dataFile)) o.streams.push_back(job.dataFile);
+  o.dataLeft = o.isLeft(job.dataFile);
+  if (o.dataLeft) return false;
+  job.dataOpened = canOpen(job.dataFile, files, &o.dataReason, &o.dataFound);
+  if (!job.dataOpened) return false;
+  if (data.tally == nullptr ||
+      !data.tally->census(*job.definitions, data.readsOfLines, data.linesAsRead, &job.census)) {
+    passData(job, files, o);
+    return false;
+  }
+  RecordCensus previewed;
+  job.counted = passRecords(*job.definitions, job.options.edition, job.dataFile, job.options.previewRecords, files,
+                            &previewed, true)
+                    .ok();
+  job.census.preview = std::move(previewed.preview);
+  job.scan = data.scan;
+  job.scanned = data.scanned;
+  return true;
+}
+
 // A data file under another extension is the usual reason for a missing
 // one: the header names the extension really used.
 std::string otherDataFiles(const CheckedJob& job, const Openings& o) {
@@ -188,15 +212,19 @@ void reportFiles(const CheckedJob& job, const JobNames* names, const std::string
 // What both entry points share once the names are known. Everything is
 // gathered before anything is printed.
 Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDataExt, std::ostream& out,
-              std::ostream* problems, FileSystem& reads) {
+              std::ostream* problems, FileSystem& reads, const DataReadElsewhere* readElsewhere = nullptr) {
   Report report(out, problems, job.options.quiet, job.options.styled, job.options.width);
   LineFeedView lineFeedsEndLines(reads);
   ReadOnlyFileSystem files(job.options.loneLineFeedsEndLines ? static_cast<FileSystem&>(lineFeedsEndLines) : reads);
   Openings openings;
   loadDefinitions(job, names, files, openings);
   settleNames(job, names, openings);
-  passData(job, files, openings);
-  job.loneLineFeeds = lineFeedsEndLines.loneLineFeeds();
+  if (readElsewhere != nullptr && takeDataReadElsewhere(job, files, openings, *readElsewhere)) {
+    job.loneLineFeeds = readElsewhere->loneLineFeeds;
+  } else {
+    if (readElsewhere == nullptr) passData(job, files, openings);
+    job.loneLineFeeds = lineFeedsEndLines.loneLineFeeds();
+  }
 
   reportFiles(job, names, typedDataExt, openings, report);
   if (job.definitionsLoaded) reportDefinitions(job, report);
@@ -206,6 +234,22 @@ Verdict check(CheckedJob& job, const JobNames* names, const std::string& typedDa
   }
   report.summary();
   return report.verdict();
+}
+
+// The files named by their paths, the data read here or elsewhere.
+Verdict checkNamedFiles(const std::string& definitionFile, const std::string& dataFile, const CheckOptions& options,
+                        std::ostream& out, std::ostream* problems, FileSystem& files,
+                        const DataReadElsewhere* readElsewhere) {
+  CheckedJob job;
+  job.options = options;
+  job.definitionFile = definitionFile;
+  job.dataFile = dataFile;
+  job.outputChecked = false;
+  if (!options.quiet) {
+    out << quoted(definitionFile) << " with " << quoted(dataFile) << ", checked for the "
+        << editionName(options.edition) << " edition\n";
+  }
+  return check(job, nullptr, std::string(), out, problems, files, readElsewhere);
 }
 
 }  // namespace
@@ -240,16 +284,13 @@ Verdict checkJob(const std::string& commandTail, const CheckOptions& options, st
 
 Verdict checkFiles(const std::string& definitionFile, const std::string& dataFile, const CheckOptions& options,
                    std::ostream& out, std::ostream* problems, FileSystem& files) {
-  CheckedJob job;
-  job.options = options;
-  job.definitionFile = definitionFile;
-  job.dataFile = dataFile;
-  job.outputChecked = false;
-  if (!options.quiet) {
-    out << quoted(definitionFile) << " with " << quoted(dataFile) << ", checked for the "
-        << editionName(options.edition) << " edition\n";
-  }
-  return check(job, nullptr, std::string(), out, problems, files);
+  return checkNamedFiles(definitionFile, dataFile, options, out, problems, files, nullptr);
+}
+
+Verdict checkFilesReadElsewhere(const std::string& definitionFile, const std::string& dataFile,
+                                const CheckOptions& options, std::ostream& out, std::ostream* problems,
+                                FileSystem& files, const DataReadElsewhere& data) {
+  return checkNamedFiles(definitionFile, dataFile, options, out, problems, files, &data);
 }
 
 }  // namespace harvel::checker

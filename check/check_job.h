@@ -9,8 +9,12 @@
 #define HARVEL_CHECK_CHECK_JOB_H_
 
 #include <ostream>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "check/data_scan.h"
+#include "check/record_tally.h"
 #include "check/report.h"
 #include "extractor/edition.h"
 #include "textio/files/file_system.h"
@@ -42,6 +46,27 @@ Verdict checkJob(const std::string& commandTail, const CheckOptions& options, st
 Verdict checkFiles(const std::string& definitionFile, const std::string& dataFile,
                    const CheckOptions& options, std::ostream& out, std::ostream* problems,
                    FileSystem& files = systemFileSystem());
+
+// What a reading of the data file elsewhere gathered for its check, so the
+// check need not read it again: the census of its bytes (the scan of
+// data_scan.h, taken from the same reads through a ReadOnlyFileSystem's
+// watch) and the tally of its records, whose physical lines are read as
+// `readsOfLines` lines each by the record's physical line.
+struct DataReadElsewhere {
+  DataScan scan;
+  bool scanned = false;
+  std::uint64_t loneLineFeeds = 0;  // read as line ends
+  const RecordTally* tally = nullptr;
+  std::vector<int> readsOfLines;
+  std::uint64_t linesAsRead = 0;
+};
+
+// checkFiles with the data file's census taken from `data`; only the records
+// of the preview are read again. When the tally does not fit the
+// definitions, the data is read as checkFiles reads it.
+Verdict checkFilesReadElsewhere(const std::string& definitionFile, const std::string& dataFile,
+                                const CheckOptions& options, std::ostream& out, std::ostream* problems,
+                                FileSystem& files, const DataReadElsewhere& data);
 
 }  // namespace harvel::checker
 

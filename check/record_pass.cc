@@ -17,21 +17,6 @@
 namespace harvel::checker {
 namespace {
 
-// A field whose text comes from a line of the record.
-struct TextField {
-  int field;  // from 0
-  FieldSource source;
-};
-
-std::vector<TextField> textFields(const FieldDefinitions& definitions) {
-  std::vector<TextField> fields;
-  for (int i = 1; i <= definitions.fieldCount; ++i) {
-    const FieldSource source = fieldSourceOf(definitions.table.row[i]);
-    if (source.failure.ok() && source.textLine > 0) fields.push_back({i - 1, source});
-  }
-  return fields;
-}
-
 // The field's text as the field output cuts it.
 std::string_view textOf(const RecordBuffer& buffer, const FieldSource& source) {
   const RecordLine& line = buffer.line[source.textLine];
@@ -138,8 +123,17 @@ BlockPass lookAtRecordsInBlock(const BlockQuotes& plan, long firstRecord, const 
 
 }  // namespace
 
+std::vector<TextField> textFields(const FieldDefinitions& definitions) {
+  std::vector<TextField> fields;
+  for (int i = 1; i <= definitions.fieldCount; ++i) {
+    const FieldSource source = fieldSourceOf(definitions.table.row[i]);
+    if (source.failure.ok() && source.textLine > 0) fields.push_back({i - 1, source});
+  }
+  return fields;
+}
+
 Status passRecords(const FieldDefinitions& definitions, Edition edition, const std::string& dataFile,
-                   int previewCount, ReadOnlyFileSystem& files, RecordCensus* census) {
+                   int previewCount, ReadOnlyFileSystem& files, RecordCensus* census, bool previewOnly) {
   *census = RecordCensus();
   census->quotedTexts.assign(static_cast<std::size_t>(definitions.fieldCount), 0);
   census->firstQuotedRecord.assign(static_cast<std::size_t>(definitions.fieldCount), 0);
@@ -185,6 +179,7 @@ Status passRecords(const FieldDefinitions& definitions, Edition edition, const s
   auto buffer = std::make_unique<RecordBuffer>();
   InputReader reader(*data);
   for (;;) {
+    if (!writing && previewOnly) return Status();
     if (!writing) {
       BlockBytes bytes;
       std::string_view inMemory;

@@ -12,6 +12,7 @@
 #include "check/read_only_file_system.h"
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
+#include "extractor/field_output.h"
 #include "textio/files/status.h"
 
 namespace harvel::checker {
@@ -38,10 +39,17 @@ struct RecordCensus {
   std::vector<PreviewRecord> preview;
 };
 
+// A field whose text comes from a line of the record.
+struct TextField {
+  int field;  // from 0
+  FieldSource source;
+};
+std::vector<TextField> textFields(const FieldDefinitions& definitions);
+
 // Reads `dataFile` on `files` to its end, writing the first `previewCount`
-// records to the sink of `files`.
+// records to the sink of `files`; with `previewOnly` no further than those.
 Status passRecords(const FieldDefinitions& definitions, Edition edition, const std::string& dataFile,
-                   int previewCount, ReadOnlyFileSystem& files, RecordCensus* census);
+                   int previewCount, ReadOnlyFileSystem& files, RecordCensus* census, bool previewOnly = false);
 
 }  // namespace harvel::checker
 

@@ -12,10 +12,26 @@
 
 namespace harvel::layout {
 
-Outcome DataLines::open(FileSystem& files, const std::string& name, bool loneLineFeedsEndLines) {
+Outcome DataLines::open(FileSystem& files, const std::string& name, bool loneLineFeedsEndLines,
+                        checker::DataScanner* scanner) {
   name_ = name;
   if (loneLineFeedsEndLines) view_ = std::make_unique<LineFeedView>(files);
-  FileSystem& reads = view_ ? static_cast<FileSystem&>(*view_) : files;
+  FileSystem* reads = view_ ? static_cast<FileSystem*>(view_.get()) : &files;
+  if (scanner != nullptr && name != "-") {
+    watched_ = std::make_unique<checker::ReadOnlyFileSystem>(*reads);
+    watched_->watch(name, scanner);
+    scanner_ = scanner;
+    reads = watched_.get();
+  }
+  return openOn(*reads, name);
+}
+
+Status DataLines::finishScan() {
+  if (scanner_ == nullptr) return Status::failure(code::kMediaFault);
+  return scanner_->finish(*watched_, name_);
+}
+
+Outcome DataLines::openOn(FileSystem& reads, const std::string& name) {
   Status opened = name == "-" ? adoptInputFile(reads, ::dup(STDIN_FILENO), &file_) : openInputFile(reads, name, &file_);
   if (!opened.ok()) return Outcome::failure("cannot read the data file " + name + ": " + failureWords(opened.code()));
   // The first block read tells whether the data is UTF-8.
@@ -95,6 +111,7 @@ Outcome DataLines::next(PhysicalLine* line, bool* got) {
     if (!read.ok()) {
       return Outcome::failure("cannot read the data file " + name_ + ": " + failureWords(read.code()));
     }
+    ++tally_.linesAsRead;
     // Mostly every byte is printable: one search tells, and the piece is
     // then kept as it is.
     const bool printable = checker::firstCleanedInBlock(piece.data(), piece.data() + piece.size()) == piece.data() + piece.size();

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "check/data_scan.h"
+#include "check/read_only_file_system.h"
 #include "encoding/character_line.h"
 #include "extractor/record_reader.h"
 #include "layout_table/outcome.h"
@@ -48,6 +50,7 @@ struct DataTally {
   std::uint64_t lineFeeds = 0;    // LF bytes inside lines: LF line ends
   std::uint64_t loneLineFeeds = 0;  // LFs alone read as line ends
   long lines = 0;
+  std::uint64_t linesAsRead = 0;  // the pieces the run's line reading gives
   // The data is UTF-8 with characters of more than one byte, as its first
   // bytes show: its lines are read by characters.
   bool byCharacters = false;
@@ -61,8 +64,13 @@ class DataLines {
   DataLines& operator=(const DataLines&) = delete;
 
   // The name "-" is standard input. With `loneLineFeedsEndLines` a line
-  // ends at an LF alone too.
-  Outcome open(FileSystem& files, const std::string& name, bool loneLineFeedsEndLines);
+  // ends at an LF alone too. A file named is shown to `scanner`, when one
+  // is given, as it is read (the check of a draft takes its census of the
+  // bytes from the same reads).
+  Outcome open(FileSystem& files, const std::string& name, bool loneLineFeedsEndLines,
+               checker::DataScanner* scanner = nullptr);
+  // Completes the scanner's census once the lines are read.
+  Status finishScan();
   // Whether the data is a stream (a pipe, standard input, a device): its
   // bytes come once, so it cannot be read again.
   bool isStream() const { return file_ != nullptr && file_->arrivesOverTime(); }
@@ -71,6 +79,7 @@ class DataLines {
   const DataTally& tally() const { return tally_; }
 
  private:
+  Outcome openOn(FileSystem& reads, const std::string& name);
   Outcome lineTooLong(long number) const;
   // Counts the piece's bytes outside the printable range in the tally.
   void countUnprintable(std::string_view piece);
@@ -78,6 +87,8 @@ class DataLines {
   std::string name_;
   DataTally tally_;
   std::unique_ptr<LineFeedView> view_;  // outlives the file read through it
+  std::unique_ptr<checker::ReadOnlyFileSystem> watched_;
+  checker::DataScanner* scanner_ = nullptr;
   std::unique_ptr<TextInput> file_;
   // A piece of UTF-8 as the draft sees it: one byte a character.
   void keepCharacters(std::string_view piece, std::string* text);

@@ -53,8 +53,9 @@ struct Sample {
   bool whole = false;
 };
 
-Outcome readSample(const std::string& dataName, bool loneLineFeedsEndLines, Sample* sample) {
-  HARVEL_LAYOUT_RETURN_IF_FAILED(sample->data.open(systemFileSystem(), dataName, loneLineFeedsEndLines));
+Outcome readSample(const std::string& dataName, bool loneLineFeedsEndLines, checker::DataScanner* scanner,
+                   Sample* sample) {
+  HARVEL_LAYOUT_RETURN_IF_FAILED(sample->data.open(systemFileSystem(), dataName, loneLineFeedsEndLines, scanner));
   PhysicalLine line;
   std::size_t bytes = 0;
   for (;;) {
@@ -74,16 +75,19 @@ Outcome readSample(const std::string& dataName, bool loneLineFeedsEndLines, Samp
 
 // What the records tell, by the line of the record each of their lines is.
 struct RecordLines {
-  RecordLines(int lines, char separator) : columns(lines), lengths(lines), separators(separator, lines) {}
+  RecordLines(int lines, char separator, checker::RecordTally* tally)
+      : columns(lines), lengths(lines), separators(separator, lines), tally(tally) {}
   void take(const std::string& text, long length) {
     ++count;
     columns[(count - 1) % static_cast<long>(columns.size())].add(text);
     lengths.add(count, length);
     separators.add(count, text);
+    if (tally != nullptr) tally->addLine(text);
   }
   std::vector<LineColumns> columns;
   LengthsSeen lengths;
   SeparatorUse separators;
+  checker::RecordTally* tally;  // null when none is kept
   long count = 0;  // lines taken
 };
 
@@ -142,10 +146,14 @@ void widenFirstColumn(Draft& draft, std::vector<std::string>* notes) {
 }  // namespace
 
 Outcome draftLayout(const std::string& dataName, int linesGiven, char separator, Draft* draft,
-                    std::vector<std::string>* notes, bool loneLineFeedsEndLines) {
+                    std::vector<std::string>* notes, bool loneLineFeedsEndLines, bool forCheck) {
   *draft = Draft();
   Sample sample;
-  HARVEL_LAYOUT_RETURN_IF_FAILED(readSample(dataName, loneLineFeedsEndLines, &sample));
+  // The census of the bytes for the check is taken from the draft's own
+  // reads, so the data is read once.
+  std::unique_ptr<checker::DataScanner> scanner;
+  if (forCheck) scanner = std::make_unique<checker::DataScanner>(draft->readForCheck.scan);
+  HARVEL_LAYOUT_RETURN_IF_FAILED(readSample(dataName, loneLineFeedsEndLines, scanner.get(), &sample));
   noteLoneLineFeeds(dataName, sample.data.tally(), notes);
   draft->fromStream = sample.data.isStream();
   if (linesGiven > 0) {
@@ -165,11 +173,21 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, char separator,
   }
   const int lines = draft->period.lines;
 
-  RecordLines seen(lines, separator);
+  // The check reads by bytes as the run does: lines read by characters
+  // are not its lines.
+  if (forCheck && !sample.data.tally().byCharacters) draft->tally = std::make_unique<checker::RecordTally>(lines);
+  RecordLines seen(lines, separator, draft->tally.get());
   HARVEL_LAYOUT_RETURN_IF_FAILED(takeEveryLine(sample, [&](long, const std::string& text, long length) {
     seen.take(text, length);
     return Outcome();
   }));
+  if (forCheck) {
+    checker::DataReadElsewhere& read = draft->readForCheck;
+    read.scanned = sample.data.finishScan().ok();
+    read.loneLineFeeds = sample.data.tally().loneLineFeeds;
+    read.linesAsRead = sample.data.tally().linesAsRead;
+    read.tally = draft->tally.get();
+  }
   draft->records = (seen.count + lines - 1) / lines;
   HARVEL_LAYOUT_RETURN_IF_FAILED(seen.lengths.settle(dataName, &draft->lineLengths, notes));
   if (draft->records < 2) {

@@ -5,6 +5,7 @@
 #include "layout/draft.h"
 #include "layout/file_in_memory.h"
 #include "layout/output_files.h"
+#include "layout_table/definition_writer.h"
 #include "layout_table/layout_table.h"
 #include "record_types/layout_file_writer.h"
 #include "textio/files/path.h"
@@ -62,7 +63,7 @@ Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& rep
   Draft draft;
   HARVEL_LAYOUT_RETURN_IF_FAILED(
       draftLayout(options.inferName, options.lines, separatorCharOf(settings.sepCode), &draft, notes,
-                  options.loneLineFeedsEndLines));
+                  options.loneLineFeedsEndLines, true));
   if (draft.typed()) return writeTypes(options, draft, report);
   quoteColumnsHolding(draft.layout, draft.holdsSeparator, &settings, notes);
   Definition definition;
@@ -89,6 +90,8 @@ Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& rep
   // The data is checked as it was drafted from. (The definition file is
   // read the same way; it is written with CR LF line ends, which that
   // reading leaves as they are.)
+  // The draft read the data once and took what its check needs on the way.
+  for (const long length : draft.lineLengths) draft.readForCheck.readsOfLines.push_back(readsOfLine(length));
   checker::CheckOptions check;
   check.loneLineFeedsEndLines = options.loneLineFeedsEndLines;
   FileSystem& reads = systemFileSystem();
@@ -105,9 +108,11 @@ Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& rep
                              : folder == "/"                                 ? folder + base
                                                                              : folder + "/" + base;
     FileInMemory definitionFile(reads, name, files.front().text);
-    (void)checker::checkFiles(name, options.inferName, check, report, nullptr, definitionFile);
+    (void)checker::checkFilesReadElsewhere(name, options.inferName, check, report, nullptr, definitionFile,
+                                           draft.readForCheck);
   } else {
-    (void)checker::checkFiles(options.output, options.inferName, check, report, nullptr, reads);
+    (void)checker::checkFilesReadElsewhere(options.output, options.inferName, check, report, nullptr, reads,
+                                           draft.readForCheck);
   }
   report.flush();
   return Outcome();

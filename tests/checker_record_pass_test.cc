@@ -13,12 +13,14 @@
 
 #include "check/read_only_file_system.h"
 #include "check/record_pass.h"
+#include "check/record_tally.h"
 #include "extractor/edition.h"
 #include "extractor/field_output.h"
 #include "extractor/record_loop.h"
 #include "support/definition_file.h"
 #include "support/job_files.h"
 #include "textio/files/text_file.h"
+#include "textio/files/text_length.h"
 
 namespace harvel::checker {
 namespace {
@@ -115,6 +117,77 @@ TEST(CheckerRecordPassTest, CensusIsTheRunsLoopsOnRandomFiles) {
     EXPECT_EQ(census.quotedTexts, expected.quotedTexts);
     EXPECT_EQ(census.firstQuotedRecord, expected.firstQuotedRecord);
     EXPECT_EQ(census.preview.size(), static_cast<std::size_t>(std::min<long>(preview, expected.records)));
+  }
+}
+
+// The census a tally of the physical lines gives, taken while another
+// reader reads them, is the one the pass over the records gives: records of
+// several physical lines, some longer than 255 bytes (read as several
+// lines, as many at each place of the record), quotes anywhere, fields
+// anywhere on the lines as read, last records cut short after any line.
+TEST(CheckerRecordPassTest, TallyOfThePhysicalLinesGivesTheSameCensus) {
+  std::mt19937 random(77);
+  for (int round = 0; round < 300; ++round) {
+    ScratchFolder folder;
+    const int physical = 1 + static_cast<int>(random() % 3);
+    std::vector<int> reads;  // of each physical line of the record
+    int linesAsReadOfRecord = 0;
+    for (int j = 0; j < physical; ++j) {
+      reads.push_back(1 + static_cast<int>(random() % 3));
+      linesAsReadOfRecord += reads.back();
+    }
+    const long records = static_cast<long>(random() % 40);
+    const long lines = records * physical + static_cast<long>(random() % physical);
+    RecordTally tally(physical);
+    std::string data;
+    std::uint64_t linesAsRead = 0;
+    const bool manyQuotes = round % 3 == 0;
+    for (long n = 0; n < lines; ++n) {
+      const int pieces = reads[static_cast<std::size_t>(n % physical)];
+      // A line read as `pieces` lines: up to 254 bytes past its full pieces
+      // of 255, or exactly that many full ones and the empty line after.
+      const long full = (pieces - 1) * static_cast<long>(kMaxTextLength);
+      const long length = random() % 5 == 0 && pieces > 1 ? full : full + static_cast<long>(random() % 255);
+      std::string line;
+      for (long k = 0; k < length; ++k) line += random() % (manyQuotes ? 4 : 60) == 0 ? '"' : static_cast<char>('a' + random() % 26);
+      tally.addLine(line);
+      linesAsRead += static_cast<std::uint64_t>(pieces);
+      data += line + "\r\n";
+    }
+    std::string definitionText;
+    const int fields = 1 + static_cast<int>(random() % 6);
+    const int firstLine = 1 + static_cast<int>(random() % linesAsReadOfRecord);
+    definitionText = std::to_string(fields) + ",.dat,.xtr\r\n";
+    for (int f = 0; f < fields; ++f) {
+      const int line = f == 0 ? linesAsReadOfRecord
+                              : firstLine + static_cast<int>(random() % (linesAsReadOfRecord - firstLine + 1));
+      definitionText += std::to_string(line) + "," + std::to_string(1 + random() % 260) + "," +
+                        std::to_string(random() % 120) + ",0,3,0,0\r\n";
+    }
+    folder.write("JOB.fld", definitionText);
+    const std::string dataName = folder.write("JOB.dat", data);
+    JobNames names{".dat", ".xtr", ".fld", folder.file("JOB")};
+    FieldDefinitions definitions;
+    ASSERT_TRUE(testing::loadDefinitionFile(systemFileSystem(), names, &definitions).ok());
+
+    ReadOnlyFileSystem files(systemFileSystem());
+    RecordCensus expected;
+    ASSERT_TRUE(passRecords(definitions, Edition::kFlagQuoted, dataName, 0, files, &expected).ok());
+    RecordCensus census;
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(tally.census(definitions, reads, linesAsRead, &census));
+    EXPECT_EQ(census.records, expected.records);
+    EXPECT_EQ(census.linesRead, expected.linesRead);
+    EXPECT_EQ(census.lastIsShort, expected.lastIsShort);
+    EXPECT_EQ(census.shortLines, expected.shortLines);
+    EXPECT_EQ(census.unwrittenLines, expected.unwrittenLines);
+    EXPECT_EQ(census.quotedTexts, expected.quotedTexts);
+    EXPECT_EQ(census.firstQuotedRecord, expected.firstQuotedRecord);
+    // Lines that do not make the definitions' record are no census.
+    std::vector<int> other = reads;
+    other.back() += 1;
+    EXPECT_FALSE(tally.census(definitions, other, linesAsRead, &census));
+    EXPECT_FALSE(tally.census(definitions, reads, linesAsRead + 1, &census));
   }
 }
 

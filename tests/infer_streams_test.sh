@@ -40,6 +40,36 @@ expect_eq "from a FIFO: status (124: it waited for a second reading)" 0 $?
 expect_same_file "from a FIFO: the file's definition" from-file.fld from-fifo.fld
 wait
 
+# A file is read once too: its check, drafted in the same reading, reads
+# again only the first records it shows, so the bytes read from it are its
+# own and a few blocks (counted from the system calls, where strace is
+# installed), with LF and with CR LF line ends.
+if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+  tr -d '\r' <job.dat >lf.dat
+  for data in job.dat lf.dat; do
+    strace -f -e trace=openat,read,pread64 -e signal=none -o "$data.calls" "$fld" --infer "$data" >/dev/null 2>&1
+    expect_eq "$data read once: status" 0 $?
+    read_bytes=$(python3 - "$data.calls" "$data" <<'PYTHON'
+import re, sys
+calls, name = sys.argv[1], sys.argv[2]
+fds, total = set(), 0
+for line in open(calls):
+    opened = re.search(r'openat\(.*"([^"]*)".*\) = (\d+)$', line)
+    if opened:
+        fd = int(opened.group(2))
+        (fds.add if opened.group(1).endswith(name) else fds.discard)(fd)
+        continue
+    done = re.search(r'(?:pread64|read)\((\d+),.*\) = (\d+)$', line)
+    if done and int(done.group(1)) in fds:
+        total += int(done.group(2))
+print(total)
+PYTHON
+)
+    size=$(stat -c %s "$data")
+    check "$data read once: $read_bytes bytes read of its $size" test "$read_bytes" -ge "$size" -a "$read_bytes" -le $((size + 4 * 65536))
+  done
+fi
+
 timeout 20 "$fld" --infer /dev/zero >/dev/null 2>zero.err
 expect_eq "/dev/zero: refused in time" 1 $?
 expect_match "/dev/zero: says it is binary" "looks binary" "$(cat zero.err)"
