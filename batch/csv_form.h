@@ -25,6 +25,8 @@ class CsvForm final : public RowForm {
   MarkedBytes marked() const override { return {',', '"', false}; }
   std::string_view emptyOnlyValue() const override { return "\"\""; }
   std::size_t mostTextBytes(std::size_t size) const override { return 2 * size + 2; }
+  // A value holding a comma and no double quote is only put in quotes.
+  char quoteOfFirstMarked() const override { return '"'; }
 };
 
 }  // namespace harvel::batch

@@ -27,7 +27,8 @@ char* copyChunks(char* out, const char* from, std::size_t size) {
 
 // The field's bytes of `line`, as many as it holds.
 std::string_view textOf(std::string_view line, std::size_t start, std::size_t width) {
-  return start < line.size() ? line.substr(start, width) : std::string_view();
+  if (start >= line.size()) return {};
+  return std::string_view(line.data() + start, std::min(width, line.size() - start));
 }
 
 }  // namespace
@@ -36,12 +37,18 @@ RecordTypeRows::RecordTypeRows(const record_types::RecordType& type, const RowFo
                                TextOutput& output, TextRows& rows)
     : type_(type), form_(form), trim_(trim), output_(output), rows_(rows) {
   const MarkedBytes marked = form.marked();
-  marked_[static_cast<unsigned char>(marked.first)] = true;
-  marked_[static_cast<unsigned char>(marked.second)] = true;
+  first_ = marked.first;
+  second_ = marked.second;
+  quote_ = form.quoteOfFirstMarked();
   const std::size_t columns = type.columns.size();
   const std::size_t carried = type.carry.size();
   onlyInRow_ = columns == 1;
-  for (std::size_t i = 0; i < carried; ++i) carriedTyped_ |= form.columnWriter(i) != nullptr;
+  for (std::size_t i = 0; i < carried; ++i) {
+    carriedTyped_ |= form.columnWriter(i) != nullptr;
+    carriedBefore_.push_back(form.before(i));
+    carriedAfter_.push_back(form.after(i));
+  }
+  prefixEnd_ = carried < columns ? form.before(carried) : std::string(form.rowEnd());
   for (std::size_t i = 0; i < type.fields.size(); ++i) {
     Value value;
     value.start = static_cast<std::uint32_t>(type.fields[i].start);
@@ -57,6 +64,10 @@ RecordTypeRows::RecordTypeRows(const record_types::RecordType& type, const RowFo
     }
     value.afterAt = static_cast<std::uint32_t>(bytes_.size());
     value.afterLength = static_cast<std::uint32_t>(after.size());
+    value.chunks = static_cast<std::uint32_t>((value.width + kChunk - 1) / kChunk);
+    const std::size_t inLast = value.width - (value.chunks - 1) * kChunk;
+    value.lastBytes = static_cast<std::uint32_t>((1u << inLast) - 1);
+    reach_ = std::max<std::size_t>(reach_, value.start + value.width);
     bytes_ += after;
     const std::size_t mostText = typed != nullptr ? typed->mostBytes(value.width) : form.mostTextBytes(value.width);
     ownBytes_ += std::max<std::size_t>(mostText, value.width) + after.size() + 2 * kChunk;
@@ -64,19 +75,21 @@ RecordTypeRows::RecordTypeRows(const record_types::RecordType& type, const RowFo
   }
   bytes_.append(kChunk, '\0');
   ownBytes_ += kChunk;
+  byBits_ = !trim && reach_ <= kMostBitBytes;
+  for (const Value& value : values_) byBits_ &= value.width <= kMostBitWidth;
 }
 
 void RecordTypeRows::makePrefix(const record_types::ParentRecord& parent) {
   const std::size_t carried = type_.carry.size();
   prefix_.clear();
   for (std::size_t i = 0; i < carried; ++i) {
-    prefix_ += form_.before(i);
+    prefix_ += carriedBefore_[i];
     std::string_view value;
     if (parent.values != nullptr) value = (*parent.values)[type_.columns[i].carriedFrom];
     form_.writeValue(i, trim_ ? withoutEndBlanks(value) : value, onlyInRow_, prefix_);
-    prefix_ += form_.after(i);
+    prefix_ += carriedAfter_[i];
   }
-  prefix_ += carried < type_.columns.size() ? form_.before(carried) : std::string(form_.rowEnd());
+  prefix_ += prefixEnd_;
   prefixLength_ = prefix_.size();
   prefix_.append(kChunk, '\0');
   prefixVersion_ = parent.version;
@@ -124,30 +137,103 @@ Status RecordTypeRows::writeRow(std::string_view line, const record_types::Paren
   if (!roomTaken_ || room_.size - used_ < need) HARVEL_RETURN_IF_FAILED(takeRoom());
   char* out = copyChunks(room_.at + used_, prefix_.data(), prefixLength_);
 #if defined(__x86_64__)
-  const MarkedBytes marked = form_.marked();
-  const __m128i first = _mm_set1_epi8(marked.first);
-  const __m128i second = _mm_set1_epi8(marked.second);
+  if (!trim_ && line.size() >= reach_) {
+    out = writeWholeValues(line.data(), out);
+    used_ = static_cast<std::size_t>(out - room_.at);
+    return Status();
+  }
+#endif
+  out = writeValues(line, out);
+  used_ = static_cast<std::size_t>(out - room_.at);
+  return Status();
+}
+
+#if defined(__x86_64__)
+// A text in whole chunks, and between quotes when it holds the first
+// marked byte: the quotes are written where the text and what follows
+// write over them when they are not wanted.
+char* RecordTypeRows::writeWholeValues(const char* line, char* out) {
+  const __m128i first = _mm_set1_epi8(first_);
+  const __m128i second = _mm_set1_epi8(second_);
+  if (byBits_) {
+    for (std::size_t at = 0; at < reach_; at += kChunk) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+      const auto firstHits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, first)));
+      const auto secondHits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, second)));
+      std::memcpy(firstBits_ + at / 8, &firstHits, sizeof firstHits);
+      std::memcpy(secondBits_ + at / 8, &secondHits, sizeof secondHits);
+    }
+  }
+  for (const Value& value : values_) {
+    const char* const text = line + value.start;
+    std::uint64_t firstHits = 0, secondHits = 0;
+    if (byBits_) {
+      std::memcpy(&firstHits, firstBits_ + value.start / 8, sizeof firstHits);
+      std::memcpy(&secondHits, secondBits_ + value.start / 8, sizeof secondHits);
+      const std::uint64_t mine = ((std::uint64_t{1} << value.width) - 1) << (value.start % 8);
+      firstHits &= mine;
+      secondHits &= mine;
+    } else {
+      for (std::uint32_t chunk = 0; chunk < value.chunks; ++chunk) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + chunk * kChunk));
+        const unsigned mine = chunk + 1 == value.chunks ? value.lastBytes : 0xffffu;
+        firstHits |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, first))) & mine;
+        secondHits |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, second))) & mine;
+      }
+    }
+    if (value.typed || secondHits != 0 || (firstHits != 0 && quote_ == 0)) {
+      out = remade(value, std::string_view(text, value.width), out);
+    } else {
+      const bool quoted = firstHits != 0;
+      *out = quote_;
+      char* const to = out + quoted;
+      std::memcpy(to, text, kChunk);
+      for (std::uint32_t chunk = 1; chunk < value.chunks; ++chunk) {
+        std::memcpy(to + chunk * kChunk, text + chunk * kChunk, kChunk);
+      }
+      to[value.width] = quote_;
+      out = to + value.width + quoted;
+    }
+    out = copyChunks(out, bytes_.data() + value.afterAt, value.afterLength);
+  }
+  return out;
+}
+#endif
+
+char* RecordTypeRows::writeValues(std::string_view line, char* out) {
+#if defined(__x86_64__)
+  const __m128i first = _mm_set1_epi8(first_);
+  const __m128i second = _mm_set1_epi8(second_);
 #endif
   for (const Value& value : values_) {
     std::string_view text = textOf(line, value.start, value.width);
     if (trim_) text = withoutEndBlanks(text);
-    bool asItIs = !value.typed && !text.empty();
+    // Which of the marked bytes the text holds.
+    bool holdsFirst = false, holdsSecond = false;
 #if defined(__x86_64__)
-    for (std::size_t done = 0; asItIs && done < text.size(); done += kChunk) {
+    for (std::size_t done = 0; done < text.size(); done += kChunk) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + done));
-      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second));
       const std::size_t left = text.size() - done;
       const unsigned mine = left >= kChunk ? 0xffffu : (1u << left) - 1;
-      asItIs = (static_cast<unsigned>(_mm_movemask_epi8(hits)) & mine) == 0;
+      holdsFirst |= (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, first))) & mine) != 0;
+      holdsSecond |= (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, second))) & mine) != 0;
     }
 #else
-    for (std::size_t i = 0; asItIs && i < text.size(); ++i) asItIs = !marked_[static_cast<unsigned char>(text[i])];
+    holdsFirst = text.find(first_) != std::string_view::npos;
+    holdsSecond = text.find(second_) != std::string_view::npos;
 #endif
-    out = asItIs ? copyChunks(out, text.data(), text.size()) : remade(value, text, out);
+    if (value.typed || text.empty() || holdsSecond || (holdsFirst && quote_ == 0)) {
+      out = remade(value, text, out);
+    } else if (holdsFirst) {
+      *out = quote_;
+      out = copyChunks(out + 1, text.data(), text.size());
+      *out++ = quote_;
+    } else {
+      out = copyChunks(out, text.data(), text.size());
+    }
     out = copyChunks(out, bytes_.data() + value.afterAt, value.afterLength);
   }
-  used_ = static_cast<std::size_t>(out - room_.at);
-  return Status();
+  return out;
 }
 
 }  // namespace harvel::batch

@@ -5,8 +5,10 @@
 // carried values written once for each record of the parent rather than
 // for every row (a typed one, whose writer counts its rows, for every row).
 // A value that holds a marked byte, an empty value and a
-// typed column's value are written by the form, as TextRows writes them,
-// so the bytes are the same as through TextRows.
+// typed column's value are written by the form, as TextRows writes them
+// (but a text holding only the form's first marked byte, which the form
+// puts between quotes, is put there here), so the bytes are the same as
+// through TextRows.
 #ifndef HARVEL_BATCH_RECORD_TYPE_ROWS_H_
 #define HARVEL_BATCH_RECORD_TYPE_ROWS_H_
 
@@ -49,10 +51,18 @@ class RecordTypeRows {
     // row end or the next column's before), in bytes_.
     std::uint32_t afterAt = 0;
     std::uint32_t afterLength = 0;
+    // Its text when the line holds it whole: in chunks, the last one's
+    // bytes those of `lastBytes` (bit i for byte i).
+    std::uint32_t chunks = 0;
+    std::uint32_t lastBytes = 0;
   };
 
   void makePrefix(const record_types::ParentRecord& parent);
   char* remade(const Value& value, std::string_view text, char* out);
+  // Each own value of a line that holds every one whole, at `out`.
+  char* writeWholeValues(const char* line, char* out);
+  // Each own value of any line.
+  char* writeValues(std::string_view line, char* out);
   Status writeByRows(std::string_view line, const record_types::ParentRecord& parent);
   Status takeRoom();
 
@@ -73,7 +83,20 @@ class RecordTypeRows {
   // the rows.
   bool carriedTyped_ = false;
   std::size_t ownBytes_ = 0;  // the most bytes from the first own value on
-  bool marked_[256] = {};
+  std::size_t reach_ = 0;     // the bytes a line needs to hold every own value whole
+  // The marked bytes of a line that holds every value whole as bits (bit i
+  // of byte k for the line's byte 8k + i), when the values lie within
+  // kMostBitBytes and each is at most kMostBitWidth bytes: each value's bits
+  // are then read as one word.
+  static constexpr std::size_t kMostBitBytes = 256;
+  static constexpr std::size_t kMostBitWidth = 56;
+  bool byBits_ = false;
+  unsigned char firstBits_[kMostBitBytes / 8 + 8] = {};
+  unsigned char secondBits_[kMostBitBytes / 8 + 8] = {};
+  char first_ = 0, second_ = 0;  // the marked bytes
+  char quote_ = 0;                // the form's quote of a text holding the first
+  std::vector<std::string> carriedBefore_, carriedAfter_;
+  std::string prefixEnd_;  // before the first own value, or the row end
   std::string made_;  // a value the form writes
   OutputRoom room_;
   bool roomTaken_ = false;

@@ -73,6 +73,10 @@ class RowForm {
   virtual std::string_view emptyOnlyValue() const = 0;
   // The most bytes writeText makes of a text of `size` bytes.
   virtual std::size_t mostTextBytes(std::size_t size) const = 0;
+  // The byte writeText puts before and after a text that holds the first
+  // marked byte but not the second, which it writes as it is between them;
+  // 0 when it writes such a text otherwise.
+  virtual char quoteOfFirstMarked() const { return 0; }
 
   // The column's own writer, or null when its value is text.
   const ColumnValueWriter* columnWriter(std::size_t index) const {

@@ -151,7 +151,7 @@ std::string randomLayout(std::mt19937& random, bool plain) {
       std::size_t start = 1 + random() % 4;
       const int count = 1 + static_cast<int>(random() % 5);
       for (int f = 0; f < count; ++f) {
-        const std::size_t length = 1 + random() % (random() % 4 == 0 ? 40 : 12);
+        const std::size_t length = 1 + random() % (random() % 4 == 0 ? 70 : 12);
         std::string name = "f";
         name += std::to_string(t) + "_" + std::to_string(line) + std::to_string(f);
         fields += (fields.empty() ? "" : ", ") + std::string("{ name = \"") + name + "\", line = " +
