@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # A file of six record types run by harvel-batch with its layout file beside
-# a one-type --csv run of the same bytes: wall-clock medians pinned to one
+# a one-type --csv run of the same bytes and beside ffe, a flat file
+# extractor that tells record types by a key, given the same types (each
+# told by its first byte, its own fields, one output file a type; ffe
+# carries no field over from a parent): wall-clock medians pinned to one
 # CPU, instructions a line under callgrind, and the most memory the run
-# takes on a file and on one five times its size (it must not grow).
+# takes on a file and on one five times its size (it must not grow). Every
+# row ffe writes is compared by value with harvel-batch's row of the same
+# line, its carried fields aside. ffe is installed with apt-get when it is
+# missing and this runs as root; otherwise its row is left out, with a word.
 #
 #   bench/record_types_bench.sh [BUILD_DIR] [MB] [REPS]
 #   defaults:                    build-bench 50   7
@@ -18,7 +24,7 @@ batch="$build/FlagQuoted/harvel-batch"
 [ -x "$batch" ] || { echo "build $build first (make build BUILD=$build)"; exit 1; }
 work=$(mktemp -d /tmp/harvel-record-types-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/six" "$work/one"
+mkdir "$work/six" "$work/one" "$work/ffe"
 
 cat >"$work/six.toml" <<'LAYOUT'
 [[type]]
@@ -97,6 +103,34 @@ write("big.dat", megabytes * 1e6)
 write("small.dat", 2e6)
 write("fifth.dat", megabytes * 1e6 / 5)
 PYTHON
+# The same types for ffe: the structure's output ends each record's line,
+# each type's output names its file.
+python3 - "$work/six.toml" "$work/ffe" "$work/six.ffe" <<'PYTHON'
+import sys, tomllib
+layout, folder, configuration = sys.argv[1:]
+types = tomllib.load(open(layout, 'rb'))['type']
+text = ['structure bench {', '    type fixed', '    output rows']
+outputs = ['output rows {', '    data "%d"', '    separator "|"', '    record_trailer "\\n"', '}']
+for kind in types:
+    text += ['    record %s {' % kind['name'], '        id %d %s' % (kind['when']['at'], kind['when']['equals']),
+             '        record-length minimum', '        output %s' % kind['name']]
+    column = 1
+    for field in sorted(kind['fields'], key=lambda field: field['start']):
+        if field['start'] > column:
+            text.append('        field FILLER %d' % (field['start'] - column))
+        text.append('        field %s %d' % (field['name'], field['length']))
+        column = field['start'] + field['length']
+    text.append('    }')
+    outputs += ['output %s {' % kind['name'], '    data "%d"', '    separator "|"', '    record_trailer "\\n"',
+                '    output-file "%s/%s.txt"' % (folder, kind['name']), '}']
+open(configuration, 'w').write('\n'.join(text + ['}'] + outputs) + '\n')
+PYTHON
+if ! command -v ffe >/dev/null && [ "$(id -u)" = 0 ]; then
+  apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq ffe >/dev/null 2>&1 || true
+fi
+with_ffe=$(command -v ffe >/dev/null && echo yes || echo no)
+[ "$with_ffe" = yes ] || echo "ffe is not installed (and could not be): its row is left out" >&2
+
 lines=$(wc -l <"$work/big.dat")
 small_lines=$(wc -l <"$work/small.dat")
 
@@ -111,20 +145,40 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 six=("$batch" -f "$work/six.toml" -o "$work/six")
 one=("$batch" -f "$work/one.csv" --csv -o "$work/one")
+peer=(ffe -c "$work/six.ffe" -s bench)
 "${six[@]}" "$work/big.dat" 2>/dev/null
 "${one[@]}" "$work/big.dat" 2>/dev/null
-: >"$work/t6"; : >"$work/t1"
+: >"$work/t6"; : >"$work/t1"; : >"$work/tf"
 for _ in $(seq "$reps"); do
   seconds "${six[@]}" "$work/big.dat" >>"$work/t6"
   seconds "${one[@]}" "$work/big.dat" >>"$work/t1"
+  [ "$with_ffe" = no ] || seconds "${peer[@]}" "$work/big.dat" >>"$work/tf"
 done
 t6=$(median <"$work/t6"); t1=$(median <"$work/t1")
+if [ "$with_ffe" = yes ]; then
+  tf=$(median <"$work/tf")
+  # Each type's rows, by value: harvel-batch's CSV without its header and
+  # carried columns against ffe's lines of fields between bars.
+  python3 - "$work/six.toml" "$work/six/big" "$work/ffe" <<'PYTHON' || exit 1
+import csv, sys, tomllib
+layout, base, folder = sys.argv[1:]
+for kind in tomllib.load(open(layout, 'rb'))['type']:
+    with open('%s.%s.csv' % (base, kind['name']), newline='') as rows:
+        ours = [row[len(kind.get('carry', [])):] for row in list(csv.reader(rows))[1:]]
+    with open('%s/%s.txt' % (folder, kind['name']), newline='') as rows:
+        theirs = [line.rstrip('\n').split('|') for line in rows]
+    if ours != theirs or not ours:
+        sys.exit('ffe and harvel-batch differ on the %s rows (%d against %d rows)' % (kind['name'], len(theirs),
+                                                                                   len(ours)))
+PYTHON
+fi
 
 instructions() {  # instructions of one run under callgrind
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected/ { print $4 }'
 }
 i6=$(instructions "${six[@]}" "$work/small.dat")
 i1=$(instructions "${one[@]}" "$work/small.dat")
+[ "$with_ffe" = no ] || iff=$(instructions "${peer[@]}" "$work/small.dat")
 
 memory() {  # the most resident memory of one run, in KiB
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
@@ -135,8 +189,17 @@ m_big=$(memory "${six[@]}" "$work/big.dat")
 printf '%d lines of 94 bytes (%.0f MB), medians of %d runs pinned to CPU 0\n' "$lines" \
   "$(echo "$(stat -c %s "$work/big.dat") / 1000000" | bc -l)" "$reps"
 printf '%-36s %8.3f s\n' "six record types (layout file)" "$t6" "one type, --csv (same bytes)" "$t1"
-printf 'ratio six types / one type: %.2f\n' "$(echo "$t6 / $t1" | bc -l)"
+printf 'ratio six types / one type: %.2f (target at most 1.5)\n' "$(echo "$t6 / $t1" | bc -l)"
+if [ "$with_ffe" = yes ]; then
+  printf '%-36s %8.3f s\n' "ffe, the same six types" "$tf"
+  printf 'ffe / six types: %.2f (target at least 5); every row of ffe the same by value\n' \
+    "$(echo "$tf / $t6" | bc -l)"
+fi
 printf 'callgrind, %d lines: six types %.0f, one type %.0f instructions a line (ratio %.2f)\n' "$small_lines" \
   "$(echo "$i6 / $small_lines" | bc -l)" "$(echo "$i1 / $small_lines" | bc -l)" "$(echo "$i6 / $i1" | bc -l)"
+if [ "$with_ffe" = yes ]; then
+  printf 'callgrind, %d lines: ffe %.0f instructions a line (ffe / six types %.2f)\n' "$small_lines" \
+    "$(echo "$iff / $small_lines" | bc -l)" "$(echo "$iff / $i6" | bc -l)"
+fi
 printf 'most memory, six types: %d KiB on %.0f MB, %d KiB on %.0f MB\n' "$m_fifth" \
   "$(echo "$megabytes / 5" | bc -l)" "$m_big" "$megabytes"

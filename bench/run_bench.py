@@ -426,6 +426,18 @@ def workload7(folder, build, reps, scale, results):
 
 # ---------------------------------------------------------------- report
 
+def workload8(build, reps, scale):
+    """Six record types told by their first byte, 50 MB, beside a one-type
+    --csv run of the same bytes and beside ffe with the same types: its own
+    script, which compares every row of ffe's by value and prints its own
+    lines."""
+    print()
+    print('Workload 8: six record types (bench/record_types_bench.sh)')
+    sys.stdout.flush()
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'record_types_bench.sh')
+    subprocess.run(['bash', script, build, str(max(1, int(50 * scale))), str(reps)], check=True)
+
+
 def print_table(results, memory, instructions):
     print()
     print('Median wall time of each tool over the repetitions; "x cat" and "x harvel"'
@@ -526,7 +538,7 @@ def main():
     parser.add_argument('--reps', type=int, default=5, help='repetitions of each tool')
     parser.add_argument('--quick', action='store_true',
                         help='a tenth of the data and no 1 GB run (a smoke test)')
-    parser.add_argument('--workloads', default='1234567', help='which workloads to run')
+    parser.add_argument('--workloads', default='12345678', help='which workloads to run')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     for edition in ('AutoQuoted', 'FlagQuoted'):
@@ -558,6 +570,8 @@ def main():
     print_table(results, memory, instructions)
     print()
     print('All tools produced the same fields in every workload.')
+    if '8' in args.workloads:
+        workload8(build, args.reps, scale)
 
 
 if __name__ == '__main__':
