@@ -74,6 +74,16 @@ Status JobFileSystem::close(int handle) {
   return noted(systemFileSystem().close(handle));
 }
 
+bool JobFileSystem::bytesAsStored(int handle) { return systemFileSystem().bytesAsStored(handle); }
+
+int JobFileSystem::mappableDescriptor(int handle) { return systemFileSystem().mappableDescriptor(handle); }
+
+std::size_t JobFileSystem::passesAsStored(int handle, std::uint64_t offset, std::string_view bytes) {
+  const std::size_t passed = systemFileSystem().passesAsStored(handle, offset, bytes);
+  counters_->bytesRead.fetch_add(passed, std::memory_order_relaxed);
+  return passed;
+}
+
 bool JobFileSystem::reserveBlocks(int handle, std::uint64_t size) {
   return systemFileSystem().reserveBlocks(handle, size);
 }

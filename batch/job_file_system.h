@@ -52,6 +52,11 @@ class JobFileSystem final : public FileSystem {
                      bool* ended) override;
   Status write(int handle, const char* bytes, std::size_t size) override;
   Status close(int handle) override;
+  // The machine's bytes: a regular file may be mapped, its pieces counted
+  // as read as they are shown.
+  bool bytesAsStored(int handle) override;
+  int mappableDescriptor(int handle) override;
+  std::size_t passesAsStored(int handle, std::uint64_t offset, std::string_view bytes) override;
   bool reserveBlocks(int handle, std::uint64_t size) override;
   void giveBackReserved(int handle) override;
   Status adoptForReading(int fd, int* handle, std::uint64_t* length) override;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -67,7 +68,7 @@ class MappedInputTest : public ::testing::Test {
     folder_ = pattern;
   }
   void TearDown() override {
-    for (const char* name : {"in", "out", "cut", "cut-out"}) ::unlink(path(name).c_str());
+    for (const char* name : {"in", "out", "cut", "cut-out", "view-out"}) ::unlink(path(name).c_str());
     ::rmdir(folder_.c_str());
   }
   std::string path(const std::string& name) const { return folder_ + "/" + name; }
@@ -98,31 +99,38 @@ TEST_F(MappedInputTest, FileCutShortWhileReadEndsWhereItNowEnds) {
       {"at a window's edge", 3 * kMiB, 8 * kMiB, false},
       {"behind what was read", 5 * kMiB, 2 * kMiB, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    put(path("in"), bytes);
-    std::unique_ptr<TextInput> input;
-    ASSERT_TRUE(openInputFile(systemFileSystem(), path("in"), &input).ok());
-    ASSERT_GE(readingStateOf(*input).mappedDescriptor, 0) << "a file of 12 MiB is read through windows";
-    std::string lines;
-    std::string line;
-    while (readingStateOf(*input).position < c.readFirst) {
-      ASSERT_TRUE(readLine(*input, &line).ok());
-      lines += line + "|";
+  // Also through the lone-LF view, which passes the CR LF file as stored.
+  for (const bool viewed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << (viewed ? ", through the view" : ""));
+      put(path("in"), bytes);
+      LineFeedView view(systemFileSystem());
+      std::unique_ptr<TextInput> input;
+      ASSERT_TRUE(openInputFile(viewed ? static_cast<FileSystem&>(view) : systemFileSystem(), path("in"), &input).ok());
+      ASSERT_GE(readingStateOf(*input).mappedDescriptor, 0) << "a file of 12 MiB is read through windows";
+      std::string lines;
+      std::string line;
+      while (readingStateOf(*input).position < c.readFirst) {
+        ASSERT_TRUE(readLine(*input, &line).ok());
+        lines += line + "|";
+      }
+      const std::uint64_t cutAt = readingStateOf(*input).position;
+      ASSERT_EQ(::truncate(path("in").c_str(), static_cast<off_t>(c.cutTo)), 0);
+      Status read;
+      while ((read = readLine(*input, &line)).ok()) lines += line + "|";
+      EXPECT_EQ(read.code(), code::kEndOfData);
+      std::uint64_t pageGone = 0;
+      // (The view's file is read, its window let go, from where it was cut.)
+      if (!viewed) {
+        EXPECT_EQ(windowCutAt(readingStateOf(*input).window, &pageGone), c.pagesFault);
+      }
+      // What was read before the cut stays read; after it the data ends at
+      // the file's new end.
+      const std::string expected = linesOf(bytes.substr(0, std::max(cutAt, c.cutTo)));
+      EXPECT_EQ(lines.size(), expected.size());
+      EXPECT_TRUE(lines == expected);
+      EXPECT_TRUE(input->close().ok());
     }
-    const std::uint64_t cutAt = readingStateOf(*input).position;
-    ASSERT_EQ(::truncate(path("in").c_str(), static_cast<off_t>(c.cutTo)), 0);
-    Status read;
-    while ((read = readLine(*input, &line)).ok()) lines += line + "|";
-    EXPECT_EQ(read.code(), code::kEndOfData);
-    std::uint64_t pageGone = 0;
-    EXPECT_EQ(windowCutAt(readingStateOf(*input).window, &pageGone), c.pagesFault);
-    // What was read before the cut stays read; after it the data ends at
-    // the file's new end.
-    const std::string expected = linesOf(bytes.substr(0, std::max(cutAt, c.cutTo)));
-    EXPECT_EQ(lines.size(), expected.size());
-    EXPECT_TRUE(lines == expected);
-    EXPECT_TRUE(input->close().ok());
   }
 }
 
@@ -193,6 +201,78 @@ TEST_F(MappedInputTest, RecordLoopOnAFileCutShortWritesTheRecordsOfWhatIsLeft) {
   const std::string written = read(path("out"));
   EXPECT_EQ(written.size(), read(path("cut-out")).size());
   EXPECT_TRUE(written == read(path("cut-out")));
+  // The same through the lone-LF view, which maps the CR LF file too.
+  put(path("in"), bytes);
+  CuttingFileSystem cutAgain(path("in"), cutTo);
+  LineFeedView view(cutAgain);
+  long viewRecords = 0;
+  run(view, path("in"), path("view-out"), &viewRecords);
+  EXPECT_EQ(viewRecords, cutShortRecords);
+  EXPECT_TRUE(read(path("view-out")) == read(path("cut-out")));
+}
+
+// The bytes of `raw` as the lone-LF view shows them, up to its first byte
+// 26; `lone` counts the LFs given a CR.
+std::string shownByTheView(const std::string& raw, std::uint64_t* lone) {
+  std::string shown;
+  *lone = 0;
+  for (std::size_t i = 0; i < raw.size() && raw[i] != '\x1a'; ++i) {
+    if (raw[i] == '\n' && (i == 0 || raw[i - 1] != '\r')) {
+      shown += '\r';
+      ++*lone;
+    }
+    shown += raw[i];
+  }
+  return shown;
+}
+
+TEST_F(MappedInputTest, TheViewMapsAFileUpToItsFirstLoneLineFeed) {
+  const std::size_t piece = kWindowPieceSize;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::size_t, const char*>> puts;  // bytes put in the CR LF lines
+  };
+  const Case cases[] = {
+      {"CR LF throughout", {}},
+      {"a CR ending one piece and its LF starting the next", {{piece - 1, "\r\n"}}},
+      {"one lone LF in a later window", {{5 * kMiB + 3, "\n"}}},
+      {"a lone LF starting a piece", {{3 * piece - 1, "x\n"}}},
+      {"a lone LF after a byte 26", {{4 * kMiB + 7, "\x1a"}, {5 * kMiB, "\n"}}},
+      {"a lone LF in the last bytes", {{6 * kMiB - 2, "x\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = numberedLines(6 * kMiB);
+    for (const auto& [at, put] : c.puts) bytes.replace(at, std::strlen(put), put);
+    put(path("in"), bytes);
+    // The file is mapped as far as the first lone LF or the data end
+    // (bar its last bytes, which are read into the block as for any file).
+    std::size_t holdsTo = 0;
+    while (holdsTo < bytes.size() && bytes[holdsTo] != '\x1a' &&
+           !(bytes[holdsTo] == '\n' && holdsTo > 0 && bytes[holdsTo - 1] != '\r')) {
+      ++holdsTo;
+    }
+    LineFeedView view(systemFileSystem());
+    std::unique_ptr<TextInput> input;
+    ASSERT_TRUE(openInputFile(view, path("in"), &input).ok());
+    std::string lines;
+    std::string line;
+    Status read;
+    std::uint64_t mappedUpTo = 0;
+    while ((read = readLine(*input, &line)).ok()) {
+      lines += line + "|";
+      if (readingStateOf(*input).mappedDescriptor >= 0) mappedUpTo = readingStateOf(*input).position;
+    }
+    EXPECT_EQ(read.code(), code::kEndOfData);
+    std::uint64_t lone = 0;
+    const std::string expected = linesOf(shownByTheView(bytes, &lone));
+    EXPECT_EQ(lines.size(), expected.size());
+    EXPECT_TRUE(lines == expected);
+    EXPECT_EQ(view.loneLineFeeds(), lone);
+    EXPECT_LE(mappedUpTo, holdsTo);
+    EXPECT_GE(mappedUpTo + piece + 100, holdsTo);
+    EXPECT_TRUE(input->close().ok());
+  }
 }
 
 // Forwards everything to the machine's files, the mapping's descriptor

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textio/files/status.h"
@@ -51,10 +52,21 @@ class FileSystem {
   // changes them on the way (line_feed_view.h) or does more in its reads
   // than read says no, and so does one that does not say: by default none.
   virtual bool bytesAsStored(int /*handle*/) { return false; }
-  // The descriptor through which a file whose bytes are as stored may be
-  // mapped (mapped_window.h): a regular file's, read at its offsets. -1
-  // where none may be, by default.
+  // The descriptor through which a file may be mapped (mapped_window.h): a
+  // regular file's, read at its offsets, where the bytes are as stored or
+  // passesAsStored tells how far they are. -1 where none may be, by
+  // default.
   virtual int mappableDescriptor(int /*handle*/) { return -1; }
+  // For a file read through a mapping of that descriptor: how many of
+  // `bytes`, the file's bytes from `offset` on as stored, the reads of
+  // `handle` would give at `offset` as they are; the reader takes the rest
+  // through those reads. Asked of a file's
+  // pieces in order as they are shown (a piece again now and then, when a
+  // line is read again), so a file system may count them as read. All
+  // where the bytes are as stored, else none.
+  virtual std::size_t passesAsStored(int handle, std::uint64_t /*offset*/, std::string_view bytes) {
+    return bytesAsStored(handle) ? bytes.size() : 0;
+  }
 
   // Reserves the disk blocks of the next `size` bytes to be written to
   // `handle`, the file's length kept (block_reservation.h). False where

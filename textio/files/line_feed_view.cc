@@ -60,6 +60,52 @@ bool LineFeedView::arrivesOverTime(int handle) { return behind_.arrivesOverTime(
 
 bool LineFeedView::bytesAsStored(int /*handle*/) { return false; }
 
+int LineFeedView::mappableDescriptor(int handle) {
+  return readings_.count(handle) != 0 && behind_.bytesAsStored(handle) ? behind_.mappableDescriptor(handle) : -1;
+}
+
+std::size_t LineFeedView::passesAsStored(int handle, std::uint64_t offset, std::string_view bytes) {
+  const auto found = readings_.find(handle);
+  if (found == readings_.end()) return 0;
+  Reading& reading = found->second;
+  // No further than the file's length at the open, as the reads.
+  if (offset >= reading.length) return 0;
+  bytes = bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), reading.length - offset)));
+  bytes = bytes.substr(0, behind_.passesAsStored(handle, offset, bytes));
+  if (reading.asStoredToTheEnd) return bytes.size();
+  if (offset > reading.asStored) return 0;
+  const std::size_t known = static_cast<std::size_t>(reading.asStored - offset);
+  if (known >= bytes.size()) return bytes.size();
+  const bool afterCr = known > 0 ? bytes[known - 1] == '\r' : reading.asStoredAfterCr;
+  const std::size_t stop = known + firstLoneLineFeedOrDataEnd(bytes.substr(known), afterCr);
+  if (stop < bytes.size() && bytes[stop] == kDataEndByte) {
+    reading.asStoredToTheEnd = true;
+    return bytes.size();
+  }
+  reading.asStored = offset + stop;
+  reading.asStoredAfterCr = stop > 0 ? bytes[stop - 1] == '\r' : afterCr;
+  return stop;
+}
+
+// The place `offset` of the bytes passed as stored, where the view and the
+// file are at the same offset and no lone LF has come.
+Status LineFeedView::markAsStored(int handle, const Reading& reading, std::uint64_t offset, Mark* mark) {
+  *mark = Mark();
+  mark->view = mark->raw = offset;
+  if (reading.asStoredToTheEnd && offset > reading.asStored) {
+    mark->carry.pastDataEnd = true;
+  } else if (offset == reading.asStored) {
+    mark->carry.afterCr = reading.asStoredAfterCr;
+  } else if (offset > 0) {
+    char before = 0;
+    std::size_t got = 0;
+    // (A file cut short since has no byte there: its reads end before.)
+    HARVEL_RETURN_IF_FAILED(behind_.readAt(handle, offset - 1, &before, 1, &got));
+    mark->carry.afterCr = got == 1 && before == '\r';
+  }
+  return Status();
+}
+
 Status LineFeedView::close(int handle) {
   readings_.erase(handle);
   if (kept_.handle == handle) kept_ = Kept();
@@ -123,6 +169,10 @@ Status LineFeedView::readView(int handle, Reading& reading, std::uint64_t offset
   if (after == reading.starts.begin()) return Status::failure(code::kMediaFault);
   Mark at = *(after - 1);
   if (reading.furthest.view <= offset && reading.furthest.view > at.view) at = reading.furthest;
+  // Within the bytes a mapping passed, the view starts where it is asked
+  // (or where the passing stopped, before it).
+  const std::uint64_t stored = reading.asStoredToTheEnd ? offset : std::min(offset, reading.asStored);
+  if (stored > at.view) HARVEL_RETURN_IF_FAILED(markAsStored(handle, reading, stored, &at));
   if (at.view == offset) markStart(reading, at);
   const bool stream = reading.length == kStreamLength;
   char scrap[256];

@@ -22,9 +22,11 @@
 // without a copy, and a piece pays the copy of its showing only from its
 // first lone LF on.
 //
-// The bytes of the view are not the file's: it answers no to bytesAsStored,
-// so a reader that would take a file's bytes by other means (a mapping)
-// reads through readAt and readArrived here instead.
+// The bytes of the view are not the file's: it answers no to bytesAsStored.
+// A reader that maps the file behind asks passesAsStored of each piece it
+// would show from the mapping, and reads through readAt and readArrived
+// here from the first piece the view does not pass whole; the view goes on
+// from any place of the bytes it passed.
 //
 // One view reads one file at a time per handle, on one thread.
 #ifndef HARVEL_TEXTIO_FILES_LINE_FEED_VIEW_H_
@@ -58,6 +60,10 @@ class LineFeedView final : public FileSystem {
   Status readArrived(int handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got,
                      bool* ended) override;
   bool bytesAsStored(int handle) override;
+  // A file whose bytes are as stored behind may be mapped: its pieces pass
+  // as they are up to the first lone LF (or all of them from a byte 26 on).
+  int mappableDescriptor(int handle) override;
+  std::size_t passesAsStored(int handle, std::uint64_t offset, std::string_view bytes) override;
   Status close(int handle) override;
   Status adoptForReading(int fd, int* handle, std::uint64_t* length) override;
   Status adoptForWriting(int fd, int* handle) override;
@@ -75,11 +81,17 @@ class LineFeedView final : public FileSystem {
     std::uint64_t length = 0; // of the file behind, taken at its open
     std::vector<Mark> starts; // where reads started, ascending; the file's start first
     Mark furthest;
+    // The view's bytes before `asStored` are the file's, as a mapping of it
+    // passed them (passesAsStored), and so are all from a byte 26 on.
+    std::uint64_t asStored = 0;
+    bool asStoredAfterCr = false;  // the byte before asStored is a CR
+    bool asStoredToTheEnd = false;
   };
 
   Status readView(int handle, Reading& reading, std::uint64_t offset, char* buffer, std::size_t size,
                   bool arrived, std::size_t* got, bool* ended);
   static void markStart(Reading& reading, const Mark& mark);
+  Status markAsStored(int handle, const Reading& reading, std::uint64_t offset, Mark* mark);
   static std::size_t passInPlace(const char* bytes, std::size_t size, Mark* at);
   Status startReading(Status opened, int handle, std::uint64_t behindLength, std::uint64_t* length);
 

@@ -24,23 +24,51 @@ void endAtCtrlZ(InputFile& file, const char* bytes, std::uint64_t from, std::siz
   }
 }
 
+// The length of the file of `descriptor`, which is `length` unless that is
+// the view's to find; 0 when it cannot be taken.
+std::uint64_t storedLength(int descriptor, std::uint64_t length) {
+  if (length != kStreamLength) return length;
+  struct stat info;
+  return ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// Reads the file's blocks from here on, its window let go.
+void stopMapping(InputFile& file) {
+  unmapWindow(&file.window);
+  file.mappedDescriptor = -1;
+}
+
 // Shows the piece of the mapped window that holds `offset`, mapping the
 // window first when another one is mapped. A file found shorter than the
 // data end, or a window found cut, ends the data where the file now ends.
 // False when the piece would leave no read room before the end of the
 // file's last page (its last bytes, read into the block instead) or the
 // window cannot be mapped.
+//
+// A file seen through a view that changes its bytes (its length left to
+// the view's reads to find) is shown from the window only as far as the
+// view passes its bytes as they are. From the first piece it does not pass
+// whole, and wherever the file's end or a cut is near, the file is read
+// through the view alone, which finds the end as its reads do.
 bool showMappedPiece(InputFile& file, std::uint64_t offset) {
+  const bool viewed = file.length == kStreamLength;
   struct stat info;
   std::uint64_t now = ::fstat(file.mappedDescriptor, &info) == 0 ? static_cast<std::uint64_t>(info.st_size)
                                                                   : file.length;
   std::uint64_t cut;
   if (windowCutAt(file.window, &cut) && cut < now) now = cut;
-  if (now < file.dataEnd) file.dataEnd = now;
-  if (offset >= file.dataEnd) {
-    file.blockStart = offset;
-    file.blockSize = 0;
-    return true;
+  if (viewed) {
+    if (offset >= now) {
+      stopMapping(file);
+      return false;
+    }
+  } else {
+    if (now < file.dataEnd) file.dataEnd = now;
+    if (offset >= file.dataEnd) {
+      file.blockStart = offset;
+      file.blockSize = 0;
+      return true;
+    }
   }
   const std::uint64_t page = pageSize();
   const std::uint64_t windowStart = offset - offset % kWindowSize;
@@ -63,11 +91,19 @@ bool showMappedPiece(InputFile& file, std::uint64_t offset) {
   }
   const std::uint64_t pieceStart = offset - offset % kWindowPieceSize;
   const std::uint64_t roomEnd = file.window.start + file.window.size - kInputReadRoom;
-  const std::uint64_t pieceEnd = std::min({pieceStart + kWindowPieceSize, file.dataEnd, roomEnd});
-  if (pieceEnd <= offset) return false;
+  const std::uint64_t pieceEnd = std::min({pieceStart + kWindowPieceSize, file.dataEnd, now, roomEnd});
+  if (pieceEnd <= offset) {
+    if (viewed) stopMapping(file);
+    return false;
+  }
   const std::size_t size = static_cast<std::size_t>(pieceEnd - pieceStart);
   holdWindowPiece(file.window, behind, pieceStart, size + kInputReadRoom);
-  file.blockBytes = file.window.at + (pieceStart - file.window.start);
+  const char* bytes = file.window.at + (pieceStart - file.window.start);
+  if (file.fileSystem->passesAsStored(file.handle, pieceStart, std::string_view(bytes, size)) < size) {
+    stopMapping(file);
+    return false;
+  }
+  file.blockBytes = bytes;
   file.blockStart = pieceStart;
   file.blockSize = size;
   endAtCtrlZ(file, file.blockBytes, pieceStart, size);
@@ -124,9 +160,10 @@ Status TextInput::start(FileSystem& fileSystem, int handle, std::uint64_t length
   io.handle = handle;
   io.length = length;
   io.dataEnd = length;
-  if (length != kStreamLength && length >= kLeastMappedLength && fileSystem.bytesAsStored(handle)) {
-    io.mappedDescriptor = fileSystem.mappableDescriptor(handle);
-  }
+  // A large regular file is mapped, also under a view of it whose length
+  // is its reads' to find (the view then says how much of it passes).
+  const int mappable = fileSystem.mappableDescriptor(handle);
+  if (mappable >= 0 && storedLength(mappable, length) >= kLeastMappedLength) io.mappedDescriptor = mappable;
   // A small file needs no more than its own length of block.
   io.blockCapacity = length < kInputBlockSize ? static_cast<std::size_t>(length) : kInputBlockSize;
   if (io.blockCapacity > 0) {
