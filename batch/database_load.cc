@@ -16,6 +16,7 @@
 #include "batch/row_values.h"
 #include "batch/sqlite_database.h"
 #include "batch/temporary_at_end_signal.h"
+#include "batch/value_label_table.h"
 #include "extractor/places.h"
 #include "extractor/record_loop.h"
 #include "record_types/data_lines.h"
@@ -454,7 +455,7 @@ bool replaceable(const std::string& target, const std::vector<DatabaseTable>& ta
   }
   for (const std::string& name : names) {
     const bool made = std::any_of(tables.begin(), tables.end(), [&](const DatabaseTable& table) { return table.name == name; });
-    if (!made && name != kRejectsTable && name != kUnmatchedTable) {
+    if (!made && name != kRejectsTable && name != kUnmatchedTable && name != kLabelsTable) {
       say("the database " + target + " holds the table " + name +
           " of its own: give --append to add the rows to it, or name another file");
       return false;
@@ -543,6 +544,9 @@ int loadDatabase(const BatchSettings& settings, const DatabaseSettings& database
       static_cast<void>(db.execute("ROLLBACK", &error));
       return kFailure;
     }
+  }
+  if (hasValueLabels(tables) && !storeValueLabels(db, tables, &error)) {
+    return giveUp("the labels of the values cannot be kept in " + target + ": " + error, kFailure);
   }
   std::unique_ptr<TableLoader> loader;
   std::unique_ptr<TypeTables> typeLoader;

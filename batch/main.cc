@@ -18,6 +18,7 @@
 #include "batch/csv_output.h"
 #include "batch/database_load.h"
 #include "batch/database_table.h"
+#include "batch/value_label_table.h"
 #include "batch/row_output.h"
 #include "batch/job.h"
 #include "batch/job_file_system.h"
@@ -325,8 +326,8 @@ int run(int argc, char** argv) {
     const RecordTypeRun run = recordTypeRun(options, fileLayout);
     if (!options.sqlite.empty()) {
       for (const record_types::RecordType& type : fileLayout.types) {
-        if (type.name == kRejectsTable || type.name == kUnmatchedTable) {
-          fail(kFailure, "--sqlite: the record type " + type.name + " would take the name of the table of rejects; "
+        if (type.name == kRejectsTable || type.name == kUnmatchedTable || type.name == kLabelsTable) {
+          fail(kFailure, "--sqlite: the record type " + type.name + " would take the name of a table of the load's own; "
                          "name the type otherwise");
         }
       }

@@ -110,6 +110,8 @@ void typeColumns(LayoutForm form, Layout* layout) {
       case LayoutForm::kTable: type = namedType(column); break;
       default: break;
     }
+    // The codebook's labels of the values stay whatever the type.
+    type.labels = column.valueType.labels;
     std::string error;
     // Decimals past what a number holds leave the column text.
     if (types::settleFieldType(&type, &error)) column.valueType = std::move(type);

@@ -1,7 +1,9 @@
 // DDI codebooks, as survey archives publish them: an XML codeBook whose
 // var elements each hold a location (StartPos, EndPos, width: any two;
-// RecSegNo the record's line), and perhaps a labl, a varFormat and the
-// decimals (dcml). Elements and attributes are matched by their local
+// RecSegNo the record's line), and perhaps a labl, a varFormat, the
+// decimals (dcml) and the categories of its values (catgry, each a catValu
+// and its labl), which become the column's value labels. Elements and
+// attributes are matched by their local
 // names, so any namespace prefix reads the same. Expat does the XML; a
 // document that declares entities is refused rather than expanded.
 #include <expat.h>
@@ -37,6 +39,7 @@ struct Variable {
   bool located = false;
   std::string startPos, endPos, width, recSegNo;
   std::string label, type, decimals;
+  std::vector<types::ValueLabel> categories;
 };
 
 struct Reading {
@@ -47,8 +50,18 @@ struct Reading {
   int depthInVariable = 0;  // 0: outside a var element
   bool inLabel = false;
   bool labelTaken = false;
+  // Within a catgry of the variable: its value and its first label so far.
+  int depthInCategory = 0;  // the catgry element's depth in the var; 0: outside one
+  bool inCategoryValue = false, inCategoryLabel = false, categoryLabelTaken = false;
+  types::ValueLabel category;
   std::string failure;
 };
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
 
 int currentLine(const Reading& r) { return static_cast<int>(XML_GetCurrentLineNumber(r.parser)); }
 
@@ -70,6 +83,14 @@ void XMLCALL start(void* data, const char* element, const char** attributes) {
       }
     } else if (sameText(name, "labl") && !r.labelTaken && r.depthInVariable == 2) {
       r.inLabel = true;
+    } else if (sameText(name, "catgry") && r.depthInVariable == 2) {
+      r.depthInCategory = 2;
+      r.category = types::ValueLabel();
+      r.categoryLabelTaken = false;
+    } else if (r.depthInCategory == 2 && r.depthInVariable == 3 && sameText(name, "catvalu")) {
+      r.inCategoryValue = true;
+    } else if (r.depthInCategory == 2 && r.depthInVariable == 3 && sameText(name, "labl") && !r.categoryLabelTaken) {
+      r.inCategoryLabel = true;
     } else if (sameText(name, "varformat")) {
       if (const char* value = attribute(attributes, "type")) v.type = value;
     }
@@ -93,12 +114,27 @@ void XMLCALL end(void* data, const char*) {
     r.inLabel = false;
     r.labelTaken = true;
   }
+  r.inCategoryValue = false;
+  if (r.inCategoryLabel) {
+    r.inCategoryLabel = false;
+    r.categoryLabelTaken = true;
+  }
+  if (r.depthInCategory > 0 && r.depthInVariable == r.depthInCategory) {
+    r.depthInCategory = 0;
+    // A category without a value labels nothing.
+    r.category.code = trimmed(r.category.code);
+    r.category.label = trimmed(r.category.label);
+    if (!r.category.code.empty()) r.variables.back().categories.push_back(std::move(r.category));
+  }
   --r.depthInVariable;
 }
 
 void XMLCALL text(void* data, const char* bytes, int length) {
   Reading& r = *static_cast<Reading*>(data);
-  if (r.inLabel) r.variables.back().label.append(bytes, static_cast<std::size_t>(length));
+  const std::string_view piece(bytes, static_cast<std::size_t>(length));
+  if (r.inLabel) r.variables.back().label += piece;
+  if (r.inCategoryValue) r.category.code += piece;
+  if (r.inCategoryLabel) r.category.label += piece;
 }
 
 void XMLCALL entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
@@ -108,11 +144,6 @@ void XMLCALL entity(void* data, const XML_Char*, int, const XML_Char*, int, cons
   XML_StopParser(r.parser, XML_FALSE);
 }
 
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 Outcome place(const Variable& v, Layout* layout) {
   const std::string at = atLine(v.line);
@@ -139,6 +170,7 @@ Outcome place(const Variable& v, Layout* layout) {
   Column* column = nullptr;
   HARVEL_LAYOUT_RETURN_IF_FAILED(placeColumn(layout, v.name, line, start, width, v.line, &column));
   column->label = trimmed(v.label);
+  column->valueType.labels = v.categories;
   column->type = v.type;
   long decimals = 0;
   if (wholeNumber(trimmed(v.decimals), &decimals)) column->decimals = static_cast<int>(decimals);

@@ -146,7 +146,7 @@ write("kinds.toml", b'[[type]]\nname = "head"\nwhen = { at = 1, equals = "H" }\n
                     b'[[type]]\nname = "_rejects"\nfields = [{ name = "B", start = 1, length = 4 }]\n')
 status, _, err = batch("-f", "kinds.toml", "--sqlite", "kinds.db", "jan.dat")
 check("a record type named _rejects is refused for a database, and none is made", status == 2 and
-      "would take the name of the table of rejects" in err and not os.path.exists(os.path.join(work, "kinds.db")), err)
+      "would take the name of a table of the load's own" in err and not os.path.exists(os.path.join(work, "kinds.db")), err)
 
 status, _, err = batch("-f", "accounts.cpy", "--sqlite", "x.db", "--csv", "jan.dat")
 check("--sqlite and --csv exclude each other", status == 2 and "give one of them" in err, err)

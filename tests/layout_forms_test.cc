@@ -226,6 +226,45 @@ TEST(DdiCodebook, LocationsByAnyTwoAndAnyPrefix) {
   EXPECT_EQ(layout.columns[2].label, "");
 }
 
+// Categories as a DDI 2.5 codebook gives them: a catgry of a catValu and
+// its labl (the first one when there are several languages).
+constexpr char kCategories[] =
+    "<codeBook xmlns=\"ddi:codebook:2_5\" version=\"2.5\"><dataDscr>\n"
+    " <var ID=\"V1\" name=\"SEX\" intrvl=\"discrete\"><location StartPos=\"1\" width=\"1\"/><labl>Sex</labl>\n"
+    "  <catgry><catValu>1</catValu><labl>Male</labl></catgry>\n"
+    "  <catgry missing=\"Y\"><catValu> 9 </catValu><labl level=\"category\">Not stated</labl></catgry>\n"
+    "  <catgry><labl>a category without a value</labl></catgry>\n"
+    "  <varFormat type=\"numeric\" schema=\"other\"/></var>\n"
+    " <var name=\"PAY\" dcml=\"2\"><location StartPos=\"2\" width=\"5\"/>\n"
+    "  <catgry><catValu>99999</catValu><labl xml:lang=\"en\">Top coded</labl><labl xml:lang=\"fr\">Plafond</labl>"
+    "<catStat type=\"freq\">12</catStat></catgry></var>\n"
+    " <var name=\"AREA\"><location StartPos=\"7\" width=\"2\"/><varFormat type=\"character\"/></var>\n"
+    "</dataDscr></codeBook>\n";
+
+std::string labelsOf(const Column& column) {
+  std::string text;
+  for (const types::ValueLabel& label : column.valueType.labels) text += label.code + "=" + label.label + "; ";
+  return text;
+}
+
+TEST(DdiCodebook, CategoriesAreTheValuesLabels) {
+  // Read by the form's reader and typed as harvel-batch types it: the
+  // labels stay with the numbers' types.
+  Layout layout;
+  std::vector<std::string> notes;
+  const Outcome read = readLayoutFile("codebook.xml", kCategories, PositionBase::kFound, &layout, &notes);
+  ASSERT_TRUE(read.ok()) << read.message();
+  ASSERT_EQ(layout.columns.size(), 3u);
+  EXPECT_EQ(labelsOf(layout.columns[0]), "1=Male; 9=Not stated; ");
+  EXPECT_EQ(layout.columns[0].label, "Sex");
+  EXPECT_EQ(layout.columns[0].valueType.kind, types::ValueKind::kDecimal);
+  EXPECT_EQ(labelsOf(layout.columns[1]), "99999=Top coded; ");
+  EXPECT_EQ(layout.columns[1].valueType.kind, types::ValueKind::kDecimal);
+  EXPECT_EQ(layout.columns[1].valueType.decimals, 2);
+  EXPECT_EQ(layout.columns[1].label, "");
+  EXPECT_EQ(labelsOf(layout.columns[2]), "");
+}
+
 TEST(DdiCodebook, RefusesCodebooksWithoutPlaces) {
   expectRefused(readDdiCodebook, {
       {"<codeBook><var name=\"a\">", "the XML is not well formed"},
