@@ -196,7 +196,7 @@ check("--sqlite: status", status == 0, err)
 check("--sqlite: the file's line", "jan.dat: 8 records (header 2, detail 5, trailer 1; 1 rejected), 8 rows, finished -> "
       "jan.db tables header, detail, trailer, unmatched lines in _unmatched; 4 values not of their type" in err, err)
 check("--sqlite: a table a type", sorted(r[0] for r in query("jan.db", "SELECT name FROM sqlite_master WHERE type = 'table'"))
-      == ["_rejects", "_unmatched", "detail", "header", "trailer"])
+      == ["_labels", "_rejects", "_unmatched", "detail", "header", "trailer"])
 check("--sqlite: typed columns",
       [(r[1], r[2]) for r in query("jan.db", "PRAGMA table_info(detail)")] ==
       [("_file", "TEXT"), ("_row", "INTEGER"), ("_line", "INTEGER"), ("batch", "INTEGER"), ("day", "TEXT"),
