@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "layout/definition_job.h"
+#include "layout/from_definition.h"
 #include "layout/output_files.h"
 #include "layout/record_lengths.h"
 #include "layout/separator_use.h"
@@ -47,9 +48,12 @@ Outcome writeCopybookTypes(const Options& options, const record_types::FileLayou
 
 }  // namespace
 
-Outcome writeFromLayout(const Options& options, std::vector<std::string>* notes) {
+Outcome writeFromLayout(const Options& options, Edition edition, std::vector<std::string>* notes) {
   std::string text;
   HARVEL_LAYOUT_RETURN_IF_FAILED(readLayoutFile("layout", options.layoutName, &text));
+  if (!options.layoutFileOut.empty() && findLayoutForm(text, options.layoutName) == LayoutForm::kDefinitionFile) {
+    return writeDefinitionAsLayoutFile(options, text, edition, notes);
+  }
   if (findLayoutForm(text, options.layoutName) == LayoutForm::kCopybook) {
     record_types::FileLayout types;
     bool several = false;

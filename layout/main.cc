@@ -61,7 +61,10 @@ int run(int argc, char** argv) {
   const bool styled = ::isatty(options.output.empty() ? STDERR_FILENO : STDOUT_FILENO) == 1 && term != nullptr &&
                       std::strcmp(term, "dumb") != 0;
   harvel::layout::Outcome done = options.inferName.empty()
-                                     ? harvel::layout::writeFromLayout(options, &notes)
+                                     ? harvel::layout::writeFromLayout(
+                                           options, HARVEL_AUTO_QUOTED ? harvel::Edition::kAutoQuoted
+                                                                       : harvel::Edition::kFlagQuoted,
+                                           &notes)
                                      : harvel::layout::writeFromData(options, HARVEL_AUTO_QUOTED, report, styled, &notes);
   for (const std::string& note : notes) say("note: ", note);
   if (!done.ok()) {

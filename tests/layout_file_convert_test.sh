@@ -2,8 +2,11 @@
 # A layout file of one record type says what the layout it was made from
 # says: harvel-fld writes one from a layout table or a SAS statement, the
 # definition file made from it is the same file, and harvel-batch's outputs
-# from it are the same bytes, in both editions. A wrong layout file is
-# refused with its name, line and what to write, status 1, nothing written.
+# from it are the same bytes, in both editions; a definition file given to
+# harvel-fld --layout-file-out gives a layout file from which harvel-fld
+# writes the same definition file again and harvel-batch the same rows. A
+# wrong layout file, and a definition file no layout file says, is refused
+# with its name, line and what to write, status 1, nothing written.
 #
 # Usage: layout_file_convert_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -37,6 +40,26 @@ for edition in FlagQuoted AutoQuoted; do
       rm -rf out/form out/toml
     done
   done
+done
+
+# A definition file as harvel-fld writes one, code 4 marking a third line,
+# and its layout file: the same definition file back, the same rows.
+printf '4,.dat,.xtr\r\n1,1,3,0,3,0,0\r\n1,5,4,0,3,0,0\r\n2,2,6,0,5,0,0\r\n3,1,0,0,4,0,0\r\n' >job.fld
+printf 'abc defg\r\nxyz12345\r\nzzz\r\nAB, DEFG\r\n1"3456\r\nq\r\n' >job.dat
+for edition in FlagQuoted AutoQuoted; do
+  fld="$build/$edition/harvel-fld"
+  batch="$build/$edition/harvel-batch"
+  need "$fld" "$batch" || continue
+  rm -rf out && mkdir -p out/fld out/toml
+  "$fld" --layout-file-out out/job.toml job.fld 2>out/notes
+  expect_eq "$edition definition file: its layout file written" 0 $?
+  expect_match "$edition definition file: the options that write it back" "--data-ext .dat --output-ext .xtr" \
+    "$(cat out/notes)"
+  "$fld" --data-ext .dat --output-ext .xtr -o out/back.fld out/job.toml 2>/dev/null
+  expect_same_file "$edition definition file: the same one back" job.fld out/back.fld
+  "$batch" -f job.fld --csv -o out/fld job.dat 2>/dev/null
+  "$batch" -f out/job.toml --csv -o out/toml job.dat 2>/dev/null
+  expect_same_file "$edition definition file: the same rows" out/fld/job.xtr out/toml/job.csv
 done
 
 fld="$build/FlagQuoted/harvel-fld"
@@ -79,6 +102,10 @@ printf '[[type]]\nname = "h"\nwhen = { prefix = "H" }\n%s\n[[type]]\nname = "d"\
 printf '[[type]]\nname = "h"\nwhen = { at = 1, equals = "H" }\n%s\n[[type]]\nname = "d"\nwhen = { at = 1, equals = "H" }\n%s\n' \
   "$field" "$field" >same.toml
 printf '[[type]]\nname = "r"\nfields = [ { name = "a", start = 1, length = 2 ]\n' >syntax.toml
+printf '2,.dat,.xtr\r\n1,1,3,0,2,0,0\r\n1,5,4,0,1,0,0\r\n' >joined.fld
+printf '2,.dat,.xtr\r\n1,1,3,0,6,0,0\r\n1,5,4,0,1,0,0\r\n' >period.fld
+printf '2,.dat,.xtr\r\n1,1,3,0,3,0,0\r\n1,2,4,0,1,0,0\r\n' >overlap.fld
+printf '3,.dat,.xtr\r\n1,1,3,0,1,0,0\r\n2,1,4,0,3,0,0\r\n2,5,1,0,1,0,0\r\n' >rows.fld
 # Case|expected words|command
 while IFS='|' read -r what words command; do
   [ -n "$what" ] || continue
@@ -93,5 +120,10 @@ batch, unknown key|unknown.toml:4: unknown key "lenght"|"$batch" -f unknown.toml
 fld, syntax|syntax.toml \(a layout file\) line 3: not TOML|"$fld" -o out/x.fld syntax.toml
 fld, two types|two.toml \(a layout file\) has 2 record type\(s\).*harvel-batch -f|"$fld" -o out/x.fld two.toml
 batch, never told apart|same.toml:5: the types h and d can never be told apart|"$batch" -f same.toml -o out survey.dat
+fld, a value of two fields|joined.fld \(a field-definition file\) field 2 is written in one value with the field before it|"$fld" --layout-file-out out/x.toml joined.fld
+fld, a period kept in the value|period.fld \(a field-definition file\) field 1 is followed by "\.", which harvel-batch keeps inside the value|"$fld" --layout-file-out out/x.toml period.fld
+fld, overlapping fields|overlap.fld \(a field-definition file\) fields 1 and 2 overlap on line 1|"$fld" --layout-file-out out/x.toml overlap.fld
+fld, two rows a record|rows.fld \(a field-definition file\) field 1 ends a row before the record's last field|"$fld" --layout-file-out out/x.toml rows.fld
+fld, a definition file with another output|job.fld is a field-definition file already: give --layout-file-out FILE alone|"$fld" --layout-file-out out/x.toml -o out/x.fld job.fld
 CASES
 summary
