@@ -180,7 +180,7 @@ Status writeCsvRecord(const CsvPlan& plan, const CharacterReading& reading, Char
     // A failing field ends the record before its text is wanted.
     if (!source.failure.ok()) break;
     const encoding::CharacterLine& line = record.line[source.textLine];
-    if (reading.output == nullptr && !(line.byBytes && reading.table != nullptr)) {
+    if (plan.steps[i].keepsBytes || (reading.output == nullptr && !(line.byBytes && reading.table != nullptr))) {
       record.texts[i] = line.piece(source.textStart, source.textWidth);
       continue;
     }

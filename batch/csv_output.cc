@@ -116,7 +116,8 @@ void CsvWriter::endValue(bool onlyInRow) {
     valueSpilled_ = false;
   } else {
     text_ += form_.before(valuesInRow_);
-    form_.writeValue(valuesInRow_, trim_ ? withoutEndBlanks(value_) : std::string_view(value_), onlyInRow, text_);
+    const bool trimmed = trim_ && !form_.keepsBlanks(valuesInRow_);
+    form_.writeValue(valuesInRow_, trimmed ? withoutEndBlanks(value_) : std::string_view(value_), onlyInRow, text_);
   }
   text_ += form_.after(valuesInRow_);
   value_.clear();

@@ -32,6 +32,9 @@ struct CsvStep {
   FieldSource source;
   enum class After { kSameValue, kNextValue, kNextRow } after = After::kSameValue;
   std::string_view kept;  // what a kSameValue separator adds to the value
+  // The text is a packed or binary number's bytes, handed to its column's
+  // writer as the record holds them, never through a character set.
+  bool keepsBytes = false;
 };
 
 struct CsvPlan {

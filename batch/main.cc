@@ -30,6 +30,7 @@
 #include "batch/record_type_outputs.h"
 #include "batch/report.h"
 #include "batch/side_file.h"
+#include "batch/stored_columns.h"
 #include "batch/table_schema.h"
 #include "batch/typed_columns.h"
 #include "batch/scheduler.h"
@@ -94,11 +95,11 @@ std::string wholeFile(const std::string& path, const char* what) {
 // The layout, read by the extractor's own loader: a definition file, or one
 // made of a layout in another form. A definition file's header extensions
 // replace the defaults; only the output extension is used here.
-void loadLayout(const std::string& path, layout::PositionBase base, FieldDefinitions* definitions,
+void loadLayout(const std::string& path, layout::PositionBase base, bool recordsByLength, FieldDefinitions* definitions,
                 std::string* outputExt, std::vector<std::string>* names, std::vector<types::FieldType>* types,
                 std::vector<record_types::RepeatedGroup>* groups) {
   PreparedLayout prepared;
-  const layout::Outcome ready = prepareLayout(path, wholeFile(path, "the layout"), base, &prepared);
+  const layout::Outcome ready = prepareLayout(path, wholeFile(path, "the layout"), base, &prepared, recordsByLength);
   // As for harvel-fld: a layout at fault is status 1, before anything is written.
   if (!ready.ok()) fail(kCannotOpen, ready.message());
   for (const std::string& note : prepared.notes) writeToStandardError("harvel-batch: note: " + note + "\n");
@@ -174,6 +175,25 @@ RecordTypeRun recordTypeRun(const Options& options, const record_types::FileLayo
     }
   }
   return run;
+}
+
+// Packed and binary columns, whose bytes only records read by their length
+// keep (the layout was refused otherwise), are numbers only as their types
+// read them, and bytes only where a code page (or ASCII) reads the record.
+void checkStoredColumns(const Options& options, const std::vector<std::string>& names,
+                        const std::vector<types::FieldType>& types, const encoding::DataEncoding& encoding) {
+  const int stored = firstStoredColumn(types);
+  if (stored < 0) return;
+  const std::string what = "the column " +
+                           (static_cast<std::size_t>(stored) < names.size() ? names[stored] : std::to_string(stored + 1)) +
+                           " of " + options.layout + " is " + storageInWords(types[stored].storage);
+  if (!options.typed || (!options.csv && !options.jsonl)) {
+    fail(kFailure, what + ", a number only as its type reads its bytes: add --csv --typed or --jsonl --typed");
+  }
+  if (encoding.reading == encoding::Reading::kAuto || encoding.reading == encoding::Reading::kUtf8) {
+    fail(kFailure, what + ", whose bytes are no characters: name the code page of the records' text with "
+                          "--encoding (cp037 for EBCDIC, ascii for ASCII)");
+  }
 }
 
 // The names of the header line, one for each value of a row, in order,
@@ -363,7 +383,8 @@ int run(int argc, char** argv) {
   std::vector<std::string> layoutNames;
   std::vector<types::FieldType> layoutTypes;
   std::vector<record_types::RepeatedGroup> groups;
-  loadLayout(options.layout, options.base, definitions.get(), &outputExt, &layoutNames, &layoutTypes, &groups);
+  loadLayout(options.layout, options.base, options.recordLength > 0, definitions.get(), &outputExt, &layoutNames,
+             &layoutTypes, &groups);
   if (!layoutNames.empty() && !options.headerFrom.empty()) {
     fail(kFailure, "--header-from names the columns of a layout that has no names; " + options.layout +
                        " names its own");
@@ -377,6 +398,7 @@ int run(int argc, char** argv) {
   if (!encoding::chooseDataEncoding(options.encoding, &settings.encoding, &error)) {
     fail(kFailure, "--encoding " + options.encoding + ": " + error);
   }
+  checkStoredColumns(options, layoutNames, layoutTypes, settings.encoding);
   settings.recordLength = static_cast<std::size_t>(options.recordLength);
   std::unique_ptr<encoding::OutputEncoder> outputEncoder;
   if (!options.outputEncoding.empty() && !encoding::namesUtf8(options.outputEncoding)) {
@@ -429,6 +451,7 @@ int run(int argc, char** argv) {
     }
     rows = planRowOutput(values, definitions->linesPerRecord, options.jsonl ? RowFormat::kJsonLines : RowFormat::kCsv,
                          std::move(names), options.trim, options.header, typedColumns.byColumn);
+    keepStoredBytes(rowTypes, &rows.values);
     settings.rows = &rows;
   }
 

@@ -13,7 +13,7 @@
 namespace harvel::batch {
 
 layout::Outcome prepareLayout(const std::string& path, std::string text, layout::PositionBase base,
-                              PreparedLayout* prepared) {
+                              PreparedLayout* prepared, bool recordsByLength) {
   *prepared = PreparedLayout();
   if (layout::findLayoutForm(text, path) == layout::LayoutForm::kDefinitionFile) {
     if (base != layout::PositionBase::kFound) {
@@ -30,6 +30,7 @@ layout::Outcome prepareLayout(const std::string& path, std::string text, layout:
   // the data, the record as long as its columns reach.
   layout::DefinitionSettings settings;
   settings.outputExt = kConvertedOutputExt;
+  settings.recordsByLength = recordsByLength;
   layout::Definition definition;
   const layout::Outcome built = layout::buildDefinition(columns, layout::lengthsReachedByColumns(columns), false,
                                                         settings, &definition, &prepared->notes);

@@ -32,9 +32,10 @@ inline constexpr char kConvertedOutputExt[] = ".csv";
 inline constexpr char kConvertedJsonLinesExt[] = ".jsonl";
 
 // `text` is the whole of the file `path`. A failure names the file, and
-// the line at fault where there is one.
+// the line at fault where there is one. Packed and binary columns are
+// refused unless the records are read by their length.
 layout::Outcome prepareLayout(const std::string& path, std::string text, layout::PositionBase base,
-                              PreparedLayout* prepared);
+                              PreparedLayout* prepared, bool recordsByLength = false);
 
 // The names of the columns of the layout `path` (any form harvel-fld
 // reads), for --header-from.

@@ -36,6 +36,9 @@ class ColumnValueWriter {
   virtual void write(std::string_view text, std::string& out) const = 0;
   // The most bytes write makes of a text of `size` bytes.
   virtual std::size_t mostBytes(std::size_t size) const = 0;
+  // Its text is bytes (a packed or binary number), whose blanks --trim must
+  // leave as they are.
+  virtual bool keepsBlanks() const { return false; }
 };
 
 // The bytes that make a form write a value's text otherwise than as it is.
@@ -83,6 +86,10 @@ class RowForm {
     return index < columnWriters_.size() ? columnWriters_[index] : nullptr;
   }
   void setColumnWriters(std::vector<const ColumnValueWriter*> writers) { columnWriters_ = std::move(writers); }
+  bool keepsBlanks(std::size_t index) const {
+    const ColumnValueWriter* typed = columnWriter(index);
+    return typed != nullptr && typed->keepsBlanks();
+  }
 
   // The value of the column `index` from its text, as the row holds it
   // between before(index) and after(index).

@@ -51,6 +51,7 @@ class TypedValueWriter final : public ColumnValueWriter {
       : type_(std::move(type)), column_(column), json_(json), copies_(types::copiesNumbers(type_)) {}
   void write(std::string_view text, std::string& out) const override;
   std::size_t mostBytes(std::size_t size) const override;
+  bool keepsBlanks() const override { return type_.storage != types::Storage::kDigits; }
 
  private:
   types::FieldType type_;

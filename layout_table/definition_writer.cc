@@ -89,7 +89,7 @@ Outcome buildDefinition(const Layout& layout, const std::vector<long>& lineLengt
   *definition = Definition();
   definition->dataExt = settings.dataExt;
   definition->outputExt = settings.outputExt;
-  HARVEL_LAYOUT_RETURN_IF_FAILED(checkReadAsLines(layout));
+  if (!settings.recordsByLength) HARVEL_LAYOUT_RETURN_IF_FAILED(checkReadAsLines(layout));
   if (lengthsKnown) HARVEL_LAYOUT_RETURN_IF_FAILED(checkColumnsFit(layout, lineLengths));
   HARVEL_LAYOUT_RETURN_IF_FAILED(checkNoOverlap(layout));
   std::vector<int> flags;

@@ -35,6 +35,9 @@ struct DefinitionSettings {
   std::vector<bool> autoQuoted;     // by the layout's columns, for kAuto
   std::string dataExt = ".dat";
   std::string outputExt = ".csv";
+  // The records are read by their length, every byte kept as it is: packed
+  // and binary columns may be cut too (checkReadAsLines).
+  bool recordsByLength = false;
 };
 
 struct DefinitionRow {
