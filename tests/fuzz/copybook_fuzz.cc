@@ -3,7 +3,8 @@
 // bytes (nothing is read twice: items that REDEFINES others are left out),
 // names told apart, and types that settle. A copybook of several records
 // gives a type for each, with tests from its conditions that finish as a
-// layout file does, or says why they cannot be told apart.
+// layout file does, or says why they cannot be told apart. A group's
+// occurrences lie a stride apart.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -52,6 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     harvel::types::FieldType type = column.valueType;
     std::string error;
     require(harvel::types::settleFieldType(&type, &error), "a column's type settles");
+  }
+  // A repeated group's occurrences are its columns at its stride.
+  for (const harvel::record_types::RepeatedGroup& group : layout.groups) {
+    require(group.occurs >= 1 && group.each >= 1 && group.names.size() == group.each &&
+                group.first + group.occurs * group.each <= layout.columns.size(),
+            "a group's occurrences are columns of the layout");
+    for (std::size_t k = 1; k < static_cast<std::size_t>(group.occurs); ++k) {
+      for (std::size_t j = 0; j < group.each; ++j) {
+        require(layout.columns[group.first + k * group.each + j].start ==
+                    layout.columns[group.first + j].start + static_cast<long>(k) * group.stride,
+                "an occurrence lies a stride after the one before");
+      }
+    }
   }
   return 0;
 }

@@ -31,6 +31,11 @@ void checkLayout(const FileLayout& layout) {
     for (const FieldAttributes& field : type.fields) {
       require(field.line >= 1 && field.line <= type.lines && field.start >= 0 && field.length >= 1, "a field placed");
     }
+    for (const RepeatedGroup& group : type.groups) {
+      require(group.occurs >= 1 && group.each >= 1 && group.names.size() == group.each &&
+                  group.first + group.occurs * group.each <= type.fields.size(),
+              "a group's occurrences are fields of its type");
+    }
     require(type.parentIndex >= -1 && type.parentIndex < count, "a parent in range");
     require(type.continuesIndex >= -1 && type.continuesIndex < count, "a continued type in range");
     int steps = 0;
