@@ -16,19 +16,10 @@ import csv, io, json, os, random, sqlite3, subprocess, sys
 build, source, work = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.dont_write_bytecode = True
 sys.path.insert(0, f"{source}/tests/support")
-from checks import check, finish
+from checks import check, finish, folder_files, program_in
 
-def write(name, data):
-    with open(os.path.join(work, name), "wb") as f:
-        f.write(data)
-
-def read(name):
-    with open(os.path.join(work, name), "rb") as f:
-        return f.read()
-
-def batch(*args, edition="FlagQuoted"):
-    done = subprocess.run([f"{build}/{edition}/harvel-batch", *args], capture_output=True, cwd=work)
-    return done.returncode, done.stderr.decode()
+write, read = folder_files(work)
+batch = program_in(build, "harvel-batch", work)
 
 write("weather.toml", b"""[[type]]
 name = "daily"
@@ -162,6 +153,14 @@ for row in wide[1:]:
     for week in range(4):
         expected.append([row[0], str(week + 1), row[1 + 2 * week], row[2 + 2 * week]] + row[9:])
 check("the copybook's --long is a row a week, the other columns on each", status == 0 and long == expected, long)
+# Written as a layout file, the copybook's group is a [[type.group]] in its
+# place, which writes the same long rows.
+done = subprocess.run([f"{build}/FlagQuoted/harvel-fld", "-o", "sales.fld", "--layout-file-out", "sales.toml", "sales.cpy"],
+                      capture_output=True, cwd=work)
+status, err = batch("-f", "sales.toml", "--csv", "--long", "-o", "wide", "shops.dat")
+check("the copybook written as a layout file writes the same long rows",
+      done.returncode == 0 and b"[[type.group]]" in read("sales.toml") and status == 0 and
+      csv_rows(read("wide/shops.csv")) == expected, (done.stderr, err, read("sales.toml")))
 
 # Refusals, in words.
 write("two.cpy", b"""       01  R.
