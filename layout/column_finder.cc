@@ -7,7 +7,11 @@ namespace harvel::layout {
 namespace {
 
 // One record's bytes into what each position has seen. Without a branch a
-// byte, on arrays that cannot overlap, so the loop is vectorized.
+// byte, on arrays that cannot overlap, so the loop is vectorized, 32 bytes
+// at a time where the processor has AVX2.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
 void takeBytes(const char* __restrict bytes, std::size_t size, std::uint8_t* __restrict filled,
                std::uint8_t* __restrict always, const char* __restrict first, std::uint8_t* __restrict same,
                char* __restrict mark, std::uint8_t* __restrict markSame) {

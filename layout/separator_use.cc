@@ -5,7 +5,10 @@ namespace harvel::layout {
 namespace {
 
 // Without a branch a byte, on arrays that cannot overlap, so the loop is
-// vectorized.
+// vectorized, 32 bytes at a time where the processor has AVX2.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
 void markSeparators(const char* __restrict bytes, std::size_t size, char separator, std::uint8_t* __restrict seen) {
   for (std::size_t i = 0; i < size; ++i) seen[i] |= bytes[i] == separator;
 }
