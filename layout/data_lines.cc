@@ -13,7 +13,7 @@
 namespace harvel::layout {
 
 Outcome DataLines::open(FileSystem& files, const std::string& name, bool loneLineFeedsEndLines,
-                        checker::DataScanner* scanner) {
+                        const encoding::DataEncoding& reading, checker::DataScanner* scanner) {
   name_ = name;
   if (loneLineFeedsEndLines) view_ = std::make_unique<LineFeedView>(files);
   FileSystem* reads = view_ ? static_cast<FileSystem*>(view_.get()) : &files;
@@ -23,7 +23,7 @@ Outcome DataLines::open(FileSystem& files, const std::string& name, bool loneLin
     scanner_ = scanner;
     reads = watched_.get();
   }
-  return openOn(*reads, name);
+  return openOn(*reads, name, reading);
 }
 
 Status DataLines::finishScan() {
@@ -31,19 +31,43 @@ Status DataLines::finishScan() {
   return scanner_->finish(*watched_, name_);
 }
 
-Outcome DataLines::openOn(FileSystem& reads, const std::string& name) {
+Outcome DataLines::openOn(FileSystem& reads, const std::string& name, const encoding::DataEncoding& reading) {
   Status opened = name == "-" ? adoptInputFile(reads, ::dup(STDIN_FILENO), &file_) : openInputFile(reads, name, &file_);
   if (!opened.ok()) return Outcome::failure("cannot read the data file " + name + ": " + failureWords(opened.code()));
-  // The first block read tells whether the data is UTF-8.
-  std::string_view first;
-  bool toDataEnd = false;
-  if (InputReader(*file_).peek(&first, &toDataEnd).ok()) {
-    encoding::EncodingScan scan;
-    scan.add(first);
-    if (toDataEnd) scan.finish();
-    tally_.byCharacters = scan.guess().found == encoding::Found::kUtf8;
+  switch (reading.reading) {
+    case encoding::Reading::kAuto: {
+      // The first block read tells whether the data is UTF-8.
+      std::string_view first;
+      bool toDataEnd = false;
+      if (InputReader(*file_).peek(&first, &toDataEnd).ok()) {
+        encoding::EncodingScan scan;
+        scan.add(first);
+        if (toDataEnd) scan.finish();
+        const encoding::Guess guess = scan.guess();
+        tally_.byCharacters = guess.found == encoding::Found::kUtf8;
+        if (guess.found == encoding::Found::kCodePage) tally_.likelyCodePage = guess.option;
+      }
+      break;
+    }
+    case encoding::Reading::kAscii: break;
+    case encoding::Reading::kUtf8: tally_.byCharacters = true; break;
+    case encoding::Reading::kCodePage:
+      tally_.codePage = reading.name;
+      for (int byte = 0; byte < 256; ++byte) {
+        const encoding::ByteTable::Entry& entry = reading.table->entry[byte];
+        const bool ascii = entry.length == 1 && static_cast<unsigned char>(entry.bytes[0] - 32) <= 94;
+        codePageText_[byte] = ascii ? entry.bytes[0] : 'x';
+      }
+      break;
   }
   return Outcome();
+}
+
+void DataLines::keepCodePage(std::string_view piece, std::string* text) const {
+  const std::size_t before = text->size();
+  text->resize(before + piece.size());
+  char* to = text->data() + before;
+  for (const char byte : piece) *to++ = codePageText_[static_cast<unsigned char>(byte)];
 }
 
 namespace {
@@ -79,7 +103,7 @@ void DataLines::countUnprintable(std::string_view piece) {
     zeros += byte == 0;
     lineFeeds += byte == '\n';
     unprintable += (static_cast<unsigned char>(byte - 32) > 94) & (byte != '\t') & (byte != '\n') &
-                   !(tally_.byCharacters && byte > 127);
+                   !((tally_.byCharacters || !tally_.codePage.empty()) && byte > 127);
   }
   tally_.zeroBytes += zeros;
   tally_.lineFeeds += lineFeeds;
@@ -120,6 +144,8 @@ Outcome DataLines::next(PhysicalLine* line, bool* got) {
     const std::size_t before = line->text.size();
     if (tally_.byCharacters && line->length < kMaxLineKept) {
       keepCharacters(piece, &line->text);
+    } else if (!tally_.codePage.empty() && line->length < kMaxLineKept) {
+      keepCodePage(piece, &line->text);
     } else if (line->length < kMaxLineKept && printable) {
       line->text.append(piece);
     } else if (line->length < kMaxLineKept) {
@@ -158,11 +184,22 @@ Outcome checkLooksLikeText(const std::string& name, const DataTally& tally) {
   return Outcome();
 }
 
-void noteLoneLineFeeds(const std::string& name, const DataTally& tally, std::vector<std::string>* notes) {
+void noteLoneLineFeeds(const std::string& name, const DataTally& tally, std::vector<std::string>* notes,
+                       bool drafted) {
   if (tally.byCharacters) {
     notes->push_back(name + " is UTF-8 and was read by characters, as harvel-batch reads it: run the job with "
                      "harvel-batch, which keeps its letters (harvel counts bytes, and makes each letter of "
                      "more than one byte as many blanks)");
+  }
+  if (drafted && !tally.likelyCodePage.empty()) {
+    notes->push_back("the bytes above 127 of " + name + " were read as blanks, as harvel reads them; they look like "
+                     "a code page: give --encoding " + tally.likelyCodePage + " (or the one the file is in) to "
+                     "draft its letters as text");
+  }
+  if (!tally.codePage.empty()) {
+    notes->push_back(name + " was read in " + tally.codePage + ", one byte a column, its letters kept as text, as "
+                     "harvel-batch --encoding " + tally.codePage + " reads it: run the job with it, which keeps "
+                     "them (harvel makes each byte above 127 a blank)");
   }
   if (tally.loneLineFeeds > 0) {
     notes->push_back("lines of " + name + " end in LF alone (" + std::to_string(tally.loneLineFeeds) + " of the " +

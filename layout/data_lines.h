@@ -19,6 +19,7 @@
 #include "check/data_scan.h"
 #include "check/read_only_file_system.h"
 #include "encoding/character_line.h"
+#include "encoding/data_encoding.h"
 #include "extractor/record_reader.h"
 #include "layout_table/outcome.h"
 #include "textio/files/file_system.h"
@@ -52,8 +53,13 @@ struct DataTally {
   long lines = 0;
   std::uint64_t linesAsRead = 0;  // the pieces the run's line reading gives
   // The data is UTF-8 with characters of more than one byte, as its first
-  // bytes show: its lines are read by characters.
+  // bytes show (or as --encoding says): its lines are read by characters.
   bool byCharacters = false;
+  // The code page the data is read in, one byte a column; empty for none.
+  std::string codePage;
+  // Read by default, the first bytes held bytes above 127 that are no
+  // UTF-8: the code page they likely are, as --encoding names it.
+  std::string likelyCodePage;
 };
 
 // Reads one data file, opened on the file system given.
@@ -67,8 +73,11 @@ class DataLines {
   // ends at an LF alone too. A file named is shown to `scanner`, when one
   // is given, as it is read (the check of a draft takes its census of the
   // bytes from the same reads).
+  // `reading` tells how its bytes are read (encoding/data_encoding.h):
+  // found from the first bytes (auto), as the run cleans them (ascii), UTF-8
+  // by characters, or a code page whose letters are kept as text.
   Outcome open(FileSystem& files, const std::string& name, bool loneLineFeedsEndLines,
-               checker::DataScanner* scanner = nullptr);
+               const encoding::DataEncoding& reading, checker::DataScanner* scanner = nullptr);
   // Completes the scanner's census once the lines are read.
   Status finishScan();
   // Whether the data is a stream (a pipe, standard input, a device): its
@@ -79,7 +88,7 @@ class DataLines {
   const DataTally& tally() const { return tally_; }
 
  private:
-  Outcome openOn(FileSystem& reads, const std::string& name);
+  Outcome openOn(FileSystem& reads, const std::string& name, const encoding::DataEncoding& reading);
   Outcome lineTooLong(long number) const;
   // Counts the piece's bytes outside the printable range in the tally.
   void countUnprintable(std::string_view piece);
@@ -93,6 +102,11 @@ class DataLines {
   // A piece of UTF-8 as the draft sees it: one byte a character.
   void keepCharacters(std::string_view piece, std::string* text);
 
+  // With a code page: each byte as the draft sees it, printable ASCII as it
+  // is, any other character 'x', a control character a blank.
+  char codePageText_[256] = {};
+  void keepCodePage(std::string_view piece, std::string* text) const;
+
   std::string scratch_;
   RecordLine cleaned_;
   encoding::CharacterLine characters_;
@@ -104,9 +118,11 @@ class DataLines {
 Outcome checkLooksLikeText(const std::string& name, const DataTally& tally);
 
 // A note, in one line, when lines read so far ended at an LF alone: harvel
-// itself does not end a line there; and one when the data was read as
-// UTF-8, by characters, as harvel-batch reads it.
-void noteLoneLineFeeds(const std::string& name, const DataTally& tally, std::vector<std::string>* notes);
+// itself does not end a line there; one when the data was read as UTF-8, by
+// characters, or in a code page, as harvel-batch reads it; and for a draft
+// (`drafted`) one naming the likely code page of bytes read as blanks.
+void noteLoneLineFeeds(const std::string& name, const DataTally& tally, std::vector<std::string>* notes,
+                       bool drafted = false);
 
 }  // namespace harvel::layout
 

@@ -53,9 +53,10 @@ struct Sample {
   bool whole = false;
 };
 
-Outcome readSample(const std::string& dataName, bool loneLineFeedsEndLines, checker::DataScanner* scanner,
-                   Sample* sample) {
-  HARVEL_LAYOUT_RETURN_IF_FAILED(sample->data.open(systemFileSystem(), dataName, loneLineFeedsEndLines, scanner));
+Outcome readSample(const std::string& dataName, bool loneLineFeedsEndLines, const encoding::DataEncoding& reading,
+                   checker::DataScanner* scanner, Sample* sample) {
+  HARVEL_LAYOUT_RETURN_IF_FAILED(
+      sample->data.open(systemFileSystem(), dataName, loneLineFeedsEndLines, reading, scanner));
   PhysicalLine line;
   std::size_t bytes = 0;
   for (;;) {
@@ -146,16 +147,18 @@ void widenFirstColumn(Draft& draft, std::vector<std::string>* notes) {
 }  // namespace
 
 Outcome draftLayout(const std::string& dataName, int linesGiven, char separator, Draft* draft,
-                    std::vector<std::string>* notes, bool loneLineFeedsEndLines, bool forCheck) {
+                    std::vector<std::string>* notes, bool loneLineFeedsEndLines,
+                    const encoding::DataEncoding& reading, bool forCheck) {
   *draft = Draft();
   Sample sample;
   // The census of the bytes for the check is taken from the draft's own
   // reads, so the data is read once.
   std::unique_ptr<checker::DataScanner> scanner;
   if (forCheck) scanner = std::make_unique<checker::DataScanner>(draft->readForCheck.scan);
-  HARVEL_LAYOUT_RETURN_IF_FAILED(readSample(dataName, loneLineFeedsEndLines, scanner.get(), &sample));
-  noteLoneLineFeeds(dataName, sample.data.tally(), notes);
+  HARVEL_LAYOUT_RETURN_IF_FAILED(readSample(dataName, loneLineFeedsEndLines, reading, scanner.get(), &sample));
+  noteLoneLineFeeds(dataName, sample.data.tally(), notes, true);
   draft->fromStream = sample.data.isStream();
+  draft->byCharacters = sample.data.tally().byCharacters;
   if (linesGiven > 0) {
     draft->period.lines = linesGiven;
     draft->periodGiven = true;
@@ -217,12 +220,19 @@ namespace {
 
 int percent(double share) { return static_cast<int>(share * 100 + 0.5); }
 
-std::string describeRuns(const std::vector<Run>& runs, const std::vector<std::string>& names) {
+// What a position counts: a byte, or a character of UTF-8 read by characters.
+std::string units(const Draft& draft) { return draft.byCharacters ? "characters" : "bytes"; }
+
+// "bytes 10 to 17"
+std::string placeOf(const Draft& draft, long start, long length) {
+  return units(draft) + " " + std::to_string(start + 1) + " to " + std::to_string(start + length);
+}
+
+std::string describeRuns(const Draft& draft, const std::vector<Run>& runs, const std::vector<std::string>& names) {
   std::string text;
   std::size_t next = 0;
   for (const Run& run : runs) {
-    const std::string place =
-        "bytes " + std::to_string(run.start + 1) + " to " + std::to_string(run.start + run.length);
+    const std::string place = placeOf(draft, run.start, run.length);
     text += run.constant ? "  constant \"" + run.text + "\" at " + place + "\n"
                          : "  field " + names[next++] + " at " + place + "\n";
   }
@@ -231,7 +241,7 @@ std::string describeRuns(const std::vector<Run>& runs, const std::vector<std::st
 
 std::string describeTypes(const Draft& draft) {
   const std::size_t k = draft.types.codeLength;
-  const std::string bytes = k == 1 ? "byte 1" : "bytes 1 to " + std::to_string(k);
+  const std::string bytes = k == 1 ? (draft.byCharacters ? "character 1" : "byte 1") : placeOf(draft, 0, static_cast<long>(k));
   const long types = static_cast<long>(draft.typeLines.size());
   std::string text = "The lines are of " + plural(types, "record type", "record types") +
                      ", told apart by the code in " + bytes + " (a line is " + std::to_string(percent(draft.types.alikeWithin)) +
@@ -247,7 +257,7 @@ std::string describeTypes(const Draft& draft) {
                                      return r.tests.size() == 1 && r.tests[0].values == std::vector{type.code};
                                    });
     text += "Code \"" + type.code + "\": " + plural(type.lines, "line", "lines") + ", " +
-            std::to_string(type.longest) + " bytes at most";
+            std::to_string(type.longest) + " " + units(draft) + " at most";
     if (kept == draft.typesLayout.types.end()) {
       text += ", nothing but the code and labels (lines to skip)\n";
       continue;
@@ -255,7 +265,7 @@ std::string describeTypes(const Draft& draft) {
     text += ", the type " + kept->name + "\n";
     std::vector<std::string> names;
     for (const record_types::FieldAttributes& field : kept->fields) names.push_back(field.name);
-    text += describeRuns(draft.typeRuns[t], names);
+    text += describeRuns(draft, draft.typeRuns[t], names);
   }
   if (draft.blankLines > 0) text += plural(draft.blankLines, "blank line", "blank lines") + " (lines to skip).\n";
   return text;
@@ -286,21 +296,20 @@ std::string describeDraft(const Draft& draft) {
   std::size_t next = 0;
   for (int j = 0; j < lines; ++j) {
     text += lines > 1 ? "Line " + std::to_string(j + 1) + ":" : "The line:";
-    text.append(" ").append(std::to_string(draft.lineLengths[j])).append(" bytes at most");
+    text.append(" ").append(std::to_string(draft.lineLengths[j])).append(" ").append(units(draft)).append(" at most");
     const std::vector<Run>& runs = draft.lines[j];
     const bool allConstant = std::all_of(runs.begin(), runs.end(), [](const Run& r) { return r.constant; });
     if (runs.empty()) text += ", blank in every record";
     else if (allConstant) text += ", the same in every record (no field)";
     text += "\n";
     for (const Run& run : runs) {
-      const std::string place = "bytes " + std::to_string(run.start + 1) + " to " + std::to_string(run.start + run.length);
+      const std::string place = placeOf(draft, run.start, run.length);
       if (run.constant) {
         if (!allConstant) text += "  constant \"" + run.text + "\" at " + place + "\n";
         continue;
       }
       const Column& column = draft.layout.columns[next++];
-      text += "  field " + column.name + " at bytes " + std::to_string(column.start + 1) + " to " +
-              std::to_string(column.start + column.length) + "\n";
+      text += "  field " + column.name + " at " + placeOf(draft, column.start, column.length) + "\n";
     }
   }
   return text;

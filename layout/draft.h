@@ -12,6 +12,7 @@
 
 #include "check/check_job.h"
 #include "check/record_tally.h"
+#include "encoding/data_encoding.h"
 #include "layout/column_finder.h"
 #include "layout/draft_types.h"
 #include "layout/record_period.h"
@@ -29,6 +30,7 @@ struct Draft {
   std::vector<std::vector<Run>> lines;  // the runs found on each line of the record
   std::vector<bool> holdsSeparator;     // by the layout's columns
   bool fromStream = false;              // the data gave its bytes once (a pipe, standard input)
+  bool byCharacters = false;            // positions and lengths count characters (UTF-8)
   // With `forCheck`, what the check of the draft needs of the data, taken
   // as the draft read it; `tally` is null where the check must read the
   // records itself (UTF-8 read by characters, which the run reads by bytes).
@@ -50,9 +52,11 @@ struct Draft {
 // `separator` (0 for none) is the character written between values:
 // `holdsSeparator` tells which columns hold it.
 // With `loneLineFeedsEndLines` the data's lines end at an LF alone too.
-// With `forCheck` the draft also gathers what its check needs of the data.
+// `reading` tells how the data's bytes are read (DataLines::open). With
+// `forCheck` the draft also gathers what its check needs of the data.
 Outcome draftLayout(const std::string& dataName, int linesGiven, char separator, Draft* draft,
-                    std::vector<std::string>* notes, bool loneLineFeedsEndLines, bool forCheck = false);
+                    std::vector<std::string>* notes, bool loneLineFeedsEndLines,
+                    const encoding::DataEncoding& reading, bool forCheck = false);
 
 // What the draft found, in words: the record's lines, and per line its
 // fields and constants; or the record types, and per code its fields.

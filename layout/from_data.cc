@@ -33,7 +33,7 @@ Outcome writeTypes(const Options& options, const Draft& draft, std::ostream& rep
   const long bytes = static_cast<long>(draft.types.codeLength);
   const std::string found = "the data file " + options.inferName + " holds lines of " +
                             plural(types, "record type", "record types") + " told apart by their first " +
-                            plural(bytes, "byte", "bytes") + " (" + codes + "), which one definition file cannot cut";
+                            (draft.byCharacters ? plural(bytes, "character", "characters") : plural(bytes, "byte", "bytes")) + " (" + codes + "), which one definition file cannot cut";
   const std::string instead = "; give --lines N to draft one record of N lines all the same";
   if (options.layoutFileOut.empty()) {
     return Outcome::failure(found + ": give --layout-file-out FILE for a layout file with a type for each code" +
@@ -63,7 +63,7 @@ Outcome writeFromData(const Options& options, bool autoQuoted, std::ostream& rep
   Draft draft;
   HARVEL_LAYOUT_RETURN_IF_FAILED(
       draftLayout(options.inferName, options.lines, separatorCharOf(settings.sepCode), &draft, notes,
-                  options.loneLineFeedsEndLines, true));
+                  options.loneLineFeedsEndLines, options.dataEncoding, true));
   if (draft.typed()) return writeTypes(options, draft, report);
   quoteColumnsHolding(draft.layout, draft.holdsSeparator, &settings, notes);
   Definition definition;

@@ -85,7 +85,7 @@ Outcome writeFromLayout(const Options& options, Edition edition, std::vector<std
   } else if (!options.dataName.empty()) {
     SeparatorUse separators(separatorCharOf(settings.sepCode), layout.lines);
     HARVEL_LAYOUT_RETURN_IF_FAILED(measureRecordLengths(options.dataName, layout.lines, &lengths, notes, &separators,
-                                                        options.loneLineFeedsEndLines));
+                                                        options.loneLineFeedsEndLines, options.dataEncoding));
     quoteColumnsHolding(layout, separators.columnsHolding(layout), &settings, notes);
   } else {
     lengths = lengthsReachedByColumns(layout);

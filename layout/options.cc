@@ -60,6 +60,12 @@ const char kUsage[] =
     "      --line-ends WHICH    how the data's lines end: any (default) at LF, CR LF or\n"
     "                           CR, as harvel-batch reads them; cr only at CR, as\n"
     "                           harvel reads them (an LF alone is a byte of the line)\n"
+    "      --encoding NAME      with --data or --infer: how the data's bytes are read,\n"
+    "                           as harvel-batch --encoding reads them (default auto):\n"
+    "                           auto reads ASCII as harvel does and UTF-8 by\n"
+    "                           characters; ascii is harvel's own reading; utf-8; or\n"
+    "                           any single-byte set iconv knows (cp1252, cp850,\n"
+    "                           iso-8859-15, ...), one byte a column, letters kept\n"
     "      --zero-based         a layout table's starts and ends count from 0\n"
     "      --one-based          a layout table's starts and ends count from 1\n"
     "      --help               show this help and exit\n"
@@ -77,7 +83,7 @@ namespace {
 
 enum : int {
   kForce = 256, kRecordLength, kData, kSeparator, kQuote, kDataExt, kOutputExt, kHeader,
-  kInfer, kLines, kLayoutOut, kLayoutFileOut, kLineEnds, kZeroBased, kOneBased, kHelp, kVersion,
+  kInfer, kLines, kLayoutOut, kLayoutFileOut, kLineEnds, kEncoding, kZeroBased, kOneBased, kHelp, kVersion,
 };
 
 const option kLongOptions[] = {
@@ -95,6 +101,7 @@ const option kLongOptions[] = {
     {"layout-out", required_argument, nullptr, kLayoutOut},
     {"layout-file-out", required_argument, nullptr, kLayoutFileOut},
     {"line-ends", required_argument, nullptr, kLineEnds},
+    {"encoding", required_argument, nullptr, kEncoding},
     {"zero-based", no_argument, nullptr, kZeroBased},
     {"one-based", no_argument, nullptr, kOneBased},
     {"help", no_argument, nullptr, kHelp},
@@ -109,6 +116,7 @@ Outcome parseOptions(int argc, char** argv, Options* options) {
   opterr = 0;
   optind = 1;
   std::string lines;
+  std::string encodingName;
   // Options anywhere around the layout table, up to a "--".
   for (;;) {
     const int choice = getopt_long(argc, argv, ":o:", kLongOptions, nullptr);
@@ -135,6 +143,7 @@ Outcome parseOptions(int argc, char** argv, Options* options) {
         }
         options->loneLineFeedsEndLines = value == "any";
         break;
+      case kEncoding: encodingName = value; break;
       case kZeroBased:
       case kOneBased: {
         const PositionBase base = choice == kZeroBased ? PositionBase::kZero : PositionBase::kOne;
@@ -175,6 +184,15 @@ Outcome parseOptions(int argc, char** argv, Options* options) {
     if (operands != 0) return Outcome::failure("--infer reads the data alone; it takes no layout");
     if (!options->dataName.empty() || !options->recordLength.empty()) {
       return Outcome::failure("--infer measures the data itself; --data and --record-length go with a layout table");
+    }
+  }
+  if (!encodingName.empty()) {
+    if (options->dataName.empty() && options->inferName.empty()) {
+      return Outcome::failure("--encoding tells how the data is read; it goes with --data or --infer");
+    }
+    std::string error;
+    if (!encoding::chooseDataEncoding(encodingName, &options->dataEncoding, &error)) {
+      return Outcome::failure("--encoding " + encodingName + ": " + error);
     }
   }
   int code = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "encoding/data_encoding.h"
 #include "layout_table/definition_writer.h"
 #include "layout_table/layout_table.h"
 #include "layout_table/outcome.h"
@@ -31,6 +32,8 @@ struct Options {
   // The data's lines end at an LF alone too, as harvel-batch reads them;
   // off with --line-ends cr, which reads them as harvel does.
   bool loneLineFeedsEndLines = true;
+  // --encoding: how the data's bytes are read, as harvel-batch reads them.
+  encoding::DataEncoding dataEncoding;
 };
 
 // Fails on a wrong command line, with the message to print.

@@ -72,9 +72,10 @@ Outcome LengthsSeen::settle(const std::string& dataName, std::vector<long>* leng
 }
 
 Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector<long>* lengths,
-                             std::vector<std::string>* notes, SeparatorUse* separators, bool loneLineFeedsEndLines) {
+                             std::vector<std::string>* notes, SeparatorUse* separators, bool loneLineFeedsEndLines,
+                             const encoding::DataEncoding& reading) {
   DataLines data;
-  HARVEL_LAYOUT_RETURN_IF_FAILED(data.open(systemFileSystem(), dataName, loneLineFeedsEndLines));
+  HARVEL_LAYOUT_RETURN_IF_FAILED(data.open(systemFileSystem(), dataName, loneLineFeedsEndLines, reading));
   LengthsSeen seen(lines);
   PhysicalLine line;
   for (;;) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/data_encoding.h"
 #include "layout/separator_use.h"
 #include "layout_table/outcome.h"
 
@@ -38,8 +39,10 @@ class LengthsSeen {
 // Measures the data file's lines, read as records of `lines` physical lines
 // (ended at an LF alone too with `loneLineFeedsEndLines`). `separators`,
 // when not null, learns where the lines hold the separator.
+// `reading` tells how its bytes are read (DataLines::open).
 Outcome measureRecordLengths(const std::string& dataName, int lines, std::vector<long>* lengths,
-                             std::vector<std::string>* notes, SeparatorUse* separators, bool loneLineFeedsEndLines);
+                             std::vector<std::string>* notes, SeparatorUse* separators, bool loneLineFeedsEndLines,
+                             const encoding::DataEncoding& reading);
 
 }  // namespace harvel::layout
 
