@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "types/number_copy.h"
+
 namespace harvel::batch {
 
 // `text` without the blanks at its two ends, as --trim takes them.
@@ -34,11 +36,25 @@ class ColumnValueWriter {
  public:
   virtual ~ColumnValueWriter() = default;
   virtual void write(std::string_view text, std::string& out) const = 0;
+  // The same for the text at [text, text + size) of the block path, stored
+  // at `out`, which may be `text` itself; gives the end of the value. A
+  // whole chunk (kTextChunk) can be read from `text` when `size` is not 0,
+  // and `out` has room for mostBytes(size).
+  virtual char* writeAt(const char* text, std::size_t size, char* out) const;
   // The most bytes write makes of a text of `size` bytes.
   virtual std::size_t mostBytes(std::size_t size) const = 0;
   // Its text is bytes (a packed or binary number), whose blanks --trim must
   // leave as they are.
   virtual bool keepsBlanks() const { return false; }
+  // How the column's numbers are copied straight from the field's bytes
+  // when they can be (number_copy.h), which the block path does inline;
+  // null when the column's values are not numbers.
+  virtual const types::NumberCopy* numberCopy() const { return nullptr; }
+  // The calling thread's counts of the values written, to which the block
+  // path adds each value it copies at countIndex(); null when nothing
+  // counts them or when they do not reach countIndex().
+  virtual long* valueCounts() const { return nullptr; }
+  virtual std::size_t countIndex() const { return 0; }
 };
 
 // The bytes that make a form write a value's text otherwise than as it is.

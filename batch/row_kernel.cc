@@ -205,6 +205,7 @@ struct RowRun {
   std::uint32_t startLength;
   const TrimLine* trimLines;  // null when no value is trimmed by bits
   const TrimLine* trimLinesEnd;
+  long* counts;  // of the typed values copied, by column, or null
 
   explicit RowRun(const RowBlockPlan& plan)
       : fixedCopies(plan.fixedCopies.data()),
@@ -219,7 +220,8 @@ struct RowRun {
         bytes(plan.bytes.data()),
         startLength(plan.startLength),
         trimLines(plan.trimLines.empty() ? nullptr : plan.trimLines.data()),
-        trimLinesEnd(plan.trimLines.data() + plan.trimLines.size()) {}
+        trimLinesEnd(plan.trimLines.data() + plan.trimLines.size()),
+        counts(plan.counter != nullptr ? plan.counter->valueCounts() : nullptr) {}
 };
 
 // `size` bytes of the plan's, which a chunk past them may be read of.
@@ -242,6 +244,32 @@ char* copyPlanBytes(char* out, const char* from, std::size_t size) {
   form.writeValue(value.column, kept, value.onlyInRow, made);
   std::memcpy(text, made.data(), made.size());
   return text + made.size();
+}
+
+}  // namespace
+
+char* ColumnValueWriter::writeAt(const char* text, std::size_t size, char* out) const {
+  thread_local std::string kept;
+  thread_local std::string made;
+  kept.assign(text, size);
+  made.clear();
+  write(kept, made);
+  std::memcpy(out, made.data(), made.size());
+  return out + made.size();
+}
+
+namespace {
+
+// A typed value from its text, which may be where it is stored: a number
+// copied inline where it can be, else by the column's writer.
+inline char* writeTyped(const RowRun& run, const BlockValue& value, const char* text, std::size_t size, char* out) {
+  if (value.number != nullptr) {
+    if (char* end = types::copyNumber(*value.number, text, size, out)) {
+      if (run.counts != nullptr) ++run.counts[value.countIndex];
+      return end;
+    }
+  }
+  return value.typed->writeAt(text, size, out);
 }
 
 // One record's rows. kHolds: its lines hold every text whole; kClean: some
@@ -270,6 +298,24 @@ template <typename Ops, typename Look, bool kTrim, bool kHolds, bool kClean>
 char* writeValue(const RowRun& run, const Look& look, const block::BlockLines<Ops>& lines, const BlockValue* value,
                  char* out) {
   char* const text = out;
+  if constexpr (!kTrim && !kClean) {
+    // Lines printable throughout hold no marked byte: a text of one field
+    // is written as it is, and a typed one by its writer from the line.
+    if (value->onePiece) {
+      if (value->remadeAlways) {
+        std::size_t size = value->textWidth;
+        if constexpr (!kHolds) {
+          const std::size_t length = lines.size[value->textLine];
+          size = value->textStart < length ? std::min(size, length - value->textStart) : 0;
+        }
+        out = writeTyped(run, *value, lines.at[value->textLine] + value->textStart, size, out);
+      } else {
+        out = copyText<Ops, kHolds, false>(lines, value->textLine, value->textStart, value->textWidth, out);
+        if (out == text && value->remadeWhenEmpty) out = remadeValue(*run.form, *value, text, out);
+      }
+      return copyPlanBytes<Ops>(out, run.bytes + value->afterAt, value->afterLength);
+    }
+  }
   if (value->onePiece) {
     out = copyText<Ops, kHolds, kClean>(lines, value->textLine, value->textStart, value->textWidth, out);
   } else {
@@ -279,6 +325,11 @@ char* writeValue(const RowRun& run, const Look& look, const block::BlockLines<Op
       std::memcpy(out, piece->kept, sizeof piece->kept);
       out += piece->keptLength;
     }
+  }
+  // A typed value's writer looks its bytes over itself, once trimmed.
+  if (!kTrim && value->remadeAlways) {
+    out = writeTyped(run, *value, text, static_cast<std::size_t>(out - text), text);
+    return copyPlanBytes<Ops>(out, run.bytes + value->afterAt, value->afterLength);
   }
   const ValueLook found = look.template look<kTrim>(text, static_cast<std::size_t>(out - text));
   if constexpr (kTrim) {
@@ -298,7 +349,9 @@ char* writeValue(const RowRun& run, const Look& look, const block::BlockLines<Op
       out = text + size;
     }
   }
-  if (found.marked || value->remadeAlways || (out == text && value->remadeWhenEmpty)) {
+  if (value->remadeAlways) {
+    out = writeTyped(run, *value, text, static_cast<std::size_t>(out - text), text);
+  } else if (found.marked || (out == text && value->remadeWhenEmpty)) {
     out = remadeValue(*run.form, *value, text, out);
   }
   return copyPlanBytes<Ops>(out, run.bytes + value->afterAt, value->afterLength);
@@ -586,6 +639,12 @@ RowBlockPlan planRowBlocks(const CsvPlan& plan, const RowForm& form, int linesPe
     value.onlyInRow = column == 0 && step.after == CsvStep::After::kNextRow;
     const ColumnValueWriter* typed = form.columnWriter(column);
     value.remadeAlways = typed != nullptr;
+    value.typed = typed;
+    if (typed != nullptr) {
+      value.number = typed->numberCopy();
+      value.countIndex = static_cast<std::uint32_t>(typed->countIndex());
+      if (block.counter == nullptr || block.counter->countIndex() < typed->countIndex()) block.counter = typed;
+    }
     value.remadeWhenEmpty = value.onlyInRow && !form.emptyOnlyValue().empty();
     most += std::max(valueBytes, typed != nullptr ? typed->mostBytes(valueBytes) : form.mostTextBytes(valueBytes));
     std::string after = form.after(column);

@@ -52,9 +52,12 @@ struct BlockValue {
   std::uint32_t afterLength = 0;
   std::uint32_t column = 0;  // in its row, from 0
   bool onlyInRow = false;
-  // Made again through the form: always (a typed column), or when empty
-  // (an only value the form writes as something).
+  // Made again through the form: always (a typed column, by its writer),
+  // or when empty (an only value the form writes as something).
   bool remadeAlways = false;
+  const ColumnValueWriter* typed = nullptr;
+  const types::NumberCopy* number = nullptr;  // the typed column's copy of its numbers
+  std::uint32_t countIndex = 0;                // where a copied number is counted
   bool remadeWhenEmpty = false;
   // With --trim, a one-field text of at most kMostBitTrimmed bytes trimmed
   // by the bits of its line's blanks, the line's `trimSlot` in
@@ -74,6 +77,9 @@ inline constexpr std::size_t kMostTrimLines = 16;
 struct RowBlockPlan {
   bool usable = false;
   const RowForm* form = nullptr;
+  // The typed column whose count is furthest on: its valueCounts() reach
+  // every other's.
+  const ColumnValueWriter* counter = nullptr;
   bool trim = false;
   MarkedBytes marked;
   std::vector<BlockPiece> pieces;

@@ -1,5 +1,8 @@
 #include "batch/typed_columns.h"
 
+#include <algorithm>
+
+#include "extractor/record_reader.h"
 #include "textio/files/words.h"
 #include "types/number_copy.h"
 #include "types/typed_value.h"
@@ -32,6 +35,13 @@ std::string nameOfColumn(const std::vector<std::string>& names, std::size_t inde
   std::string name = "c";
   name += std::to_string(index + 1);
   return name;
+}
+
+// The value of `column` is one more of the thread's job, the row of a
+// reject among them.
+void countWritten(std::size_t column) {
+  ValueTally* tally = tallyHere;
+  if (tally != nullptr && column < tally->written.size()) ++tally->written[column];
 }
 
 }  // namespace
@@ -75,10 +85,31 @@ TallyOnThisThread::~TallyOnThisThread() {
   namesHere = nullptr;
 }
 
-void TypedValueWriter::write(std::string_view text, std::string& out) const {
+TypedValueWriter::TypedValueWriter(types::FieldType type, std::size_t column, bool json)
+    : type_(std::move(type)), copy_(types::planNumberCopy(type_)), column_(column), json_(json) {}
+
+long* TypedValueWriter::valueCounts() const {
   ValueTally* tally = tallyHere;
-  if (tally != nullptr && column_ < tally->written.size()) ++tally->written[column_];
-  if (copies_ && types::copyNumber(type_, text, out)) return;
+  return tally != nullptr && column_ < tally->written.size() ? tally->written.data() : nullptr;
+}
+
+void TypedValueWriter::write(std::string_view text, std::string& out) const {
+  countWritten(column_);
+  if (copy_.usable && types::copyNumber(copy_, text, out)) return;
+  writeRead(text, out);
+}
+
+char* TypedValueWriter::writeAt(const char* text, std::size_t size, char* out) const {
+  static_assert(types::kCopiedTextBytes <= kTextChunk, "a copy reads no further than a text's chunk");
+  if (char* end = types::copyNumber(copy_, text, size, out)) {
+    countWritten(column_);
+    return end;
+  }
+  // Through write, which counts the value.
+  return ColumnValueWriter::writeAt(text, size, out);
+}
+
+void TypedValueWriter::writeRead(std::string_view text, std::string& out) const {
   const types::Value value = types::readValue(type_, text);
   if (value.state == types::ValueState::kValue) {
     const bool quoted = json_ && (type_.kind == types::ValueKind::kDate || type_.kind == types::ValueKind::kTime);
@@ -88,6 +119,7 @@ void TypedValueWriter::write(std::string_view text, std::string& out) const {
     return;
   }
   if (json_) out += "null";
+  ValueTally* tally = tallyHere;
   if (tally == nullptr || column_ >= tally->written.size()) return;
   if (value.state == types::ValueState::kMissing) {
     ++tally->missing[column_];
@@ -105,9 +137,8 @@ void TypedValueWriter::write(std::string_view text, std::string& out) const {
 }
 
 std::size_t TypedValueWriter::mostBytes(std::size_t size) const {
-  // The longest number: a sign, 18 digits, a point and a 0 before it.
-  constexpr std::size_t kLongestValue = 24;
-  return size > kLongestValue ? size : kLongestValue;
+  // The longest value, or what a copy may store, whichever is more.
+  return std::max({size, types::kLongestValueText + 2, types::kCopyRoom});
 }
 
 TypedColumns makeTypedColumns(const std::vector<types::FieldType>& types, bool json) {

@@ -45,19 +45,29 @@ class TallyOnThisThread {
   TallyOnThisThread& operator=(const TallyOnThisThread&) = delete;
 };
 
+// How a column's values are written is settled once, when its writer is
+// made: a number column's values are copied in one pass where they can be,
+// straight from the field's bytes into the output; every other value, and
+// a number the copy leaves, is read in full and written from its value.
 class TypedValueWriter final : public ColumnValueWriter {
  public:
-  TypedValueWriter(types::FieldType type, std::size_t column, bool json)
-      : type_(std::move(type)), column_(column), json_(json), copies_(types::copiesNumbers(type_)) {}
+  // The values of `column` in the job's account of its values.
+  TypedValueWriter(types::FieldType type, std::size_t column, bool json);
   void write(std::string_view text, std::string& out) const override;
+  char* writeAt(const char* text, std::size_t size, char* out) const override;
   std::size_t mostBytes(std::size_t size) const override;
   bool keepsBlanks() const override { return type_.storage != types::Storage::kDigits; }
+  const types::NumberCopy* numberCopy() const override { return copy_.usable ? &copy_ : nullptr; }
+  long* valueCounts() const override;
+  std::size_t countIndex() const override { return column_; }
 
  private:
+  void writeRead(std::string_view text, std::string& out) const;
+
   types::FieldType type_;
+  types::NumberCopy copy_;
   std::size_t column_;
   bool json_;
-  bool copies_;  // the column's numbers are copied in one pass where they can be
 };
 
 // A writer for each column that is not text, null for a text column, whose

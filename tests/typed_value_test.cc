@@ -60,7 +60,7 @@ std::string written(const ValueCase& c) {
   appendValueText(type.kind, value, out);
   // The one-pass copy of a number writes the same, or leaves it alone.
   std::string copied;
-  if (copiesNumbers(type) && copyNumber(type, c.text, copied)) {
+  if (copyNumber(planNumberCopy(type), c.text, copied)) {
     EXPECT_EQ(value.state, ValueState::kValue) << "copied '" << c.text << "'";
     EXPECT_EQ(copied, out) << "copied '" << c.text << "'";
   } else {

@@ -1,6 +1,7 @@
 #include "types/typed_value.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "types/signed_number.h"
@@ -59,24 +60,18 @@ void readNumber(const FieldType& type, std::string_view text, std::string_view b
   value->places = places;
 }
 
-// `number` (not negative) in decimal digits, at least `width` of them.
-void appendDigits(std::int64_t number, int width, std::string& out) {
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* at = end;
-  std::uint64_t left = static_cast<std::uint64_t>(number);
-  do {
-    *--at = static_cast<char>('0' + left % 10);
-    left /= 10;
-  } while (left != 0);
-  while (end - at < width) *--at = '0';
-  out.append(at, static_cast<std::size_t>(end - at));
+// `number` (not negative) in decimal digits, exactly `width` of them.
+char* putDigits(int number, int width, char* out) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  }
+  return out + width;
 }
 
-// A decimal's digits written whole into a buffer, the point among them,
-// appended once.
-void appendDecimal(const Value& value, std::string& out) {
-  char text[48];
+// A decimal's digits written from its last one back, the point among them.
+char* putDecimal(const Value& value, char* out) {
+  char text[kLongestValueText];
   char* end = text + sizeof text;
   char* at = end;
   std::uint64_t left = static_cast<std::uint64_t>(value.number < 0 ? -value.number : value.number);
@@ -90,7 +85,9 @@ void appendDecimal(const Value& value, std::string& out) {
     left /= 10;
   } while (left != 0);
   if (value.number < 0) *--at = '-';
-  out.append(at, static_cast<std::size_t>(end - at));
+  const auto size = static_cast<std::size_t>(end - at);
+  std::memcpy(out, at, size);
+  return out + size;
 }
 
 }  // namespace
@@ -150,34 +147,41 @@ Value readValue(const FieldType& type, std::string_view text) {
   return value;
 }
 
-void appendValueText(ValueKind kind, const Value& value, std::string& out) {
-  if (value.state != ValueState::kValue) return;
+char* putValueText(ValueKind kind, const Value& value, char* out) {
+  if (value.state != ValueState::kValue) return out;
   switch (kind) {
     case ValueKind::kText:
-      out.append(value.text);
-      break;
+      std::memcpy(out, value.text.data(), value.text.size());
+      return out + value.text.size();
     case ValueKind::kInteger:
     case ValueKind::kDecimal:
-      appendDecimal(value, out);
-      break;
+      return putDecimal(value, out);
     case ValueKind::kDate:
-      appendDigits(value.year, 4, out);
-      out += '-';
-      appendDigits(value.month, 2, out);
-      out += '-';
-      appendDigits(value.day, 2, out);
-      break;
+      out = putDigits(value.year, 4, out);
+      *out++ = '-';
+      out = putDigits(value.month, 2, out);
+      *out++ = '-';
+      return putDigits(value.day, 2, out);
     case ValueKind::kTime:
-      appendDigits(value.hour, 2, out);
-      out += ':';
-      appendDigits(value.minute, 2, out);
-      out += ':';
-      appendDigits(value.second, 2, out);
-      break;
+      out = putDigits(value.hour, 2, out);
+      *out++ = ':';
+      out = putDigits(value.minute, 2, out);
+      *out++ = ':';
+      return putDigits(value.second, 2, out);
     case ValueKind::kBoolean:
-      out += value.number != 0 ? "true" : "false";
-      break;
+      std::memcpy(out, value.number != 0 ? "true" : "false", value.number != 0 ? 4 : 5);
+      return out + (value.number != 0 ? 4 : 5);
   }
+  return out;
+}
+
+void appendValueText(ValueKind kind, const Value& value, std::string& out) {
+  if (kind == ValueKind::kText) {
+    if (value.state == ValueState::kValue) out.append(value.text);
+    return;
+  }
+  char text[kLongestValueText];
+  out.append(text, static_cast<std::size_t>(putValueText(kind, value, text) - text));
 }
 
 double decimalAsDouble(const Value& value) {
@@ -187,9 +191,9 @@ double decimalAsDouble(const Value& value) {
   if (value.number > -kExact && value.number < kExact) {
     return static_cast<double>(value.number) / static_cast<double>(kPowersOfTen[value.places]);
   }
-  std::string text;
-  appendDecimal(value, text);
-  return std::strtod(text.c_str(), nullptr);
+  char text[kLongestValueText + 1];
+  *putDecimal(value, text) = '\0';
+  return std::strtod(text, nullptr);
 }
 
 }  // namespace harvel::types

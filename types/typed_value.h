@@ -37,6 +37,14 @@ Value readValue(const FieldType& type, std::string_view text);
 // invalid value.
 void appendValueText(ValueKind kind, const Value& value, std::string& out);
 
+// The most bytes a value of any kind but text is written in: a sign, 18
+// digits, a point and a 0 before it, with room to spare.
+inline constexpr std::size_t kLongestValueText = 24;
+
+// The same stored at `out`, which has room for kLongestValueText bytes or
+// for a text's; gives the end of what it stored.
+char* putValueText(ValueKind kind, const Value& value, char* out);
+
 // A decimal as the nearest double, for a database column of reals.
 double decimalAsDouble(const Value& value);
 

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string written;
   appendValueText(type.kind, value, written);
   std::string copied;
-  if (copiesNumbers(type) && copyNumber(type, text, copied)) {
+  if (copyNumber(planNumberCopy(type), text, copied)) {
     require(value.state == ValueState::kValue && copied == written, "a copied number is what the full reading writes");
   }
   if (value.state != ValueState::kValue) {
