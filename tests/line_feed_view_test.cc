@@ -86,9 +86,9 @@ TEST(LoneLineFeedsTest, EverySplitAndEveryRoomShowsTheSame) {
 }
 
 // The stop of the pass, one byte at a time.
-std::size_t firstStopModel(std::string_view piece, bool afterCr) {
+std::size_t firstStopModel(std::string_view piece, bool afterCr, bool atDataEnd) {
   for (std::size_t i = 0; i < piece.size(); ++i) {
-    if (piece[i] == '\x1a') return i;
+    if (atDataEnd && piece[i] == '\x1a') return i;
     if (piece[i] == '\n' && !(i == 0 ? afterCr : piece[i - 1] == '\r')) return i;
   }
   return piece.size();
@@ -113,7 +113,8 @@ TEST(LoneLineFeedsTest, ThePassStopsAtTheFirstLoneLineFeedOrDataEnd) {
           SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(put.bytes) << " size " << size << " at " << at
                                             << " afterCr " << afterCr);
           const std::size_t stop = firstLoneLineFeedOrDataEnd(piece, afterCr);
-          EXPECT_EQ(stop, firstStopModel(piece, afterCr));
+          EXPECT_EQ(stop, firstStopModel(piece, afterCr, true));
+          EXPECT_EQ(firstLoneLineFeed(piece, afterCr), firstStopModel(piece, afterCr, false));
           if (put.stops && !(put.bytes[0] == '\n' && (at > 0 ? piece[at - 1] == '\r' : afterCr))) {
             EXPECT_LE(stop, at);
           }

@@ -72,16 +72,15 @@ std::size_t LineFeedView::passesAsStored(int handle, std::uint64_t offset, std::
   if (offset >= reading.length) return 0;
   bytes = bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), reading.length - offset)));
   bytes = bytes.substr(0, behind_.passesAsStored(handle, offset, bytes));
-  if (reading.asStoredToTheEnd) return bytes.size();
   if (offset > reading.asStored) return 0;
   const std::size_t known = static_cast<std::size_t>(reading.asStored - offset);
   if (known >= bytes.size()) return bytes.size();
   const bool afterCr = known > 0 ? bytes[known - 1] == '\r' : reading.asStoredAfterCr;
-  const std::size_t stop = known + firstLoneLineFeedOrDataEnd(bytes.substr(known), afterCr);
-  if (stop < bytes.size() && bytes[stop] == kDataEndByte) {
-    reading.asStoredToTheEnd = true;
-    return bytes.size();
-  }
+  // A byte 26 is not looked for: the reader of the mapping ends the data
+  // there itself and asks for nothing after it, and where a lone LF after
+  // it stops the pass, the view's reads from the block before show the
+  // bytes up to it again, and stop showing at it.
+  const std::size_t stop = known + firstLoneLineFeed(bytes.substr(known), afterCr);
   reading.asStored = offset + stop;
   reading.asStoredAfterCr = stop > 0 ? bytes[stop - 1] == '\r' : afterCr;
   return stop;
@@ -92,9 +91,7 @@ std::size_t LineFeedView::passesAsStored(int handle, std::uint64_t offset, std::
 Status LineFeedView::markAsStored(int handle, const Reading& reading, std::uint64_t offset, Mark* mark) {
   *mark = Mark();
   mark->view = mark->raw = offset;
-  if (reading.asStoredToTheEnd && offset > reading.asStored) {
-    mark->carry.pastDataEnd = true;
-  } else if (offset == reading.asStored) {
+  if (offset == reading.asStored) {
     mark->carry.afterCr = reading.asStoredAfterCr;
   } else if (offset > 0) {
     char before = 0;
@@ -171,7 +168,7 @@ Status LineFeedView::readView(int handle, Reading& reading, std::uint64_t offset
   if (reading.furthest.view <= offset && reading.furthest.view > at.view) at = reading.furthest;
   // Within the bytes a mapping passed, the view starts where it is asked
   // (or where the passing stopped, before it).
-  const std::uint64_t stored = reading.asStoredToTheEnd ? offset : std::min(offset, reading.asStored);
+  const std::uint64_t stored = std::min(offset, reading.asStored);
   if (stored > at.view) HARVEL_RETURN_IF_FAILED(markAsStored(handle, reading, stored, &at));
   if (at.view == offset) markStart(reading, at);
   const bool stream = reading.length == kStreamLength;

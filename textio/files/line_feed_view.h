@@ -61,7 +61,7 @@ class LineFeedView final : public FileSystem {
                      bool* ended) override;
   bool bytesAsStored(int handle) override;
   // A file whose bytes are as stored behind may be mapped: its pieces pass
-  // as they are up to the first lone LF (or all of them from a byte 26 on).
+  // as they are up to the first lone LF.
   int mappableDescriptor(int handle) override;
   std::size_t passesAsStored(int handle, std::uint64_t offset, std::string_view bytes) override;
   Status close(int handle) override;
@@ -82,10 +82,9 @@ class LineFeedView final : public FileSystem {
     std::vector<Mark> starts; // where reads started, ascending; the file's start first
     Mark furthest;
     // The view's bytes before `asStored` are the file's, as a mapping of it
-    // passed them (passesAsStored), and so are all from a byte 26 on.
+    // passed them (passesAsStored).
     std::uint64_t asStored = 0;
     bool asStoredAfterCr = false;  // the byte before asStored is a CR
-    bool asStoredToTheEnd = false;
   };
 
   Status readView(int handle, Reading& reading, std::uint64_t offset, char* buffer, std::size_t size,

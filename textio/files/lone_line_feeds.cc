@@ -24,11 +24,16 @@ void copyAsTheyAre(const char* in, std::size_t upTo, char* out, std::size_t room
   step->given += count;
 }
 
-// The stop of firstLoneLineFeedOrDataEnd in bytes [from, size), the byte
-// before `from` read from the piece; one byte at a time between LFs.
+// The first lone LF in bytes [from, size), or with `atDataEnd` the first
+// byte 26 if it comes before; the byte before `from` read from the piece.
+// One byte at a time between LFs.
+template <bool atDataEnd>
 std::size_t firstStopPortable(const char* in, std::size_t from, std::size_t size) {
-  const void* dataEnd = std::memchr(in + from, kDataEnd, size - from);
-  const std::size_t limit = dataEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(dataEnd) - in) : size;
+  std::size_t limit = size;
+  if constexpr (atDataEnd) {
+    const void* dataEnd = std::memchr(in + from, kDataEnd, size - from);
+    if (dataEnd != nullptr) limit = static_cast<std::size_t>(static_cast<const char*>(dataEnd) - in);
+  }
   for (std::size_t at = from; at < limit;) {
     const void* lf = std::memchr(in + at, kLf, limit - at);
     if (lf == nullptr) break;
@@ -41,20 +46,23 @@ std::size_t firstStopPortable(const char* in, std::size_t from, std::size_t size
 
 #if defined(__x86_64__)
 // The bytes of the chunk at `at` that stop the pass: an LF whose byte before
-// (read from at - 1) is no CR, or a byte 26.
+// (read from at - 1) is no CR, and with `atDataEnd` a byte 26.
+template <bool atDataEnd>
 [[gnu::target("avx2")]] inline __m256i stopsIn(const char* at) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
   const __m256i lone = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(kCr)),
                                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(kLf)));
+  if constexpr (!atDataEnd) return lone;
   return _mm256_or_si256(lone, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(kDataEnd)));
 }
 
+template <bool atDataEnd>
 [[gnu::target("avx2")]] std::size_t firstStopAvx2(const char* in, std::size_t from, std::size_t size) {
   std::size_t at = from;
   for (; at + 64 <= size; at += 64) {
-    const __m256i low = stopsIn(in + at);
-    const __m256i high = stopsIn(in + at + 32);
+    const __m256i low = stopsIn<atDataEnd>(in + at);
+    const __m256i high = stopsIn<atDataEnd>(in + at + 32);
     const __m256i either = _mm256_or_si256(low, high);
     if (!_mm256_testz_si256(either, either)) {
       const std::uint64_t stops = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
@@ -63,27 +71,34 @@ std::size_t firstStopPortable(const char* in, std::size_t from, std::size_t size
     }
   }
   for (; at + 32 <= size; at += 32) {
-    const unsigned stops = static_cast<unsigned>(_mm256_movemask_epi8(stopsIn(in + at)));
+    const unsigned stops = static_cast<unsigned>(_mm256_movemask_epi8(stopsIn<atDataEnd>(in + at)));
     if (stops != 0) return at + static_cast<std::size_t>(__builtin_ctz(stops));
   }
-  return at == size ? size : firstStopPortable(in, at, size);
+  return at == size ? size : firstStopPortable<atDataEnd>(in, at, size);
 }
 #endif
 
-}  // namespace
-
-std::size_t firstLoneLineFeedOrDataEnd(std::string_view piece, bool afterCr) {
+template <bool atDataEnd>
+std::size_t firstStop(std::string_view piece, bool afterCr) {
   const char* in = piece.data();
   const std::size_t size = piece.size();
   if (size == 0) return 0;
   // The first byte's byte before is the carry's, not the piece's.
-  if (in[0] == kDataEnd || (in[0] == kLf && !afterCr)) return 0;
+  if ((atDataEnd && in[0] == kDataEnd) || (in[0] == kLf && !afterCr)) return 0;
 #if defined(__x86_64__)
   static const bool vectors = __builtin_cpu_supports("avx2");
-  if (vectors) return firstStopAvx2(in, 1, size);
+  if (vectors) return firstStopAvx2<atDataEnd>(in, 1, size);
 #endif
-  return firstStopPortable(in, 1, size);
+  return firstStopPortable<atDataEnd>(in, 1, size);
 }
+
+}  // namespace
+
+std::size_t firstLoneLineFeedOrDataEnd(std::string_view piece, bool afterCr) {
+  return firstStop<true>(piece, afterCr);
+}
+
+std::size_t firstLoneLineFeed(std::string_view piece, bool afterCr) { return firstStop<false>(piece, afterCr); }
 
 LoneLineFeedStep showLoneLineFeeds(std::string_view piece, char* out, std::size_t room,
                                    LoneLineFeedCarry* carry) {

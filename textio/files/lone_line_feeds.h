@@ -41,6 +41,9 @@ LoneLineFeedStep showLoneLineFeeds(std::string_view piece, char* out, std::size_
 // size when it holds neither. A CR LF file passes whole, in many bytes an
 // instruction where the processor has vectors.
 std::size_t firstLoneLineFeedOrDataEnd(std::string_view piece, bool afterCr);
+// The same for the first lone LF alone, for a reader that finds the data
+// end itself and reads no further.
+std::size_t firstLoneLineFeed(std::string_view piece, bool afterCr);
 
 }  // namespace harvel
 
