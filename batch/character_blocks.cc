@@ -35,6 +35,9 @@ constexpr std::size_t kMostLetterLineBytes = kWindows * kWindow - 1;
 // reading cuts.
 constexpr std::size_t kMostCharacters = kMaxTextLength - 1;
 
+// Boundaries are placed this many at a time.
+constexpr std::size_t kBoundaryGroup = 16;
+
 // A line of a record in the block: as read, for the record-by-record
 // reading's buffer.
 struct LetterLine {
@@ -50,7 +53,7 @@ struct LetterRecord {
   bool converts = false;  // a code page's line holds bytes past printable ASCII
   // Where the plan's boundaries lie in their lines' texts (UTF-8 as read or
   // cleaned, a code page's bytes); slot 0 is an empty text's.
-  const char* place[2 * kMaxFields + 1];
+  const char* place[2 * kMaxFields + 1 + kBoundaryGroup];
 };
 
 // 64 bytes as bits, byte i as bit i.
@@ -99,6 +102,19 @@ struct PortableOps {
   }
   static void copyChunk(char* to, const char* from) { block::PortableOps::copyChunk(to, from); }
   static void copyRawChunk(char* to, const char* from) { block::PortableOps::copyRawChunk(to, from); }
+  // Where `count` boundaries (character places, in order) lie in a line
+  // of `length` bytes at `at` whose continuation bytes are in the
+  // characters `before` (in order): a boundary's byte is its place plus
+  // the continuation bytes of the characters before it, and one at or past
+  // the line's end is its end.
+  static void placeBoundaries(const std::uint16_t* boundary, std::size_t count, const std::uint16_t* before,
+                              std::size_t continuations, std::size_t length, const char* at, const char** place) {
+    std::size_t passed = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      while (passed < continuations && before[passed] <= boundary[i]) ++passed;
+      place[i] = at + std::min<std::size_t>(boundary[i] + passed, length);
+    }
+  }
 };
 
 #if defined(__x86_64__)
@@ -153,6 +169,31 @@ struct VectorOps {
   [[gnu::target("avx2")]] static void copyChunk(char* to, const char* from) { block::VectorOps::copyChunk(to, from); }
   [[gnu::target("avx2")]] static void copyRawChunk(char* to, const char* from) {
     block::VectorOps::copyRawChunk(to, from);
+  }
+  // As the portable one, 16 boundaries at a time: each continuation byte
+  // adds one to the boundaries from its character on. Reads and writes up
+  // to 15 boundaries and places past `count`.
+  [[gnu::target("avx2")]] static void placeBoundaries(const std::uint16_t* boundary, std::size_t count,
+                                                      const std::uint16_t* before, std::size_t continuations,
+                                                      std::size_t length, const char* at, const char** place) {
+    const __m256i end = _mm256_set1_epi16(static_cast<short>(length));
+    const __m256i base = _mm256_set1_epi64x(static_cast<long long>(reinterpret_cast<std::uintptr_t>(at)));
+    for (std::size_t group = 0; group < count; group += 16) {
+      const __m256i places = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(boundary + group));
+      __m256i passed = _mm256_setzero_si256();
+      for (std::size_t k = 0; k < continuations; ++k) {
+        // -1 in each lane at or past the character.
+        passed = _mm256_sub_epi16(passed, _mm256_cmpgt_epi16(places, _mm256_set1_epi16(static_cast<short>(before[k] - 1))));
+      }
+      const __m256i bytes = _mm256_min_epu16(_mm256_add_epi16(places, passed), end);
+      const __m128i low = _mm256_castsi256_si128(bytes);
+      const __m128i high = _mm256_extracti128_si256(bytes, 1);
+      auto* const to = reinterpret_cast<__m256i*>(place + group);
+      _mm256_storeu_si256(to, _mm256_add_epi64(base, _mm256_cvtepu16_epi64(low)));
+      _mm256_storeu_si256(to + 1, _mm256_add_epi64(base, _mm256_cvtepu16_epi64(_mm_srli_si128(low, 8))));
+      _mm256_storeu_si256(to + 2, _mm256_add_epi64(base, _mm256_cvtepu16_epi64(high)));
+      _mm256_storeu_si256(to + 3, _mm256_add_epi64(base, _mm256_cvtepu16_epi64(_mm_srli_si128(high, 8))));
+    }
   }
 };
 #endif
@@ -295,28 +336,21 @@ bool findLetterLine(const Ops& ops, const char* at, const char* end, bool toData
     }
   } else {
     if (control != 0 || !wellFormedLetters(ops, at, high, continuation, windows)) return false;
-    // Each boundary's byte is its character's place plus the continuation
-    // bytes before it, found by a walk along their places (the last a
-    // stop past every byte); a boundary past the line's end is its end.
-    std::uint16_t continuations[kWindows * kWindow + 1];
-    std::uint16_t* last = continuations;
+    // Each continuation byte by the place of the character it is in: the
+    // continuation bytes before a character's byte are those of the
+    // characters before it.
+    std::uint16_t before[kWindows * kWindow];
+    std::size_t count = 0;
     for (std::size_t w = 0; w < windows; ++w) {
-      for (std::uint64_t bits = continuation[w]; bits != 0; bits &= bits - 1) {
-        *last++ = static_cast<std::uint16_t>(w * kWindow + static_cast<std::size_t>(std::countr_zero(bits)));
+      for (std::uint64_t bits = continuation[w]; bits != 0; bits &= bits - 1, ++count) {
+        before[count] = static_cast<std::uint16_t>(w * kWindow + static_cast<std::size_t>(std::countr_zero(bits)) - count);
       }
     }
-    if (length - static_cast<std::size_t>(last - continuations) > kMostCharacters) return false;
-    *last = UINT16_MAX;
-    const std::uint16_t* next = continuations;
-    for (; boundary != boundaryEnd; ++boundary, ++place) {
-      std::size_t byte = *boundary + static_cast<std::size_t>(next - continuations);
-      for (; *next <= byte; ++next) ++byte;
-      *place = at + std::min(byte, length);
-    }
+    if (length - count > kMostCharacters) return false;
+    ops.placeBoundaries(boundary, static_cast<std::size_t>(boundaryEnd - boundary), before, count, length, at, place);
     return true;
-
   }
-  for (; boundary != boundaryEnd; ++boundary, ++place) *place = text + std::min<std::size_t>(*boundary, length);
+  ops.placeBoundaries(boundary, static_cast<std::size_t>(boundaryEnd - boundary), nullptr, 0, length, text, place);
   return true;
 }
 
@@ -608,6 +642,8 @@ void placeTexts(const std::vector<const FieldSource*>& sources, int lines, Lette
     plan->boundaries.insert(plan->boundaries.end(), places.begin(), places.end());
   }
   plan->lineBoundaries[static_cast<std::size_t>(lines) + 1] = static_cast<std::uint32_t>(plan->boundaries.size());
+  // A group of boundaries is read whole past the last line's.
+  plan->boundaries.insert(plan->boundaries.end(), kBoundaryGroup, 0);
   for (const FieldSource* source : sources) {
     TextSlots slots;
     slots.textLine = source->textLine;

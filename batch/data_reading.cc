@@ -68,10 +68,11 @@ Status chooseReading(const BatchSettings& settings, TextInput& data, encoding::E
     reading->byCharacters = true;
     return Status();
   }
-  // Other bytes above 127 are read as the run reads them, by the table of
-  // its cleaning, which counts them.
+  // Other bytes above 127 are read as the run reads them: a regular
+  // file's, which its scan has counted, on the fast path, a stream's by the
+  // table of the run's cleaning, which counts them.
   characters.table = &theCleaningTable();
-  reading->byCharacters = fixed || reading->found.found != Found::kAscii;
+  reading->byCharacters = fixed || (reading->found.found != Found::kAscii && !scanned);
   return Status();
 }
 

@@ -195,6 +195,8 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
       if (done.ok() && !inPieces) {
         done = writeOutput(settings, reading, *data, written, workspace, &result.records, &result);
       }
+      // Bytes above 127 that a scan counted and the fast path read as blanks.
+      if (!reading.byCharacters) result.readingNote = readingNote(settings, reading, CharacterFindings());
     }
   }
   if (settings.typed) {
