@@ -39,6 +39,11 @@ constexpr int kRefusedUnderStrict = 3;
 
 void say(const std::string& line) { writeToStandardError("harvel-batch: " + line + "\n"); }
 
+// "2 values not of their type".
+std::string notOfTheirType(long count) {
+  return plural(count, "value", "values") + " not of " + (count == 1 ? "its" : "their") + " type";
+}
+
 // The values of a file not of their type and missing, over its tables.
 struct ValueCounts {
   long invalid = 0;
@@ -257,6 +262,13 @@ int TableLoader::loadFile(const BatchSettings& settings, const Job& job, RecordB
     say(shown + ": failed after " + plural(records, "record", "records") + ": " + why + "; none of its rows kept");
     return kFailure;
   }
+  ValueCounts values;
+  addCounts(&values, "");
+  if (settings.strict && values.invalid > 0) {
+    say(shown + ": " + plural(records, "record", "records") + ", refused under --strict: " + notOfTheirType(values.invalid) +
+        "; none of its rows kept");
+    return kRefusedUnderStrict;
+  }
   say(shown + ": " + plural(records, "record", "records") + ", " + plural(loader.rows(), "row", "rows") +
       ", finished -> " + target + " table " + loader.tableName() + loader.tallyInWords());
   *recordsLoaded = records;
@@ -383,10 +395,7 @@ int TypeTables::loadFile(const BatchSettings& settings, const Job& job, const st
   if (run_.strict && (counts.rejected > 0 || values.invalid > 0)) {
     std::string refused;
     if (counts.rejected > 0) refused = plural(counts.rejected, "line", "lines") + " no record type takes";
-    if (values.invalid > 0) {
-      refused += (refused.empty() ? "" : " and ") + plural(values.invalid, "value", "values") + " not of " +
-                 (values.invalid == 1 ? "its" : "their") + " type";
-    }
+    if (values.invalid > 0) refused += (refused.empty() ? "" : " and ") + notOfTheirType(values.invalid);
     say(shown + ": " + inWords + ", refused under --strict: " + refused + "; none of its rows kept");
     return kRefusedUnderStrict;
   }

@@ -46,6 +46,9 @@ struct BatchSettings {
   // --typed: the rows' typed columns write their values by their types,
   // and each job accounts for them (typed_columns.h).
   bool typed = false;
+  // --strict with --typed (or --sqlite): a value not of its type fails the
+  // job (a layout of record types has its own, in RecordTypeRun).
+  bool strict = false;
   const RecordTypeRun* recordTypes = nullptr;  // a layout of record types: a file a type
   encoding::DataEncoding encoding;  // --encoding: how the data's bytes are read
   std::size_t recordLength = 0;     // --record-length: records of this many bytes, no line ends

@@ -201,6 +201,8 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   }
   if (settings.typed) {
     result.valueNote = values.inWords(settings.rows->names);
+    result.invalidValues = values.invalidValues();
+    result.strictRefused = settings.strict && result.invalidValues > 0;
     // The values not of their type go beside the output, one a line.
     if (done.ok() && !job.standardStreams) {
       done = putSideFile(besideOutput(job.output, ".rejects"), values.rejects, settings.fileMode, &result.osError);
@@ -219,7 +221,7 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   if (done.ok()) done = closed;
 
   if (job.standardStreams) {
-    result.outcome = done.ok() ? Outcome::kFinished : Outcome::kFailed;
+    result.outcome = done.ok() && !result.strictRefused ? Outcome::kFinished : Outcome::kFailed;
   } else if (done.ok()) {
     // With --sync on the disk before it takes the final name, so not even a
     // crash of the machine leaves a short file there.
@@ -244,6 +246,12 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
         settled.code = failed.code();
         settled.place = placeNumber(failed.place());
       }
+    }
+    // Under --strict a typed output with values not of their type leaves
+    // only its rejects, beside the earlier output left as it was.
+    if (settled.strictRefused && typeOutputs == nullptr) {
+      settled.outcome = Outcome::kFailed;
+      return;
     }
     if (settled.outcome != Outcome::kFailed) {
       if (::rename(track.temporaryName().c_str(), job.output.c_str()) != 0) {

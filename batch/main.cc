@@ -375,8 +375,12 @@ int run(int argc, char** argv) {
     const int jobsAtOnce = options.jobsAtOnce > 0 ? options.jobsAtOnce : usableCpus();
     return runJobs(settings, jobs, jobsAtOnce);
   }
-  if (!options.types.empty() || options.strict) {
-    fail(kFailure, "--type and --strict go with a layout file of record types; " + options.layout + " has one record");
+  if (!options.types.empty()) {
+    fail(kFailure, "--type goes with a layout file of record types; " + options.layout + " has one record");
+  }
+  if (options.strict && !options.typed && options.sqlite.empty()) {
+    fail(kFailure, "--strict fails a job on a line no record type takes, or on a value not of its type: it goes with "
+                   "a layout file of record types, --typed or --sqlite; " + options.layout + " has one record");
   }
   auto definitions = std::make_unique<FieldDefinitions>();
   std::string outputExt;
@@ -407,6 +411,7 @@ int run(int argc, char** argv) {
     settings.outputEncoding = options.outputEncoding;
   }
   settings.edition = kEdition;
+  settings.strict = options.strict;
   settings.definitions = definitions.get();
   settings.sync = options.sync;
   // Records of a fixed length have no line ends: an LF in them is data.

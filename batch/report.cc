@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "batch/record_type_outputs.h"
+#include "batch/side_file.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/failure_report.h"
 #include "textio/files/words.h"
@@ -58,7 +59,11 @@ std::string jobLine(const Job& job, const JobResult& result) {
       refused += (refused.empty() ? "" : " and ") + plural(result.invalidValues, "value", "values") + " not of " +
                  (result.invalidValues == 1 ? "its" : "their") + " type";
     }
-    return line + counts + ", refused under --strict: " + refused + ", written to " + job.output +
+    // A layout of record types writes its rejects as the job's output, a
+    // typed layout of one record beside it.
+    if (job.standardStreams) return line + counts + ", refused under --strict: " + refused;
+    const std::string rejects = result.typeCounts.empty() ? besideOutput(job.output, ".rejects") : job.output;
+    return line + counts + ", refused under --strict: " + refused + ", written to " + rejects +
            "; no other output written";
   }
   switch (result.outcome) {

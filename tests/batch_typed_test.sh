@@ -3,7 +3,8 @@
 # known, written as typed CSV and JSON Lines (read back with Python's csv
 # and json), the Table Schema beside the CSV naming each column's type, the
 # values not of their type in BASE.rejects with their row and column and
-# counted on the file's line, and the same values as --sqlite loads.
+# counted on the file's line, and the same values as --sqlite loads;
+# --strict failing a job or a load on such a value.
 # Usage: batch_typed_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 . "$(dirname "$0")/support/checks.sh"
@@ -97,6 +98,27 @@ check("a file of no rejects has no rejects file", not os.path.exists(os.path.joi
 write("sales.dat", sales[0] + b"\r\n")
 status, err = batch("-f", "shop.cpy", "--csv", "--typed", "sales.dat")
 check("a run without rejects removes an earlier run's", status == 0 and not os.path.exists(os.path.join(work, "sales.rejects")), err)
+
+# --strict: a value not of its type fails the job, status 1; only the
+# rejects are written, the earlier output stays; a load keeps none of the
+# file's rows. Without --typed or --sqlite there is nothing for it to judge.
+write("sales.dat", b"\r\n".join(sales) + b"\r\n")
+write("sales.csv", b"earlier\r\n")
+status, err = batch("-f", "shop.cpy", "--csv", "--typed", "--strict", "sales.dat")
+check("--strict --typed: status 1, the rejects written", status == 1 and
+      "refused under --strict: 3 values not of their type, written to sales.rejects; no other output written" in err and
+      len(read("sales.rejects").splitlines()) == 3, err)
+check("--strict --typed: the earlier output stays", read("sales.csv") == b"earlier\r\n")
+status, err = batch("-f", "shop.cpy", "--csv", "--typed", "--strict", "clean.dat")
+check("--strict --typed, every value of its type: status 0", status == 0 and os.path.exists(os.path.join(work, "clean.csv")), err)
+status, err = batch("-f", "shop.cpy", "--sqlite", "strict.db", "--strict", "clean.dat", "sales.dat")
+with sqlite3.connect(os.path.join(work, "strict.db")) as db:
+    files = db.execute("SELECT DISTINCT _file FROM shop").fetchall()
+check("--strict --sqlite: status 1, the refused file's rows not kept", status == 1 and files == [("clean.dat",)] and
+      "sales.dat: 5 records, refused under --strict: 3 values not of their type; none of its rows kept" in err, (files, err))
+status, err = batch("-f", "shop.cpy", "--csv", "--strict", "sales.dat")
+check("--strict without --typed is refused in words", status == 2 and "it goes with a layout file of record types, --typed or --sqlite" in err, err)
+write("sales.dat", sales[0] + b"\r\n")
 
 # Without --typed the values are the text as it stands.
 status, err = batch("-f", "shop.cpy", "--csv", "sales.dat")

@@ -205,6 +205,6 @@ done <<CASES
 unknown type|--type wire: the layout bank.toml has no such record type; its types are batch, ppd, ccd, trailer|"$batch" -f bank.toml --type wire -o out jan.dat
 a continuation is no type of its own|--type more: .* its types are item|"$batch" -f report.toml --type more -o out stock.dat
 standard input|name the data files, not '-'|"$batch" -f bank.toml - <jan.dat
---type with one record|--type and --strict go with a layout file of record types|printf 'a,1,2\\\\n' >one.csv; "$batch" -f one.csv --type a -o out jan.dat
+--type with one record|--type goes with a layout file of record types|printf 'a,1,2\\\\n' >one.csv; "$batch" -f one.csv --type a -o out jan.dat
 CASES
 summary
