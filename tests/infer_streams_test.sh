@@ -43,8 +43,9 @@ wait
 # A file is read once too: its check, drafted in the same reading, reads
 # again only the first records it shows, so the bytes read from it are its
 # own and a few blocks (counted from the system calls, where strace is
-# installed), with LF and with CR LF line ends.
-if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+# installed), with LF and with CR LF line ends. (A sanitizer build's leak
+# check ends the program under ptrace, so that build skips this.)
+if [ "$sanitized" = no ] && command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
   tr -d '\r' <job.dat >lf.dat
   for data in job.dat lf.dat; do
     strace -f -e trace=openat,read,pread64 -e signal=none -o "$data.calls" "$fld" --infer "$data" >/dev/null 2>&1
