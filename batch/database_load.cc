@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "batch/fixed_length_rows.h"
 #include "batch/job_file_system.h"
 #include "batch/progress_line.h"
 #include "batch/record_type_job.h"
@@ -246,13 +247,21 @@ int TableLoader::loadFile(const BatchSettings& settings, const Job& job, RecordB
   if (const int failed = in.open(settings, job); failed != 0) return failed;
   TextInput& data = *in.data;
   loader.startFile(job.standardStreams ? "-" : job.data);
-  RowValues rows(*plan_, trim_);
+  RowValues rows(*plan_, trim_ && settings.recordLength == 0);
   const auto addRow = [&loader](const std::vector<std::string>& values, std::size_t count) {
     return loader.addRow(values, count);
   };
   long records = 0;
-  Status done = forEachRecord(data, *settings.definitions, buffer, &records,
-                       [&](const RecordBuffer& record) { return rows.addRecord(record, addRow); });
+  Status done;
+  if (settings.recordLength > 0) {
+    const encoding::ByteTable cleaning = encoding::cleaningTable();
+    const encoding::ByteTable& table = settings.encoding.table != nullptr ? *settings.encoding.table : cleaning;
+    done = forEachFixedLengthRow(data, settings.recordLength, table, *settings.definitions, table_.types, trim_, rows,
+                                 buffer, &records, addRow);
+  } else {
+    done = forEachRecord(data, *settings.definitions, buffer, &records,
+                         [&](const RecordBuffer& record) { return rows.addRecord(record, addRow); });
+  }
   if (done.ok()) done = rows.finish(addRow);
   const Status closed = data.close().at(place::kDataClose);
   if (done.ok()) done = closed;

@@ -187,8 +187,8 @@ void checkStoredColumns(const Options& options, const std::vector<std::string>& 
   const std::string what = "the column " +
                            (static_cast<std::size_t>(stored) < names.size() ? names[stored] : std::to_string(stored + 1)) +
                            " of " + options.layout + " is " + storageInWords(types[stored].storage);
-  if (!options.typed || (!options.csv && !options.jsonl)) {
-    fail(kFailure, what + ", a number only as its type reads its bytes: add --csv --typed or --jsonl --typed");
+  if (options.sqlite.empty() && (!options.typed || (!options.csv && !options.jsonl))) {
+    fail(kFailure, what + ", a number only as its type reads its bytes: add --csv --typed, --jsonl --typed or --sqlite");
   }
   if (encoding.reading == encoding::Reading::kAuto || encoding.reading == encoding::Reading::kUtf8) {
     fail(kFailure, what + ", whose bytes are no characters: name the code page of the records' text with "
@@ -445,6 +445,7 @@ int run(int argc, char** argv) {
     rowNames = std::move(reshaped.names);
     rowTypes = std::move(reshaped.types);
   }
+  keepStoredBytes(rowTypes, &values);
   RowOutput rows;
   TypedColumns typedColumns;
   if (options.csv || options.jsonl) {
@@ -456,7 +457,6 @@ int run(int argc, char** argv) {
     }
     rows = planRowOutput(values, definitions->linesPerRecord, options.jsonl ? RowFormat::kJsonLines : RowFormat::kCsv,
                          std::move(names), options.trim, options.header, typedColumns.byColumn);
-    keepStoredBytes(rowTypes, &rows.values);
     settings.rows = &rows;
   }
 

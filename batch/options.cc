@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "encoding/data_encoding.h"
 #include "textio/program/option_refusal.h"
 
 namespace harvel::batch {
@@ -186,10 +187,12 @@ bool checkOptions(bool noHeader, Options* options, std::string* error) {
     *error = "--append adds to the database that --sqlite names";
     return false;
   }
-  if (database && (options->recordLength != 0 || !options->outputEncoding.empty() ||
-                   (options->encoding != "auto" && options->encoding != "ascii"))) {
-    *error = "--sqlite reads the data's bytes as lines, as --encoding ascii does: --record-length, "
-             "--output-encoding and other encodings go with files of text";
+  // Records of a fixed length are read by a code page's bytes (or ASCII's).
+  const bool byteEncoding = options->encoding == "auto" || options->encoding == "ascii" ||
+                            (options->recordLength != 0 && !encoding::namesUtf8(options->encoding));
+  if (database && (!options->outputEncoding.empty() || !byteEncoding)) {
+    *error = "--sqlite reads the data's bytes as lines, as --encoding ascii does, or records of --record-length "
+             "in a code page: --output-encoding and other encodings go with files of text";
     return false;
   }
   if (database && (noHeader || !options->outputFolder.empty())) {

@@ -13,7 +13,7 @@ set -uo pipefail
 start_test "$@"
 need python3 "$build/FlagQuoted/harvel-batch" "$build/AutoQuoted/harvel-batch"
 python3 - "$build" "$source" "$work" <<'PYTHON' || fail "the stored number checks"
-import csv, io, json, os, subprocess, sys
+import csv, io, json, os, sqlite3, subprocess, sys
 from decimal import Decimal
 
 build, source, work = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -95,6 +95,24 @@ check("JSON Lines gives the numbers as numbers", status == 0 and
       [[o[n] for n in names] for o in objects] ==
       [[a, h.ljust(10), b, c, n, l, g, r] for a, h, b, c, n, l, g, r in rows], (err, objects))
 
+# The same values in SQLite, typed columns.
+for trim in ([], ["--trim"]):
+    db = os.path.join(work, "acct.db")
+    if os.path.exists(db):
+        os.remove(db)
+    status, err = batch("-f", "acct.cpy", "--record-length", "44", "--encoding", "cp037", *trim, "--sqlite", "acct.db",
+                        "acct.ebc")
+    loaded = []
+    if status == 0:
+        with sqlite3.connect(db) as con:
+            loaded = con.execute('SELECT "ACCT-ID", "HOLDER", "BALANCE", "CHANGE-AMT", "TXN-COUNT", "LIMIT-AMT", "BIG", '
+                                 '"RATE", typeof("BALANCE"), typeof("BIG") FROM "acct" ORDER BY _row').fetchall()
+        con.close()
+    holder = (lambda h: h.strip()) if trim else (lambda h: h.ljust(10))
+    check(f"--sqlite {' '.join(trim)}: the numbers in typed columns", status == 0 and loaded ==
+          [(a, holder(h), float(b), float(c), n, l, g, float(r), "real", "integer") for a, h, b, c, n, l, g, r in rows],
+          (err, loaded))
+
 # --trim: a text field's blanks go, a binary number's 0x20 byte stays (BIG is 32).
 status, err = batch("-f", "acct.cpy", "--record-length", "44", "--encoding", "cp037", "--csv", "--typed", "--trim",
                     "acct.ebc")
@@ -115,8 +133,8 @@ check("a packed field that is no number is empty and rejected", status == 0 and 
 # Refused in words, nothing written.
 for args, words in (
         (["--csv", "--typed", "acct.ebc"], "AMOUNT"),
-        (["--record-length", "44", "--encoding", "cp037", "--csv", "acct.ebc"], "add --csv --typed or --jsonl --typed"),
-        (["--record-length", "44", "--encoding", "cp037", "acct.ebc"], "add --csv --typed or --jsonl --typed"),
+        (["--record-length", "44", "--encoding", "cp037", "--csv", "acct.ebc"], "add --csv --typed, --jsonl --typed or --sqlite"),
+        (["--record-length", "44", "--encoding", "cp037", "acct.ebc"], "add --csv --typed, --jsonl --typed or --sqlite"),
         (["--record-length", "44", "--csv", "--typed", "acct.ebc"], "--encoding (cp037 for EBCDIC, ascii for ASCII)"),
         (["--record-length", "44", "--encoding", "utf-8", "--csv", "--typed", "acct.ebc"], "whose bytes are no characters")):
     os.remove(os.path.join(work, "acct.csv")) if os.path.exists(os.path.join(work, "acct.csv")) else None
@@ -129,6 +147,12 @@ for args, words in (
         check(f"refused: {' '.join(args)}", status == 2 and "the column BALANCE of acct.cpy is packed decimal (COMP-3)" in err
               and words in err, err)
     check(f"nothing written: {' '.join(args)}", not os.path.exists(os.path.join(work, "acct.csv")), os.listdir(work))
+
+# A database takes records of a fixed length in a code page, lines only in ASCII.
+for args in (["--encoding", "cp037"], ["--record-length", "44", "--encoding", "utf-8"]):
+    status, err = batch("-f", "acct.cpy", *args, "--sqlite", "no.db", "acct.ebc")
+    check(f"--sqlite refuses {' '.join(args)}", status == 2 and "other encodings go with files of text" in err and
+          not os.path.exists(os.path.join(work, "no.db")), err)
 
 # ASCII records with binary numbers, read by bytes.
 write("flat.cpy", b"01 R.\n 05 ID PIC X(3).\n 05 N PIC S9(9) COMP.\n 05 P PIC 9(3) COMP-3.\n")
