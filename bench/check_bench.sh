@@ -1,9 +1,10 @@
 #!/bin/bash
-# Times harvel-check's scan of a 1 GB data file beside a run of the same job
-# (the extractor as the launcher hands it over), both on the file in the page
-# cache, in alternating order, and prints the medians and their ratio.
+# Times harvel-check's scan of a 1 GB data file and harvel-fld --infer's
+# draft of a layout from it (with the check of the draft) beside a run of
+# the same job (the extractor as the launcher hands it over), all on the
+# file in the page cache, in turns, and prints the medians and their ratios.
 # Usage: bench/check_bench.sh [BUILD] [REPS] [MEGABYTES]
-#   BUILD      build folder holding FlagQuoted/harvel and FlagQuoted/harvel-check (build)
+#   BUILD      build folder holding FlagQuoted/harvel, harvel-check and harvel-fld (build)
 #   REPS       repetitions of each (5)
 #   MEGABYTES  size of the data file (1024)
 # The data is seeded, written to a scratch folder under /tmp and removed.
@@ -12,8 +13,8 @@ build=$(cd "${1:-build}" && pwd)
 reps=${2:-5}
 megabytes=${3:-1024}
 edition=$build/FlagQuoted
-[ -x "$edition/harvel" ] && [ -x "$edition/harvel-check" ] || {
-  echo "not built: $edition/harvel and $edition/harvel-check (make build)" >&2
+[ -x "$edition/harvel" ] && [ -x "$edition/harvel-check" ] && [ -x "$edition/harvel-fld" ] || {
+  echo "not built: $edition/harvel, harvel-check and harvel-fld (make build)" >&2
   exit 1
 }
 scratch=$(mktemp -d /tmp/harvel-check-bench-XXXXXX)
@@ -45,21 +46,24 @@ seconds() {
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-runs=() checks=()
+runs=() checks=() infers=()
 cd "$scratch"
 for ((i = 0; i < reps; i++)); do
-  if ((i % 2 == 0)); then
-    runs+=("$(seconds setsid -w "$edition/harvel" .dat .xtr .fld big)")
-    checks+=("$(seconds "$edition/harvel-check" big)")
-  else
-    checks+=("$(seconds "$edition/harvel-check" big)")
-    runs+=("$(seconds setsid -w "$edition/harvel" .dat .xtr .fld big)")
-  fi
+  # Each in turn first, so none always follows the same one.
+  for ((k = 0; k < 3; k++)); do
+    case $(((i + k) % 3)) in
+      0) runs+=("$(seconds setsid -w "$edition/harvel" .dat .xtr .fld big)") ;;
+      1) checks+=("$(seconds "$edition/harvel-check" big)") ;;
+      2) infers+=("$(seconds "$edition/harvel-fld" --infer big.dat)") ;;
+    esac
+  done
   rm -f big.xtr
 done
 run=$(printf '%s\n' "${runs[@]}" | median)
 check=$(printf '%s\n' "${checks[@]}" | median)
+infer=$(printf '%s\n' "${infers[@]}" | median)
 size=$(stat -c %s big.dat)
 printf 'Data: %d bytes (%d MiB), one-line records, 8 fields; medians of %d runs\n' "$size" $((size >> 20)) "$reps"
 printf '  harvel run      %6.3f s\n' "$run"
 printf '  harvel-check    %6.3f s   (%.2f x the run)\n' "$check" "$(awk -v a="$check" -v b="$run" 'BEGIN { print a / b }')"
+printf '  harvel-fld --infer %6.3f s (%.2f x the run)\n' "$infer" "$(awk -v a="$infer" -v b="$run" 'BEGIN { print a / b }')"

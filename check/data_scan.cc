@@ -50,7 +50,17 @@ class DataScanner::Lines {
         continue;
       }
       if (utf8Pending_ > 0) brokenSequence();
-      if (byte == '\r') {
+      if (byte == '\r' && at < end && *at == '\n') {
+        // Mostly a line ends in CR LF: both bytes at once.
+        asRead_.takeCrOrLf('\n');
+        ++scan_.crLf;
+        seenCr_ = true;
+        countLine(where - lineStart_, true);
+        lineStart_ = where + 2;
+        ++line_;
+        lastCr_ = where;
+        ++at;
+      } else if (byte == '\r') {
         endLine(where, true);
         lastCr_ = where;
       } else if (byte == '\n') {
