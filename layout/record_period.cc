@@ -15,7 +15,11 @@ constexpr double kChanceSpreads = 4.0;
 
 // How alike each line is to the line one record of `period` lines before
 // it. Each comparison is of two lines whatever the period, so a long period
-// gains nothing by chance from having fewer lines to a place.
+// gains nothing by chance from having fewer lines to a place. (Bits are
+// counted by the processor's own instruction where it has one.)
+#if defined(__x86_64__)
+[[gnu::target_clones("popcnt", "default")]]
+#endif
 Alikeness alikeAt(const std::vector<LineShape>& shapes, int period) {
   Alikeness result;
   for (std::size_t i = period; i < shapes.size(); ++i) result.add(alike(shapes[i], shapes[i - period]));
