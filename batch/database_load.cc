@@ -28,6 +28,7 @@
 #include "textio/files/line_feed_view.h"
 #include "textio/files/text_input.h"
 #include "textio/files/words.h"
+#include "types/number_copy.h"
 #include "types/typed_value.h"
 
 namespace harvel::batch {
@@ -67,7 +68,9 @@ class TableLoader {
  public:
   TableLoader(Database& db, const DatabaseTable& table, const CsvPlan* plan, bool trim)
       : db_(db), table_(table), plan_(plan), trim_(trim), tallies_(table_.columns.size()),
-        firstValueSlot_(table.withLine ? 4 : 3) {}
+        firstValueSlot_(table.withLine ? 4 : 3) {
+    for (const types::FieldType& type : table_.types) copies_.push_back(types::planNumberCopy(type));
+  }
 
   bool prepare(std::string* error) {
     return db_.prepare(insertSql(table_), &insert_, error) && db_.prepare(insertRejectSql(), &reject_, error);
@@ -79,6 +82,9 @@ class TableLoader {
     row_ = 0;
     error_.clear();
     for (Tally& tally : tallies_) tally = Tally();
+    // Bound once for the file's rows: a statement keeps its values bound
+    // from one row to the next.
+    sqlite3_bind_text(insert_.get(), 1, file_.data(), static_cast<int>(file_.size()), SQLITE_STATIC);
   }
 
   // The data's line the next row's record starts on, for a table with _line.
@@ -89,7 +95,6 @@ class TableLoader {
   Status addRow(const std::vector<Text>& values, std::size_t count) {
     sqlite3_stmt* insert = insert_.get();
     ++row_;
-    sqlite3_bind_text(insert, 1, file_.data(), static_cast<int>(file_.size()), SQLITE_STATIC);
     sqlite3_bind_int64(insert, 2, row_);
     if (table_.withLine) sqlite3_bind_int64(insert, 3, line_);
     for (std::size_t i = 0; i < table_.columns.size(); ++i) {
@@ -99,6 +104,7 @@ class TableLoader {
         continue;
       }
       const types::FieldType& type = table_.types[i];
+      if (bindAtOnce(i, values[i], slot)) continue;
       const types::Value value = types::readValue(type, values[i]);
       if (value.state != types::ValueState::kValue) {
         sqlite3_bind_null(insert, slot);
@@ -177,6 +183,31 @@ class TableLoader {
     long invalid = 0;
   };
 
+  // Binds the commonest values without the full reading: a text with no
+  // missing codes as it is, a number the copy takes by its digits. False
+  // leaves the value to the full reading.
+  bool bindAtOnce(std::size_t column, std::string_view text, int slot) {
+    const types::FieldType& type = table_.types[column];
+    if (type.kind == types::ValueKind::kText) {
+      if (!type.missing.empty()) return false;
+      sqlite3_bind_text(insert_.get(), slot, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+      return true;
+    }
+    const types::NumberCopy& copy = copies_[column];
+    std::int64_t number;
+    if (!copy.usable || !types::readCopiedNumber(copy, text, &number)) return false;
+    if (type.kind == types::ValueKind::kInteger) {
+      sqlite3_bind_int64(insert_.get(), slot, number);
+      return true;
+    }
+    types::Value value;
+    value.state = types::ValueState::kValue;
+    value.number = number;
+    value.places = copy.places;
+    sqlite3_bind_double(insert_.get(), slot, types::decimalAsDouble(value));
+    return true;
+  }
+
   Status addReject(std::size_t column, const types::Value& value) {
     sqlite3_stmt* reject = reject_.get();
     sqlite3_bind_text(reject, 1, table_.name.data(), static_cast<int>(table_.name.size()), SQLITE_STATIC);
@@ -199,6 +230,7 @@ class TableLoader {
   std::string file_;
   long row_ = 0;
   std::vector<Tally> tallies_;
+  std::vector<types::NumberCopy> copies_;  // of each column's numbers
   int firstValueSlot_;
   long line_ = 0;
   std::string scratch_;

@@ -14,6 +14,11 @@ bool Database::failed(std::string* error) {
 }
 
 bool Database::open(const std::string& path, std::string* error) {
+  // The library's count of the memory it holds takes a lock on every
+  // allocation of every row, and nothing here reads it. Set before the
+  // library starts; once it has, the setting is refused and changes nothing.
+  static const int uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  static_cast<void>(uncounted);
   // One thread uses the connection: the library's own locks would only cost.
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     return failed(error);

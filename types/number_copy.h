@@ -59,6 +59,11 @@ inline char* copyNumber(const NumberCopy& copy, const char* text, std::size_t si
 // The same for a text that may end anywhere, appended to `out`.
 bool copyNumber(const NumberCopy& copy, std::string_view text, std::string& out);
 
+// The number readValue reads of a text the copy takes: its digits as one
+// integer, copy.places of them after the point. False, and `number` left
+// as it is, for a text left to the full reading.
+bool readCopiedNumber(const NumberCopy& copy, std::string_view text, std::int64_t* number);
+
 namespace number_copy {
 
 // What a sign byte punched over a digit stands for: the digit, 10 more
