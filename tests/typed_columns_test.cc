@@ -3,11 +3,13 @@
 // each written by the writer's three ways (into a string, from the field's
 // bytes into the output, and over the field's own bytes) and by the inline
 // copy of numbers the block path takes, must come out as readValue and
-// appendValueText write them, and be counted as the full reading finds them.
+// appendValueText write them, and be counted as the full reading finds them;
+// the numbers a database load reads by the copy must be readValue's.
 #include "batch/typed_columns.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -137,12 +139,11 @@ class TextMaker {
   std::mt19937 random_;
 };
 
-// What the full reading writes of `text` in CSV, and the value's state.
-std::string fullyRead(const FieldType& type, const std::string& text, ValueState* state) {
-  const types::Value value = types::readValue(type, text);
-  *state = value.state;
+// What the full reading writes of `text` in CSV, and the value.
+std::string fullyRead(const FieldType& type, const std::string& text, types::Value* value) {
+  *value = types::readValue(type, text);
   std::string out;
-  types::appendValueText(type.kind, value, out);
+  types::appendValueText(type.kind, *value, out);
   return out;
 }
 
@@ -168,8 +169,9 @@ TEST_P(TypedColumnTest, WritesWhatTheFullReadingWrites) {
     TextMaker maker(seed);
     for (int i = 0; i < 20000; ++i) {
       const std::string text = maker.make(type);
-      ValueState state;
-      const std::string expected = fullyRead(type, text, &state);
+      types::Value value;
+      const std::string expected = fullyRead(type, text, &value);
+      const ValueState state = value.state;
       missing += state == ValueState::kMissing;
       invalid += state == ValueState::kInvalid;
 
@@ -193,6 +195,13 @@ TEST_P(TypedColumnTest, WritesWhatTheFullReadingWrites) {
         ASSERT_EQ(between(out, copiedEnd), expected) << "copied '" << text << "'";
       } else {
         ASSERT_EQ(std::memcmp(field, text.data(), text.size()), 0) << "a text left alone stays as it was";
+      }
+      // The database load's reading of the numbers the copy takes.
+      std::int64_t number = 0;
+      if (types::readCopiedNumber(copy, text, &number)) {
+        ASSERT_EQ(state, ValueState::kValue) << "read '" << text << "'";
+        ASSERT_EQ(number, value.number) << "read '" << text << "'";
+        ASSERT_EQ(copy.places, value.places) << "read '" << text << "'";
       }
     }
   }
