@@ -86,7 +86,20 @@ void RecordTypeRows::makePrefix(const record_types::ParentRecord& parent) {
     prefix_ += carriedBefore_[i];
     std::string_view value;
     if (parent.values != nullptr) value = (*parent.values)[type_.columns[i].carriedFrom];
-    form_.writeValue(i, trim_ ? withoutEndBlanks(value) : value, onlyInRow_, prefix_);
+    if (trim_) value = withoutEndBlanks(value);
+    // A text written as it is, or between the form's quotes, without the
+    // form's look at it.
+    const bool holdsSecond = value.find(second_) != std::string_view::npos;
+    const bool holdsFirst = value.find(first_) != std::string_view::npos;
+    if (value.empty() || form_.columnWriter(i) != nullptr || holdsSecond || (holdsFirst && quote_ == 0)) {
+      form_.writeValue(i, value, onlyInRow_, prefix_);
+    } else if (holdsFirst) {
+      prefix_ += quote_;
+      prefix_ += value;
+      prefix_ += quote_;
+    } else {
+      prefix_ += value;
+    }
     prefix_ += carriedAfter_[i];
   }
   prefix_ += prefixEnd_;

@@ -79,6 +79,11 @@ RecordSorter::RecordSorter(const FileLayout& layout, RecordSink& sink, bool coun
   for (std::size_t i = 0; i < layout.types.size(); ++i) {
     if (layout.types[i].tests.empty()) order_.push_back(choiceOf(layout.types[i], static_cast<int>(i)));
   }
+  // A column two children carry is kept once.
+  for (std::vector<int>& needed : needed_) {
+    std::sort(needed.begin(), needed.end());
+    needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+  }
   planFirstChoices();
   linesTaken_.assign(layout.types.size(), false);
   for (std::size_t i = 0; i < layout.types.size(); ++i) {
@@ -129,6 +134,10 @@ int RecordSorter::chooseType(std::string_view line) const {
   if (firstAt_ >= 0) {
     i = static_cast<std::size_t>(firstAt_) < line.size() ? firstChoice_[static_cast<unsigned char>(line[firstAt_])]
                                                          : firstOfShort_;
+    // Mostly the byte alone tells.
+    if (i < order_.size() && order_[i].byteTells && static_cast<std::size_t>(firstAt_) < line.size()) {
+      return order_[i].type;
+    }
   }
   for (; i < order_.size(); ++i) {
     if (takes(order_[i], line)) return order_[i].type;
@@ -155,7 +164,7 @@ void RecordSorter::countOverlaps(int chosen, std::string_view line) {
 }
 
 std::string_view RecordSorter::printable(std::string_view line, LineFacts* facts) {
-  if (facts->printable || allPrintable(line)) {
+  if (allPrintable(line)) {
     facts->printable = true;
     return line;
   }
@@ -202,7 +211,7 @@ void RecordSorter::startRecord(int type, std::string_view line) {
 Status RecordSorter::handOnAtOnce(int type, std::string_view line, LineFacts facts) {
   const RecordType& recordType = layout_.types[type];
   const Latest* parent = recordType.parentIndex >= 0 ? &latest_[recordType.parentIndex] : nullptr;
-  line = printable(line, &facts);
+  if (!facts.printable) line = printable(line, &facts);
   ++counts_.records[type];
   recordLine_ = lineNumber_;
   if (linesTaken_[type]) {
@@ -274,7 +283,7 @@ Status RecordSorter::handOn() {
 
 Status RecordSorter::feed(std::string_view line, LineFacts facts) {
   ++lineNumber_;
-  const int rule = skipper_.take(line);
+  const int rule = layout_.skips.empty() ? -1 : skipper_.take(line);
   if (rule >= 0) {
     ++counts_.skipped[rule];
     return Status();
@@ -290,7 +299,7 @@ Status RecordSorter::feed(std::string_view line, LineFacts facts) {
     addContinuation(type, line);
     return Status();
   }
-  HARVEL_RETURN_IF_FAILED(handOn());
+  if (open_ >= 0) HARVEL_RETURN_IF_FAILED(handOn());
   if (type < 0) {
     ++counts_.rejected;
     return sink_.reject(lineNumber_, line);
