@@ -18,6 +18,7 @@
 #include "extractor/places.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/line_feed_view.h"
+#include "textio/files/mapped_window.h"
 #include "textio/files/text_input.h"
 #include "textio/files/text_output.h"
 
@@ -265,18 +266,31 @@ bool asciiThroughout(int data, std::uint64_t length, std::uint64_t pieceBytes, i
         if (!ascii.load(std::memory_order_relaxed)) return Status();
         const std::uint64_t start = i * pieceBytes;
         const auto size = static_cast<std::size_t>(std::min(pieceBytes, length - start));
-        scratch->resize(size);
+        // The piece is looked at where the page cache holds it, not copied
+        // out (a file cut short meanwhile reads as zeros past its end,
+        // which are ASCII, as a short read's missing bytes would be).
+        MappedWindow window;
+        const char* bytes = nullptr;
         std::size_t got = 0;
-        HARVEL_RETURN_IF_FAILED(whole.readAt(handle, start, scratch->data(), size, &got));
+        if (start % pageSize() == 0 && mapWindow(data, start, size, &window)) {
+          holdWindowPiece(window, start, start, size);
+          bytes = window.at;
+          got = size;
+        } else {
+          scratch->resize(size);
+          HARVEL_RETURN_IF_FAILED(whole.readAt(handle, start, scratch->data(), size, &got));
+          bytes = scratch->data();
+        }
         // The top bits of all the bytes, gathered a word at a time.
         std::uint64_t tops = 0;
         std::size_t at = 0;
         for (; at + 8 <= got; at += 8) {
           std::uint64_t word;
-          std::memcpy(&word, scratch->data() + at, sizeof word);
+          std::memcpy(&word, bytes + at, sizeof word);
           tops |= word;
         }
-        for (; at < got; ++at) tops |= static_cast<unsigned char>((*scratch)[at]);
+        for (; at < got; ++at) tops |= static_cast<unsigned char>(bytes[at]);
+        unmapWindow(&window);
         if ((tops & 0x8080808080808080u) != 0) ascii.store(false, std::memory_order_relaxed);
         return Status();
       });
