@@ -6,8 +6,8 @@
 // over several levels, tests on a parent's field, records of two lines,
 // continuation lines) over random data (marked bytes of both forms, blanks
 // for --trim, control bytes and bytes past ASCII, short lines, lines over
-// 255 bytes, every mix of CR and LF), in CSV and JSON Lines, on both kernel
-// paths. Then the type each line gets, by the sorter's table of first
+// 255 bytes, every mix of CR and LF), in CSV and JSON Lines, with typed
+// columns and without, on both kernel paths. Then the type each line gets, by the sorter's table of first
 // bytes, against the first type whose tests the line passes.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 
 #include "batch/record_type_rows.h"
 #include "batch/text_rows.h"
+#include "batch/typed_columns.h"
 #include "record_types/data_lines.h"
 #include "record_types/file_layout.h"
 #include "record_types/layout_file_reader.h"
@@ -35,10 +36,12 @@ using record_types::FileLayout;
 using record_types::ParentRecord;
 using record_types::RecordSorter;
 
-// One output a type, on `disk` as "t<i>", and the rejects as "rejects".
+// One output a type, on `disk` as "t<i>", and the rejects as "rejects";
+// with `typed`, each typed column by its writer, the columns of all types
+// numbered on in `valueNames`.
 class Outputs final : public record_types::RecordSink {
  public:
-  Outputs(const FileLayout& layout, RowFormat format, bool trim, bool lines, FakeFileSystem& disk)
+  Outputs(const FileLayout& layout, RowFormat format, bool trim, bool typed, bool lines, FakeFileSystem& disk)
       : lines_(lines), types_(layout.types.size()) {
     for (std::size_t i = 0; i < layout.types.size(); ++i) {
       if (layout.types[i].continuesIndex >= 0) continue;
@@ -46,6 +49,18 @@ class Outputs final : public record_types::RecordSink {
       std::vector<std::string> names;
       for (const record_types::RowColumn& column : layout.types[i].columns) names.push_back(column.name);
       type.form = makeRowForm(format, names);
+      for (std::size_t c = 0; typed && c < layout.types[i].columns.size(); ++c) {
+        const record_types::RowColumn& column = layout.types[i].columns[c];
+        valueNames.push_back(column.name);
+        if (column.type.kind == types::ValueKind::kText) {
+          type.typed.byColumn.push_back(nullptr);
+          continue;
+        }
+        type.typed.writers.push_back(
+            std::make_unique<TypedValueWriter>(column.type, valueNames.size() - 1, format == RowFormat::kJsonLines));
+        type.typed.byColumn.push_back(type.typed.writers.back().get());
+      }
+      type.form->setColumnWriters(type.typed.byColumn);
       std::string file = "t";
       file += std::to_string(i);
       EXPECT_TRUE(openOutputFile(disk, file, &type.output).ok());
@@ -80,9 +95,12 @@ class Outputs final : public record_types::RecordSink {
     EXPECT_TRUE(rejects_->close().ok());
   }
 
+  std::vector<std::string> valueNames;
+
  private:
   struct Type {
     std::unique_ptr<RowForm> form;
+    TypedColumns typed;
     std::unique_ptr<TextOutput> output;
     std::unique_ptr<TextRows> rows;
     std::unique_ptr<RecordTypeRows> lineRows;
@@ -154,9 +172,11 @@ std::string randomLayout(std::mt19937& random, bool plain) {
         const std::size_t length = 1 + random() % (random() % 4 == 0 ? 70 : 12);
         std::string name = "f";
         name += std::to_string(t) + "_" + std::to_string(line) + std::to_string(f);
+        // Now and then a number, which most of the random bytes are not.
+        const std::string typed = random() % 4 == 0 ? ", type = \"integer\"" : "";
         fields += (fields.empty() ? "" : ", ") + std::string("{ name = \"") + name + "\", line = " +
                   std::to_string(line) + ", start = " + std::to_string(start) + ", length = " +
-                  std::to_string(length) + " }";
+                  std::to_string(length) + typed + " }";
         columns[t].push_back(name);
         start += length + random() % 3;
       }
@@ -186,19 +206,23 @@ std::string randomData(std::mt19937& random, int lines) {
   return data;
 }
 
-// The outputs of sorting `data` by `layout`: every type's file, then the
-// rejects.
-std::string sorted(const FileLayout& layout, const std::string& data, RowFormat format, bool trim, bool lines,
-                   record_types::LineRoute route) {
+// The outputs of sorting `data` by `layout`: the values not of their type
+// (with `typed`), then every type's file, then the rejects.
+std::string sorted(const FileLayout& layout, const std::string& data, RowFormat format, bool trim, bool typed,
+                   bool lines, record_types::LineRoute route) {
   FakeFileSystem disk;
   disk.files["data"] = data;
   std::unique_ptr<TextInput> input;
   EXPECT_TRUE(openInputFile(disk, "data", &input).ok());
-  Outputs outputs(layout, format, trim, lines, disk);
-  RecordSorter sorter(layout, outputs);
-  EXPECT_TRUE(record_types::sortLines(*input, sorter, route).ok());
+  Outputs outputs(layout, format, trim, typed, lines, disk);
+  ValueTally values;
+  {
+    TallyOnThisThread counting(&values, outputs.valueNames.size(), &outputs.valueNames);
+    RecordSorter sorter(layout, outputs);
+    EXPECT_TRUE(record_types::sortLines(*input, sorter, route).ok());
+  }
   outputs.close();
-  std::string all;
+  std::string all = values.rejects;
   for (const auto& [name, text] : disk.files) {
     if (name != "data") all += "== " + name + "\n" + text;
   }
@@ -217,11 +241,12 @@ TEST(RecordTypeRows, WriteTheRowsTheGeneralWayWrites) {
     const std::string data = randomData(random, 30 + static_cast<int>(random() % 80));
     const RowFormat format = round % 2 == 0 ? RowFormat::kCsv : RowFormat::kJsonLines;
     const bool trim = round % 3 == 0;
-    const std::string expected = sorted(layout, data, format, trim, false, {false, KernelPath::kPortable});
+    const bool typed = round % 5 < 2;
+    const std::string expected = sorted(layout, data, format, trim, typed, false, {false, KernelPath::kPortable});
     for (KernelPath path : {KernelPath::kPortable, KernelPath::kVector}) {
       if (!runsKernelPath(path)) continue;
-      ASSERT_EQ(sorted(layout, data, format, trim, true, {true, path}), expected)
-          << "layout:\n" << text << "format " << static_cast<int>(format) << " trim " << trim;
+      ASSERT_EQ(sorted(layout, data, format, trim, typed, true, {true, path}), expected)
+          << "layout:\n" << text << "format " << static_cast<int>(format) << " trim " << trim << " typed " << typed;
     }
   }
   // Most random layouts are ones the reader takes.
