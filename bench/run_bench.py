@@ -438,6 +438,21 @@ def workload8(build, reps, scale):
     subprocess.run(['bash', script, build, str(max(1, int(50 * scale))), str(reps)], check=True)
 
 
+def workload9(build, reps, scale):
+    """Typed CSV and SQLite: 1,000,000 rows of 8 typed columns, typed CSV
+    beside text CSV and --sqlite beside the sqlite3 shell's .import of the
+    same CSV: its own script, which compares every row of the database by
+    value with the shell's and prints its own lines."""
+    print()
+    print('Workload 9: typed CSV and SQLite (bench/types_bench.sh)')
+    if shutil.which('sqlite3') is None:
+        print('  the sqlite3 shell is not installed (and could not be): left out')
+        return
+    sys.stdout.flush()
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'types_bench.sh')
+    subprocess.run(['bash', script, build, str(max(10000, int(1000000 * scale))), str(reps)], check=True)
+
+
 def print_table(results, memory, instructions):
     print()
     print('Median wall time of each tool over the repetitions; "x cat" and "x harvel"'
@@ -516,18 +531,21 @@ def print_targets(results, memory):
 
 
 def ensure_peers():
-    """mawk and gawk are needed; ffe is installed when missing if this is
-    root, and its row is left out otherwise."""
+    """mawk and gawk are needed; ffe and the sqlite3 shell are installed
+    when missing if this is root, and their rows are left out otherwise."""
     missing = [t for t in ('mawk', 'gawk', 'cut', 'cat') if shutil.which(t) is None]
     if missing and os.geteuid() != 0:
         sys.exit('missing %s: install the Debian packages mawk and gawk' % ', '.join(missing))
-    packages = (['mawk', 'gawk'] if missing else []) + (['ffe'] if shutil.which('ffe') is None else [])
+    packages = (['mawk', 'gawk'] if missing else []) + (['ffe'] if shutil.which('ffe') is None else []) + \
+        (['sqlite3'] if shutil.which('sqlite3') is None else [])
     if packages and os.geteuid() == 0:
         subprocess.run(['apt-get', 'update'], check=True, stdout=subprocess.DEVNULL)
         if missing:
             subprocess.run(['apt-get', 'install', '-y', 'mawk', 'gawk'], check=True, stdout=subprocess.DEVNULL)
         if 'ffe' in packages:
             subprocess.run(['apt-get', 'install', '-y', 'ffe'], stdout=subprocess.DEVNULL)
+        if 'sqlite3' in packages:
+            subprocess.run(['apt-get', 'install', '-y', 'sqlite3'], check=True, stdout=subprocess.DEVNULL)
     if shutil.which('ffe') is None:
         print('ffe is not installed (and could not be): its row is left out', file=sys.stderr)
 
@@ -538,7 +556,7 @@ def main():
     parser.add_argument('--reps', type=int, default=5, help='repetitions of each tool')
     parser.add_argument('--quick', action='store_true',
                         help='a tenth of the data and no 1 GB run (a smoke test)')
-    parser.add_argument('--workloads', default='12345678', help='which workloads to run')
+    parser.add_argument('--workloads', default='123456789', help='which workloads to run')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     for edition in ('AutoQuoted', 'FlagQuoted'):
@@ -572,6 +590,8 @@ def main():
     print('All tools produced the same fields in every workload.')
     if '8' in args.workloads:
         workload8(build, args.reps, scale)
+    if '9' in args.workloads:
+        workload9(build, args.reps, scale)
 
 
 if __name__ == '__main__':

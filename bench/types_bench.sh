@@ -7,7 +7,12 @@
 #   --sqlite against the sqlite3 shell importing the same CSV (.import into
 #     a table of the same typed columns): the load should reach 500,000
 #     rows a second.
-# Checks that the database holds as many rows as the data has records.
+# Then the instructions a row of each of the three, under callgrind on a
+# tenth of the rows (when valgrind is there), which a crowded machine does
+# not change. Checks the rows by value: the database holds a row for each
+# record, each value of the type of its column, and every row equal, value
+# by value, to the row the shell imported from the typed CSV (decimals to
+# their places, the doubles of both made from the same digits).
 #
 #   bench/types_bench.sh [BUILD_DIR] [ROWS] [REPS] [CPU]
 #   defaults:             build-bench 1000000 5   1
@@ -73,8 +78,6 @@ median() {
 text=$(median "${pin[@]}" "$batch" -j 1 -f "$work/sales.cpy" --csv -o "$work" "$work/sales.dat")
 typed=$(median "${pin[@]}" "$batch" -j 1 -f "$work/sales.cpy" --csv --typed -o "$work" "$work/sales.dat")
 load=$(median "${pin[@]}" "$batch" -f "$work/sales.cpy" --sqlite "$work/sales.db" "$work/sales.dat")
-loaded=$(sqlite3 "$work/sales.db" 'SELECT count(*) FROM sales')
-[ "$loaded" -eq "$rows" ] || { echo "FAIL: the database holds $loaded rows, not $rows"; exit 1; }
 
 # The peer: the typed CSV (without its header) imported by the shell into a
 # table of the same columns, in one transaction as .import makes it.
@@ -87,10 +90,46 @@ import_once() {
 }
 peer=$(median "${pin[@]}" bash -c "$(declare -f import_once); work=$work; import_once")
 
-awk -v rows="$rows" -v bytes="$bytes" -v text="$text" -v typed="$typed" -v database="$load" -v peer="$peer" 'BEGIN {
+# Every row by value: ours against the shell's import of the typed CSV, row
+# by row in the order of both, and each column of its type.
+loaded=$(sqlite3 "$work/sales.db" 'SELECT count(*) FROM sales')
+[ "$loaded" -eq "$rows" ] || { echo "FAIL: the database holds $loaded rows, not $rows"; exit 1; }
+differing=$(sqlite3 "$work/sales.db" "ATTACH '$work/peer.db' AS peer;
+  SELECT count(*) FROM sales AS s LEFT JOIN peer.sales AS p ON p.rowid = s._row
+  WHERE NOT (s.\"SALE-ID\" IS p.\"SALE-ID\" AND s.STORE IS p.STORE AND s.ITEM IS p.ITEM AND s.QTY IS p.QTY
+             AND s.CITY IS p.CITY AND printf('%.2f', s.PRICE) IS printf('%.2f', p.PRICE)
+             AND printf('%.3f', s.DISCOUNT) IS printf('%.3f', p.DISCOUNT) AND printf('%.2f', s.TOTAL) IS printf('%.2f', p.TOTAL))
+     OR typeof(s.\"SALE-ID\") || typeof(s.STORE) || typeof(s.ITEM) || typeof(s.PRICE) || typeof(s.QTY)
+        || typeof(s.DISCOUNT) || typeof(s.CITY) || typeof(s.TOTAL) <> 'integerintegertextrealintegerrealtextreal'")
+imported=$(sqlite3 "$work/peer.db" 'SELECT count(*) FROM sales')
+[ "$differing" -eq 0 ] && [ "$imported" -eq "$rows" ] ||
+  { echo "FAIL: $differing rows of the database differ from the typed CSV's, which has $imported rows"; exit 1; }
+
+# Instructions a row, under callgrind, on a tenth of the rows.
+counted=()
+if command -v valgrind >/dev/null; then
+  tenth=$((rows / 10))
+  head -n "$tenth" "$work/sales.dat" > "$work/tenth.dat"
+  count() {
+    rm -f "$work/count.db"
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+      awk -v rows="$tenth" '/Collected/ { printf "%.0f", $NF / rows }'
+  }
+  counted+=("$(count "$batch" -j 1 -f "$work/sales.cpy" --csv -o "$work" "$work/tenth.dat")")
+  counted+=("$(count "$batch" -j 1 -f "$work/sales.cpy" --csv --typed -o "$work" "$work/tenth.dat")")
+  counted+=("$(count "$batch" -f "$work/sales.cpy" --sqlite "$work/count.db" "$work/tenth.dat")")
+fi
+
+awk -v rows="$rows" -v bytes="$bytes" -v text="$text" -v typed="$typed" -v database="$load" -v peer="$peer" \
+  -v counts="${counted[*]:-}" 'BEGIN {
   printf "%d rows, %.1f MB, 8 typed columns, one CPU, medians\n", rows, bytes / 1e6
   printf "  text CSV   --csv           %7.3f s\n", text
   printf "  typed CSV  --csv --typed   %7.3f s   %.2f x text (at most 2)\n", typed, typed / text
   printf "  --sqlite                   %7.3f s   %.0f rows/s (at least 500000)\n", database, rows / database
   printf "  sqlite3 .import of the CSV %7.3f s   %.0f rows/s; --sqlite takes %.2f x its time\n", peer, rows / peer, database / peer
+  if (split(counts, n, " ") == 3) {
+    printf "instructions a row (callgrind, a tenth of the rows)\n"
+    printf "  text CSV %d, typed CSV %d (%.2f x text), --sqlite %d\n", n[1], n[2], n[2] / n[1], n[3]
+  }
+  printf "every row of the database equal by value to the typed CSV imported by the shell\n"
 }'
