@@ -47,21 +47,14 @@ bool copyNumber(const NumberCopy& copy, std::string_view text, std::string& out)
 }
 
 bool readCopiedNumber(const NumberCopy& copy, std::string_view text, std::int64_t* number) {
-  if (text.size() > kCopiedTextBytes) return false;
-  char padded[kCopiedTextBytes] = {};
-  std::memcpy(padded, text.data(), text.size());
-  char made[kCopyRoom];
-  const char* end = copyNumber(copy, padded, text.size(), made);
-  if (end == nullptr) return false;
-  // The copy's text is a sign, digits and a point: at most 18 digits.
-  const char* at = made;
-  const bool negative = *at == '-';
-  at += negative;
+  if (!copy.usable || text.empty() || text.size() > kCopiedTextBytes) return false;
+  char held[kCopiedTextBytes] = {};
+  std::memcpy(held, text.data(), text.size());
+  FoundDigits found;
+  if (!findDigits(copy, held, text.size(), &found)) return false;
   std::int64_t digits = 0;
-  for (; at < end; ++at) {
-    if (*at != '.') digits = digits * 10 + (*at - '0');
-  }
-  *number = negative ? -digits : digits;
+  for (std::size_t i = found.start; i < found.to; ++i) digits = digits * 10 + (held[i] - '0');
+  *number = found.negative ? -digits : digits;
   return true;
 }
 

@@ -142,20 +142,25 @@ bool isMissing(const NumberCopy& copy, const char* text, std::size_t size);
 
 }  // namespace number_copy
 
-inline char* copyNumber(const NumberCopy& copy, const char* text, std::size_t size, char* out) {
+// Where a number's digits are in a text the copy takes, found in `held`,
+// which holds the text and kCopiedTextBytes bytes from its start, and which
+// gets the digit a zoned sign is punched over in the sign's place.
+struct FoundDigits {
+  std::size_t from = 0;   // the first digit
+  std::size_t start = 0;  // the first digit not a leading zero, or `to`
+  std::size_t to = 0;     // past the last digit
+  bool negative = false;
+};
+
+inline bool findDigits(const NumberCopy& copy, char* held, std::size_t size, FoundDigits* found) {
   using namespace number_copy;
-  if (!copy.usable || size - 1 >= kCopiedTextBytes) return nullptr;
-  // The text is kept past the room its value is stored in.
-  const bool wide = size > 16;
-  char* const at = out + kCopiedTextBytes;
-  move16(at, text);
-  if (wide) move16(at + 16, text + 16);
-  ByteKinds kinds = kindsOf(at, wide);
+  char* const at = held;
+  ByteKinds kinds = kindsOf(at, size > 16);
   const std::uint32_t words = ~kinds.blank & kBitsBelow[size];
-  if (words == 0) return nullptr;
+  if (words == 0) return false;
   const std::size_t first = static_cast<std::size_t>(std::countr_zero(words));
   const std::size_t end = 32 - static_cast<std::size_t>(std::countl_zero(words));
-  if (!copy.missing.empty() && isMissing(copy, at + first, end - first)) return nullptr;
+  if (!copy.missing.empty() && isMissing(copy, at + first, end - first)) return false;
   bool negative = false;
   std::size_t from = first, to = end;
   switch (copy.sign) {
@@ -166,7 +171,7 @@ inline char* copyNumber(const NumberCopy& copy, const char* text, std::size_t si
       if (at[from] == '-' || at[from] == '+') {
         negative = at[from++] == '-';
       } else if (copy.sign == SignForm::kLeadingSeparate) {
-        return nullptr;
+        return false;
       }
       break;
     case SignForm::kTrailing:
@@ -174,7 +179,7 @@ inline char* copyNumber(const NumberCopy& copy, const char* text, std::size_t si
       if (at[to - 1] == '-' || at[to - 1] == '+') {
         negative = at[--to] == '-';
       } else if (copy.sign == SignForm::kTrailingSeparate) {
-        return nullptr;
+        return false;
       }
       break;
     case SignForm::kLeadingZoned:
@@ -182,7 +187,7 @@ inline char* copyNumber(const NumberCopy& copy, const char* text, std::size_t si
       // The digit the sign is punched over takes its place among the others.
       const std::size_t zonedAt = copy.sign == SignForm::kLeadingZoned ? from : to - 1;
       int digit = kZoned[static_cast<unsigned char>(at[zonedAt])];
-      if (digit < 0) return nullptr;
+      if (digit < 0) return false;
       negative = digit >= 10;
       digit = negative ? digit - 10 : digit;
       at[zonedAt] = static_cast<char>('0' + digit);
@@ -192,18 +197,35 @@ inline char* copyNumber(const NumberCopy& copy, const char* text, std::size_t si
       break;
     }
   }
-  if (from == to) return nullptr;
+  if (from == to) return false;
   const std::uint32_t digits = kBitsBelow[to] ^ kBitsBelow[from];
-  if ((~kinds.digit & digits) != 0) return nullptr;
+  if ((~kinds.digit & digits) != 0) return false;
   const std::uint32_t significant = ~kinds.zero & digits;
   const std::size_t start = significant != 0 ? static_cast<std::size_t>(std::countr_zero(significant)) : to;
+  if (to - start > kMostDigits) return false;
+  found->from = from;
+  found->start = start;
+  found->to = to;
+  found->negative = negative;
+  return true;
+}
+
+inline char* copyNumber(const NumberCopy& copy, const char* text, std::size_t size, char* out) {
+  using namespace number_copy;
+  if (!copy.usable || size - 1 >= kCopiedTextBytes) return nullptr;
+  // The text is kept past the room its value is stored in.
+  char* const at = out + kCopiedTextBytes;
+  move16(at, text);
+  if (size > 16) move16(at + 16, text + 16);
+  FoundDigits found;
+  if (!findDigits(copy, at, size, &found)) return nullptr;
+  const std::size_t from = found.from, start = found.start, to = found.to;
   const std::size_t count = to - start;
-  if (count > kMostDigits) return nullptr;
   // The sign, the whole digits (or a 0), the point and the last `places`
   // digits, in whole 16-byte runs.
   const auto places = static_cast<std::size_t>(copy.places);
   char* put = out;
-  if (negative && count > 0) *put++ = '-';
+  if (found.negative && count > 0) *put++ = '-';
   if (count > places) {
     move16(put, at + start);
     if (count - places > 16) move16(put + 16, at + start + 16);

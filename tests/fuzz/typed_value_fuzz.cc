@@ -71,8 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string written;
   appendValueText(type.kind, value, written);
   std::string copied;
-  if (copyNumber(planNumberCopy(type), text, copied)) {
+  const NumberCopy copy = planNumberCopy(type);
+  if (copyNumber(copy, text, copied)) {
     require(value.state == ValueState::kValue && copied == written, "a copied number is what the full reading writes");
+  }
+  std::int64_t number = 0;
+  if (readCopiedNumber(copy, text, &number)) {
+    require(value.state == ValueState::kValue && number == value.number && copy.places == value.places,
+            "a number read by the copy is what the full reading reads");
   }
   if (value.state != ValueState::kValue) {
     require(written.empty(), "a missing or invalid value writes nothing");
