@@ -52,9 +52,13 @@ RecordTally::RecordTally(int linesOfRecord)
     : linesOfRecord_(linesOfRecord), lastQuotes_(static_cast<std::size_t>(linesOfRecord)) {}
 
 void RecordTally::addLine(std::string_view text) {
-  const int line = static_cast<int>(lines_ % linesOfRecord_);
-  const long record = lines_ / linesOfRecord_ + 1;
+  const int line = place_;
+  const long record = record_;
   ++lines_;
+  if (++place_ == linesOfRecord_) {
+    place_ = 0;
+    ++record_;
+  }
   std::vector<long>& quotes = lastQuotes_[static_cast<std::size_t>(line)];
   quotes.clear();
   // Mostly there is none: one search tells.

@@ -62,6 +62,8 @@ class RecordTally {
 
   int linesOfRecord_;
   long lines_ = 0;  // physical lines taken
+  int place_ = 0;   // of the next line in its record, from 0
+  long record_ = 1; // of the next line, from 1
   bool held_ = true;
   std::unordered_map<Key, Seen, KeyHash> pairs_;
   // The quotes of the last line taken at each place of the record: a short

@@ -80,16 +80,18 @@ struct RecordLines {
       : columns(lines), lengths(lines), separators(separator, lines), tally(tally) {}
   void take(const std::string& text, long length) {
     ++count;
-    columns[(count - 1) % static_cast<long>(columns.size())].add(text);
-    lengths.add(count, length);
-    separators.add(count, text);
+    columns[static_cast<std::size_t>(place)].add(text);
+    lengths.add(count, length, place);
+    separators.add(place, text);
     if (tally != nullptr) tally->addLine(text);
+    if (++place == static_cast<int>(columns.size())) place = 0;
   }
   std::vector<LineColumns> columns;
   LengthsSeen lengths;
   SeparatorUse separators;
   checker::RecordTally* tally;  // null when none is kept
   long count = 0;  // lines taken
+  int place = 0;   // of the next line in its record, from 0
 };
 
 // Every line of the data, with its number: the sample's, then the rest read

@@ -32,8 +32,8 @@ Outcome parseRecordLengths(const std::string& text, int lines, std::vector<long>
   return Outcome();
 }
 
-void LengthsSeen::add(long number, long length) {
-  Seen& s = seen_[(number - 1) % static_cast<long>(seen_.size())];
+void LengthsSeen::add(long number, long length, int place) {
+  Seen& s = seen_[static_cast<std::size_t>(place)];
   if (s.shortest < 0 || length < s.shortest) s.shortest = length, s.shortestAt = number;
   if (length > s.longest) s.longest = length, s.longestAt = number;
 }

@@ -24,8 +24,13 @@ Outcome parseRecordLengths(const std::string& text, int lines, std::vector<long>
 class LengthsSeen {
  public:
   explicit LengthsSeen(int lines) : seen_(lines) {}
-  // The physical line `number` of the data (from 1), of `length` bytes.
-  void add(long number, long length);
+  // The physical line `number` of the data (from 1), of `length` bytes;
+  // `place` is its line of the record, from 0, for a caller that counts it
+  // anyway.
+  void add(long number, long length) {
+    add(number, length, static_cast<int>((number - 1) % static_cast<long>(seen_.size())));
+  }
+  void add(long number, long length, int place);
   Outcome settle(const std::string& dataName, std::vector<long>* lengths, std::vector<std::string>* notes) const;
 
  private:

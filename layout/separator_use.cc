@@ -15,9 +15,9 @@ void markSeparators(const char* __restrict bytes, std::size_t size, char separat
 
 }  // namespace
 
-void SeparatorUse::add(long number, std::string_view text) {
+void SeparatorUse::add(int place, std::string_view text) {
   if (separator_ == 0) return;
-  std::vector<std::uint8_t>& seen = seen_[(number - 1) % static_cast<long>(seen_.size())];
+  std::vector<std::uint8_t>& seen = seen_[static_cast<std::size_t>(place)];
   if (seen.size() < text.size()) seen.resize(text.size(), 0);
   markSeparators(text.data(), text.size(), separator_, seen.data());
 }

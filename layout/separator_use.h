@@ -17,10 +17,13 @@ class SeparatorUse {
   // `separator` 0: values are not separated, and nothing needs quotes.
   SeparatorUse(char separator, int lines) : separator_(separator), seen_(lines) {}
 
-  // The physical line `number` of the data (from 1), cleaned.
-  void add(long number, std::string_view text);
+  // The physical line `number` of the data (from 1), cleaned; `place` is
+  // its line of the record, from 0, for a caller that counts it anyway.
+  void add(long number, std::string_view text) { add(static_cast<int>((number - 1) % lines()), text); }
+  void add(int place, std::string_view text);
   // The columns of `layout` that hold the separator in some record.
   std::vector<bool> columnsHolding(const Layout& layout) const;
+  long lines() const { return static_cast<long>(seen_.size()); }
 
  private:
   char separator_;
