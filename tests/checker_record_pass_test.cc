@@ -63,6 +63,17 @@ RecordCensus censusByTheRunsLoop(const FieldDefinitions& definitions, const std:
   return census;
 }
 
+// Every count of two censuses but their previews.
+void expectSameCensus(const RecordCensus& census, const RecordCensus& expected) {
+  EXPECT_EQ(census.records, expected.records);
+  EXPECT_EQ(census.linesRead, expected.linesRead);
+  EXPECT_EQ(census.lastIsShort, expected.lastIsShort);
+  EXPECT_EQ(census.shortLines, expected.shortLines);
+  EXPECT_EQ(census.unwrittenLines, expected.unwrittenLines);
+  EXPECT_EQ(census.quotedTexts, expected.quotedTexts);
+  EXPECT_EQ(census.firstQuotedRecord, expected.firstQuotedRecord);
+}
+
 std::string randomData(std::mt19937& random, int lines) {
   static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\r\n\n", "\n\r"};
   std::string data;
@@ -109,13 +120,7 @@ TEST(CheckerRecordPassTest, CensusIsTheRunsLoopsOnRandomFiles) {
     const int preview = static_cast<int>(random() % 4);
     ASSERT_TRUE(passRecords(definitions, Edition::kFlagQuoted, dataName, preview, files, &census).ok());
     SCOPED_TRACE("round " + std::to_string(round));
-    EXPECT_EQ(census.records, expected.records);
-    EXPECT_EQ(census.linesRead, expected.linesRead);
-    EXPECT_EQ(census.lastIsShort, expected.lastIsShort);
-    EXPECT_EQ(census.shortLines, expected.shortLines);
-    EXPECT_EQ(census.unwrittenLines, expected.unwrittenLines);
-    EXPECT_EQ(census.quotedTexts, expected.quotedTexts);
-    EXPECT_EQ(census.firstQuotedRecord, expected.firstQuotedRecord);
+    expectSameCensus(census, expected);
     EXPECT_EQ(census.preview.size(), static_cast<std::size_t>(std::min<long>(preview, expected.records)));
   }
 }
@@ -176,13 +181,7 @@ TEST(CheckerRecordPassTest, TallyOfThePhysicalLinesGivesTheSameCensus) {
     RecordCensus census;
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_TRUE(tally.census(definitions, reads, linesAsRead, &census));
-    EXPECT_EQ(census.records, expected.records);
-    EXPECT_EQ(census.linesRead, expected.linesRead);
-    EXPECT_EQ(census.lastIsShort, expected.lastIsShort);
-    EXPECT_EQ(census.shortLines, expected.shortLines);
-    EXPECT_EQ(census.unwrittenLines, expected.unwrittenLines);
-    EXPECT_EQ(census.quotedTexts, expected.quotedTexts);
-    EXPECT_EQ(census.firstQuotedRecord, expected.firstQuotedRecord);
+    expectSameCensus(census, expected);
     // Lines that do not make the definitions' record are no census.
     std::vector<int> other = reads;
     other.back() += 1;
