@@ -38,7 +38,9 @@ NumberCopy planNumberCopy(const FieldType& type) {
 bool copyNumber(const NumberCopy& copy, std::string_view text, std::string& out) {
   if (text.size() > kCopiedTextBytes) return false;
   char padded[kCopiedTextBytes] = {};
-  std::memcpy(padded, text.data(), text.size());
+  // An empty field (one past a short line) may have no bytes at all to
+  // point at, and memcpy takes no null pointer even for nothing.
+  if (!text.empty()) std::memcpy(padded, text.data(), text.size());
   char made[kCopyRoom];
   const char* end = copyNumber(copy, padded, text.size(), made);
   if (end == nullptr) return false;
