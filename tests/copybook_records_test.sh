@@ -87,9 +87,10 @@ check("the line no record takes is a reject", read("bank.rejects") == b"5: unmat
 check("the report counts each type", "HEADER-REC 1, ENTRY-REC 3, TRAILER-REC 1; 1 rejected" in err, err)
 clear("bank")
 status, err = run("harvel-batch", "-f", "bank.cpy", "--csv", "--typed", "bank.dat")
-rows = list(csv.reader(io.StringIO(read("bank.ENTRY-REC.csv").decode(), newline="")))
+check("--typed runs with the copybook's record types", status == 0, err)
+rows = list(csv.reader(io.StringIO(read("bank.ENTRY-REC.csv").decode(), newline=""))) if status == 0 else [[]] * 4
 check("--typed writes each record's items by their pictures",
-      status == 0 and rows[1] == ["C", "123", "123.40"] and rows[2][2] == "" and rows[3][1:] == ["12", ""] and
+      len(rows) == 4 and rows[1] == ["C", "123", "123.40"] and rows[2][2] == "" and rows[3][1:] == ["12", ""] and
       "1 value not of its type (ENTRY-REC.AMOUNT 1)" in err, (rows, err))
 clear("bank")
 
