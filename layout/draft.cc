@@ -186,7 +186,9 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, char separator,
     seen.take(text, length);
     return Outcome();
   }));
-  if (forCheck) {
+  // A stream is not checked: its end is not looked for again (which would
+  // open it anew and wait for a writer).
+  if (forCheck && !draft->fromStream) {
     checker::DataReadElsewhere& read = draft->readForCheck;
     read.scanned = sample.data.finishScan().ok();
     read.loneLineFeeds = sample.data.tally().loneLineFeeds;

@@ -71,6 +71,15 @@ PYTHON
   done
 fi
 
+# A FIFO whose data a byte 26 ends: drafted from the lines before it, and
+# not opened again to look for its end.
+{ head -c 30000 job.dat; printf '\032'; tail -c 3000 job.dat; } >ctrl-z.dat
+mkdir ctrl-z && mkfifo ctrl-z/job.dat
+cat ctrl-z.dat >ctrl-z/job.dat &
+timeout 20 "$fld" --infer ctrl-z/job.dat >from-ctrl-z.fld 2>from-ctrl-z.err
+expect_eq "from a FIFO with a byte 26: status (124: it waited to open it again)" 0 $?
+wait
+
 timeout 20 "$fld" --infer /dev/zero >/dev/null 2>zero.err
 expect_eq "/dev/zero: refused in time" 1 $?
 expect_match "/dev/zero: says it is binary" "looks binary" "$(cat zero.err)"
