@@ -91,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"Zero", number(kInt), "0000", kOk, "0"},
         ValueCase{"MinusZeroIsZero", number(kDec, SignForm::kLeading, 2), "-000", kOk, "0.00"},
         ValueCase{"BlankIsMissingNotZero", number(kInt), "    ", kMissing, ""},
+        ValueCase{"NoBytesAtAllIsMissing", number(kInt), std::string_view(), kMissing, ""},
         ValueCase{"BlankInsideIsNoNumber", number(kInt), "1 2", kBad, ""},
         ValueCase{"LettersAreNoNumber", number(kInt), "12A", kBad, ""},
         ValueCase{"IntegerRefusesAPoint", number(kInt), "1.5", kBad, ""},

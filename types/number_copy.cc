@@ -36,7 +36,7 @@ NumberCopy planNumberCopy(const FieldType& type) {
 }
 
 bool copyNumber(const NumberCopy& copy, std::string_view text, std::string& out) {
-  if (text.size() > kCopiedTextBytes) return false;
+  if (text.empty() || text.size() > kCopiedTextBytes) return false;
   char padded[kCopiedTextBytes] = {};
   // An empty field (one past a short line) may have no bytes at all to
   // point at, and memcpy takes no null pointer even for nothing.
