@@ -156,10 +156,14 @@ inline bool findDigits(const NumberCopy& copy, char* held, std::size_t size, Fou
   using namespace number_copy;
   char* const at = held;
   ByteKinds kinds = kindsOf(at, size > 16);
-  const std::uint32_t words = ~kinds.blank & kBitsBelow[size];
-  if (words == 0) return false;
-  const std::size_t first = static_cast<std::size_t>(std::countr_zero(words));
-  const std::size_t end = 32 - static_cast<std::size_t>(std::countl_zero(words));
+  // Most fields of numbers are full, with no blanks at their ends to find.
+  std::size_t first = 0, end = size;
+  if (at[0] == ' ' || at[size - 1] == ' ') {
+    const std::uint32_t words = ~kinds.blank & kBitsBelow[size];
+    if (words == 0) return false;
+    first = static_cast<std::size_t>(std::countr_zero(words));
+    end = 32 - static_cast<std::size_t>(std::countl_zero(words));
+  }
   if (!copy.missing.empty() && isMissing(copy, at + first, end - first)) return false;
   bool negative = false;
   std::size_t from = first, to = end;
