@@ -16,19 +16,10 @@ import csv, json, os, sqlite3, subprocess, sys
 build, source, work = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.dont_write_bytecode = True
 sys.path.insert(0, f"{source}/tests/support")
-from checks import check, finish
+from checks import check, finish, folder_files, program_in
 
-def write(name, data):
-    with open(os.path.join(work, name), "wb") as f:
-        f.write(data)
-
-def read(name):
-    with open(os.path.join(work, name), "rb") as f:
-        return f.read()
-
-def batch(*args, edition="FlagQuoted"):
-    done = subprocess.run([f"{build}/{edition}/harvel-batch", *args], capture_output=True, cwd=work)
-    return done.returncode, done.stderr.decode()
+write, read = folder_files(work)
+batch = program_in(build, "harvel-batch", work)
 
 write("shop.cpy", b"""       01  SALE.
            05  SALE-ID      PIC 9(5).

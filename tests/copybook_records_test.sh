@@ -17,19 +17,11 @@ import csv, io, os, re, subprocess, sys
 build, source, work = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.dont_write_bytecode = True
 sys.path.insert(0, f"{source}/tests/support")
-from checks import check, finish
+from checks import check, finish, folder_files, program_in
 
-def write(name, data):
-    with open(os.path.join(work, name), "wb") as f:
-        f.write(data)
-
-def read(name):
-    with open(os.path.join(work, name), "rb") as f:
-        return f.read()
-
+write, read = folder_files(work)
 def run(program, *args):
-    done = subprocess.run([f"{build}/FlagQuoted/{program}", *args], capture_output=True, cwd=work)
-    return done.returncode, done.stderr.decode()
+    return program_in(build, program, work)(*args)
 
 def outputs(base):
     return {n: read(n) for n in sorted(os.listdir(work)) if n.startswith(base + ".") and n.endswith(".csv")}

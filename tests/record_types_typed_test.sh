@@ -19,19 +19,10 @@ import csv, datetime, io, json, os, re, subprocess, sys
 build, source, work = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.dont_write_bytecode = True
 sys.path.insert(0, f"{source}/tests/support")
-from checks import check, finish
+from checks import check, finish, folder_files, program_in
 
-def write(name, data):
-    with open(os.path.join(work, name), "wb") as f:
-        f.write(data)
-
-def read(name):
-    with open(os.path.join(work, name), "rb") as f:
-        return f.read()
-
-def batch(*args):
-    done = subprocess.run([f"{build}/FlagQuoted/harvel-batch", *args], capture_output=True, cwd=work)
-    return done.returncode, done.stderr.decode()
+write, read = folder_files(work)
+batch = program_in(build, "harvel-batch", work)
 
 write("hdt.toml", b'''
 [[type]]
