@@ -36,11 +36,11 @@ NumberCopy planNumberCopy(const FieldType& type) {
 }
 
 bool copyNumber(const NumberCopy& copy, std::string_view text, std::string& out) {
+  // An empty field (one past a short line) may have no bytes at all to
+  // point at; the full reading takes it as missing.
   if (text.empty() || text.size() > kCopiedTextBytes) return false;
   char padded[kCopiedTextBytes] = {};
-  // An empty field (one past a short line) may have no bytes at all to
-  // point at, and memcpy takes no null pointer even for nothing.
-  if (!text.empty()) std::memcpy(padded, text.data(), text.size());
+  std::memcpy(padded, text.data(), text.size());
   char made[kCopyRoom];
   const char* end = copyNumber(copy, padded, text.size(), made);
   if (end == nullptr) return false;
