@@ -48,7 +48,8 @@ void readNumber(const FieldType& type, std::string_view text, std::string_view b
   std::uint64_t digits = number.digits;
   if (places < 0) {
     const std::uint64_t factor = static_cast<std::uint64_t>(kPowersOfTen[-places]);
-    if (digits > static_cast<std::uint64_t>(kPowersOfTen[kMostDigits]) / factor) {
+    // The largest number of kMostDigits digits is one less than the power.
+    if (digits > static_cast<std::uint64_t>(kPowersOfTen[kMostDigits] - 1) / factor) {
       return invalid(value, "has more than 18 digits once scaled");
     }
     digits *= factor;
