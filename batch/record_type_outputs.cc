@@ -63,7 +63,7 @@ Status RecordTypeOutputs::open(const Job& job, JobTrack& track, FileSystem& file
       const auto& columns = layout.types[i].columns;
       for (std::size_t c = 0; c < columns.size(); ++c) {
         valueNames_.push_back(layout.types[i].name + "." + columns[c].name);
-        if (columns[c].type.kind == types::ValueKind::kText) {
+        if (!writtenByType(columns[c].type)) {
           file.typed.byColumn.push_back(nullptr);
           continue;
         }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "batch/jsonl_form.h"
 #include "extractor/record_reader.h"
+#include "layout_table/csv_value.h"
 #include "textio/files/words.h"
 #include "types/number_copy.h"
 #include "types/typed_value.h"
@@ -111,6 +113,14 @@ char* TypedValueWriter::writeAt(const char* text, std::size_t size, char* out) c
 
 void TypedValueWriter::writeRead(std::string_view text, std::string& out) const {
   const types::Value value = types::readValue(type_, text);
+  if (value.state == types::ValueState::kValue && type_.kind == types::ValueKind::kText) {
+    // A text that is none of its missing codes, by the form's own rule.
+    if (!json_) return layout::appendCsvValue(text, out);
+    out += '"';
+    appendJsonEscaped(text, out);
+    out += '"';
+    return;
+  }
   if (value.state == types::ValueState::kValue) {
     const bool quoted = json_ && (type_.kind == types::ValueKind::kDate || type_.kind == types::ValueKind::kTime);
     if (quoted) out += '"';
@@ -137,14 +147,20 @@ void TypedValueWriter::writeRead(std::string_view text, std::string& out) const 
 }
 
 std::size_t TypedValueWriter::mostBytes(std::size_t size) const {
+  // A text quoted with each byte doubled, or escaped in JSON; or null.
+  if (type_.kind == types::ValueKind::kText) return std::max<std::size_t>((json_ ? 6 : 2) * size + 2, 4);
   // The longest value, or what a copy may store, whichever is more.
   return std::max({size, types::kLongestValueText + 2, types::kCopyRoom});
+}
+
+bool writtenByType(const types::FieldType& type) {
+  return type.kind != types::ValueKind::kText || !type.missing.empty();
 }
 
 TypedColumns makeTypedColumns(const std::vector<types::FieldType>& types, bool json) {
   TypedColumns columns;
   for (std::size_t i = 0; i < types.size(); ++i) {
-    if (types[i].kind == types::ValueKind::kText) {
+    if (!writtenByType(types[i])) {
       columns.byColumn.push_back(nullptr);
       continue;
     }

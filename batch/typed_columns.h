@@ -70,8 +70,13 @@ class TypedValueWriter final : public ColumnValueWriter {
   bool json_;
 };
 
-// A writer for each column that is not text, null for a text column, whose
-// value the form writes by its own rule.
+// Whether a column's values are written by its writer: every type but text,
+// and a text with missing codes, which is written missing when it is one of
+// them (blanks at its ends not counted) and by the form's rule otherwise.
+bool writtenByType(const types::FieldType& type);
+
+// A writer for each column written by its type, null for a plain text
+// column, whose value the form writes by its own rule.
 struct TypedColumns {
   std::vector<std::unique_ptr<TypedValueWriter>> writers;
   std::vector<const ColumnValueWriter*> byColumn;

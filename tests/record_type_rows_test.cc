@@ -52,7 +52,7 @@ class Outputs final : public record_types::RecordSink {
       for (std::size_t c = 0; typed && c < layout.types[i].columns.size(); ++c) {
         const record_types::RowColumn& column = layout.types[i].columns[c];
         valueNames.push_back(column.name);
-        if (column.type.kind == types::ValueKind::kText) {
+        if (!writtenByType(column.type)) {
           type.typed.byColumn.push_back(nullptr);
           continue;
         }
@@ -172,8 +172,12 @@ std::string randomLayout(std::mt19937& random, bool plain) {
         const std::size_t length = 1 + random() % (random() % 4 == 0 ? 70 : 12);
         std::string name = "f";
         name += std::to_string(t) + "_" + std::to_string(line) + std::to_string(f);
-        // Now and then a number, which most of the random bytes are not.
-        const std::string typed = random() % 4 == 0 ? ", type = \"integer\"" : "";
+        // Now and then a number, which most of the random bytes are not,
+        // or a text with missing codes that some of them are.
+        const unsigned kind = random() % 8;
+        const std::string typed = kind < 2   ? ", type = \"integer\""
+                                  : kind < 3 ? ", missing = [\"A\", \"\", \"B,\"]"
+                                             : "";
         fields += (fields.empty() ? "" : ", ") + std::string("{ name = \"") + name + "\", line = " +
                   std::to_string(line) + ", start = " + std::to_string(start) + ", length = " +
                   std::to_string(length) + typed + " }";

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Typed values with record types: a header/detail/trailer file whose fields
-# are integers, zoned decimals, dates and booleans of given codes, the
-# header's batch and day carried onto each detail. --typed --csv is compared
+# are integers, zoned decimals, dates, booleans of given codes and a text
+# with a missing code, the header's batch and day carried onto each detail. --typed --csv is compared
 # with a plain slicing of each line read by a small model of the types here;
 # --jsonl read back with json gives the same values; --schema describes each
 # type's columns; BASE.rejects holds both kinds of reject in the order of
@@ -39,7 +39,7 @@ when = { at = 1, equals = "D" }
 parent = "header"
 carry = ["batch", "day"]
 fields = [
-  { name = "item", start = 2, length = 6 },
+  { name = "item", start = 2, length = 6, missing = ["PEAR"] },
   { name = "qty", start = 8, length = 4, type = "integer", missing = ["9999"] },
   { name = "amount", start = 12, length = 7, type = "decimal", decimals = 2, sign = "zoned" },
   { name = "paid", start = 19, length = 1, type = "boolean", true = ["P"], false = ["U"] },
@@ -53,10 +53,10 @@ fields = [ { name = "count", start = 2, length = 5, type = "integer" } ]
 lines = [
     b"H00120240131",
     b"DAPPLE 0012001234{P",   # +123.40
-    b"DPEAR  9999000050JU",   # qty missing by its code, -5.01
+    b"DPEAR  9999000050JU",   # item and qty missing by their codes, -5.01
     b"DFIG   00X1000010AP",   # a letter in the quantity
     b"Xjunk line",            # no type takes it
-    b"DPLUM      000020BX",   # a blank quantity, a boolean of no code
+    b'DP"L,M     000020BX',   # a text to quote, a blank quantity, a boolean of no code
     b"H00220240230",          # no 30th of February: the day is NULL, carried so too
     b"DKIWI  0003000001}P",   # -0.10
     b"T00004",
@@ -113,7 +113,8 @@ for number, raw in enumerate(lines, 1):
         header = (value(kind, row, "batch", field(2, 3), integer), field(5, 8))
         values = [header[0], value(kind, row, "day", header[1], date)]
     elif kind == "detail":
-        values = [header[0], value(kind, row, "day", header[1], date), field(2, 6),
+        values = [header[0], value(kind, row, "day", header[1], date),
+                  None if field(2, 6).strip() == "PEAR" else field(2, 6),
                   value(kind, row, "qty", field(8, 4), lambda t: integer(t, ("9999",))),
                   value(kind, row, "amount", field(12, 7), zoned), value(kind, row, "paid", field(19, 1), boolean)]
     else:
@@ -126,7 +127,7 @@ def csv_text(v):
 status, err = batch("-f", "hdt.toml", "--csv", "--typed", "--schema", "-o", ".", "jan.dat")
 check("--typed --csv: status", status == 0, err)
 check("--typed --csv: the counts", "jan.dat: 8 records (header 2, detail 5, trailer 1; 1 rejected)" in err
-      and "4 values not of their type (header.day 1, detail.day 1, detail.qty 1, detail.paid 1); 2 values missing" in err, err)
+      and "4 values not of their type (header.day 1, detail.day 1, detail.qty 1, detail.paid 1); 3 values missing" in err, err)
 for kind, rows in expected.items():
     got = list(csv.reader(io.StringIO(read(f"jan.{kind}.csv").decode(), newline="")))
     check(f"--typed --csv: {kind} values", got[1:] == [[csv_text(v) for v in row] for row in rows], (got, rows))
@@ -217,7 +218,8 @@ check("--sqlite --append --type: the one table added to", status == 0 and
 # Without --typed the same layout writes every field as its bytes are.
 status, err = batch("-f", "hdt.toml", "--csv", "-o", ".", "jan.dat")
 got = list(csv.reader(io.StringIO(read("jan.detail.csv").decode(), newline="")))
-check("without --typed: text as it is", status == 0 and got[1] == ["001", "20240131", "APPLE ", "0012", "001234{", "P"], got)
+check("without --typed: text as it is, a missing code too", status == 0 and
+      got[1] == ["001", "20240131", "APPLE ", "0012", "001234{", "P"] and got[2][2] == "PEAR  ", got)
 check("without --typed: no value rejected", all("unmatched line" in l for l in read("jan.rejects").decode().splitlines()))
 finish()
 PYTHON

@@ -4,7 +4,8 @@
 // bytes into the output, and over the field's own bytes) and by the inline
 // copy of numbers the block path takes, must come out as readValue and
 // appendValueText write them, and be counted as the full reading finds them;
-// the numbers a database load reads by the copy must be readValue's.
+// the numbers a database load reads by the copy must be readValue's. A
+// text with missing codes, through both ways of writing rows.
 #include "batch/typed_columns.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/row_output.h"
+#include "support/fake_file_system.h"
+#include "support/field_rows.h"
+#include "textio/files/text_file.h"
 #include "types/field_type.h"
 #include "types/number_copy.h"
 #include "types/typed_value.h"
@@ -251,6 +256,63 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnCase{"Time", calendar(ValueKind::kTime, "HH:MM:SS")},
         ColumnCase{"Boolean", boolean()}),
     [](const ::testing::TestParamInfo<ColumnCase>& info) { return std::string(info.param.name); });
+
+// A text one of whose missing codes it is, blanks at its ends not counted,
+// is missing as a number is: empty in CSV, null in JSON, counted; any other
+// text keeps the form's rule (CSV's quotes, JSON's escapes), by blocks and
+// record by record alike. A text column with no codes is no typed column.
+TEST(TextMissingCodesTest, ATextOfACodeIsMissingAndAnyOtherKeepsTheFormsRule) {
+  FieldType code;
+  code.missing = {"N/A", " "};
+  FieldType count = number(kInt, SignForm::kLeading);
+  count.missing = {"-9"};
+  const std::vector<FieldType> columnTypes = {code, count, FieldType()};
+  FieldDefinitions definitions = ::harvel::testing::definitionsOf({{1, 1, 5, 3}, {1, 6, 3, 3}, {1, 9, 4, 1}});
+  definitions.linesPerRecord = 1;
+  definitions.firstUsedLine = 1;
+  const std::string data = " N/A  12ab  \r\na,\"b  -9N/A \r\n       7    \r\nN/AX   1x,y \r\n";
+  struct Case {
+    RowFormat format;
+    bool trim;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {RowFormat::kCsv, false, "c1,c2,c3\r\n,12,ab  \r\n\"a,\"\"b \",,N/A \r\n,7,    \r\nN/AX ,1,\"x,y \"\r\n"},
+      {RowFormat::kCsv, true, "c1,c2,c3\r\n,12,ab\r\n\"a,\"\"b\",,N/A\r\n,7,\r\nN/AX,1,\"x,y\"\r\n"},
+      {RowFormat::kJsonLines, false,
+       "{\"c1\":null,\"c2\":12,\"c3\":\"ab  \"}\n{\"c1\":\"a,\\\"b \",\"c2\":null,\"c3\":\"N/A \"}\n"
+       "{\"c1\":null,\"c2\":7,\"c3\":\"    \"}\n{\"c1\":\"N/AX \",\"c2\":1,\"c3\":\"x,y \"}\n"},
+  };
+  for (const Case& c : cases) {
+    const bool json = c.format == RowFormat::kJsonLines;
+    const TypedColumns columns = makeTypedColumns(columnTypes, json);
+    EXPECT_EQ(columns.byColumn[2], nullptr) << "a text of no codes is the form's";
+    const RowOutput rows =
+        planRowOutput(Edition::kAutoQuoted, definitions, c.format, {}, c.trim, true, columns.byColumn);
+    for (bool byBlocks : {false, true}) {
+      FakeFileSystem disk;
+      disk.files["data"] = data;
+      std::unique_ptr<TextInput> input;
+      std::unique_ptr<TextOutput> output;
+      ASSERT_TRUE(openInputFile(disk, "data", &input).ok());
+      ASSERT_TRUE(openOutputFile(disk, "out", &output).ok());
+      auto buffer = std::make_unique<RecordBuffer>();
+      long records = 0;
+      ValueTally tally;
+      {
+        TallyOnThisThread counting(&tally, 3, nullptr);
+        ASSERT_TRUE(writeRows(*input, *output, definitions, rows, *buffer, &records, RowRoute{byBlocks}).ok());
+      }
+      ASSERT_TRUE(output->close().ok());
+      const std::string way = std::string(json ? "JSON" : "CSV") + (c.trim ? " trimmed" : "") +
+                              (byBlocks ? " by blocks" : " record by record");
+      EXPECT_EQ(disk.files["out"], c.rows) << way;
+      EXPECT_EQ(tally.missing, (std::vector<long>{2, 1, 0})) << way;
+      EXPECT_EQ(tally.written[0], 4) << way;
+      EXPECT_EQ(tally.invalidValues(), 0) << way;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace harvel::batch
