@@ -40,6 +40,7 @@
 #include "extractor/field_definitions.h"
 #include "job/job_names.h"
 #include "layout_table/copybook_types.h"
+#include "layout_table/layout_checks.h"
 #include "layout_table/layout_file.h"
 #include "layout_table/layout_form.h"
 #include "layout_table/layout_table.h"
@@ -175,6 +176,20 @@ RecordTypeRun recordTypeRun(const Options& options, const record_types::FileLayo
     }
   }
   return run;
+}
+
+// Record types are read from lines, whose reading makes blanks of the
+// bytes a packed or binary number is kept in: such a field would be a
+// reject on every line, so it is refused before any is read.
+void refuseStoredFields(const Options& options, const record_types::FileLayout& layout) {
+  for (const record_types::RecordType& type : layout.types) {
+    for (const record_types::FieldAttributes& field : type.fields) {
+      if (field.valueType.storage == types::Storage::kDigits) continue;
+      std::string place = options.layout;
+      if (field.sourceLine > 0) (place += ":") += std::to_string(field.sourceLine);
+      fail(kCannotOpen, place + ": " + layout::storedInLinesWords(type.name + "." + field.name, field.valueType.storage));
+    }
+  }
 }
 
 // Packed and binary columns, whose bytes only records read by their length
@@ -338,6 +353,7 @@ int run(int argc, char** argv) {
   if (readRecordTypes(options, &fileLayout)) {
     if (!options.headerFrom.empty()) fail(kFailure, "--header-from: the layout " + options.layout + " names its columns itself");
     if (options.longForm) fail(kFailure, "--long goes with a layout of one record; " + options.layout + " has record types");
+    refuseStoredFields(options, fileLayout);
     if (options.recordLength > 0 || !options.outputEncoding.empty() ||
         (options.encoding != "auto" && options.encoding != "ascii")) {
       fail(kFailure, "--encoding, --output-encoding and --record-length go with a layout of one record; " +

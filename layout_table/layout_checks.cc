@@ -86,12 +86,17 @@ Outcome checkReadAsLines(const Layout& layout) {
   for (const Column& column : layout.columns) {
     const types::Storage storage = column.valueType.storage;
     if (storage == types::Storage::kDigits) continue;
-    return Outcome::failure((column.sourceLine > 0 ? atLine(column.sourceLine) : "") + column.name + " is " +
-                            (storage == types::Storage::kPacked ? "packed decimal (COMP-3)" : "binary (COMP)") +
-                            ", whose bytes are kept whole only in records read by their length; the data here is "
-                            "read as lines of text, which makes such bytes blanks");
+    return Outcome::failure((column.sourceLine > 0 ? atLine(column.sourceLine) : "") +
+                            storedInLinesWords(column.name, storage));
   }
   return Outcome();
+}
+
+std::string storedInLinesWords(const std::string& name, types::Storage storage) {
+  return name + " is " + (storage == types::Storage::kPacked ? "packed decimal (COMP-3)" : "binary (COMP)") +
+         ", whose bytes are kept whole only in records read by their length; the data here is read as lines of "
+         "text, which makes such bytes blanks: for records of a fixed length give --record-length N with a layout "
+         "of one record";
 }
 
 }  // namespace harvel::layout

@@ -32,6 +32,10 @@ Outcome checkNoOverlap(const Layout& layout);
 // blank, so such a number survives only in records read by their length.
 Outcome checkReadAsLines(const Layout& layout);
 
+// Why the column `name` of packed or binary `storage` cannot be read from
+// lines, and what to write instead.
+std::string storedInLinesWords(const std::string& name, types::Storage storage);
+
 }  // namespace harvel::layout
 
 #endif  // HARVEL_LAYOUT_TABLE_LAYOUT_CHECKS_H_

@@ -215,6 +215,19 @@ status, err = batch("-f", "hdt.toml", "--sqlite", "jan.db", "--append", "--type"
 check("--sqlite --append --type: the one table added to", status == 0 and
       query("jan.db", "SELECT _file, _row, _line, item FROM detail WHERE _file = 'clean.dat'") == [("clean.dat", 1, 2, "APPLE ")], err)
 
+# A packed number's bytes do not survive in lines: the layout is refused
+# before a line is read, naming the field and what to write instead.
+layout = read("hdt.toml").decode()
+write("packed.toml", layout.replace('sign = "zoned"', 'storage = "packed"').encode())
+where = next(i for i, l in enumerate(layout.splitlines(), 1) if '"amount"' in l)
+for name in os.listdir(work):
+    if name.startswith("clean.") and name != "clean.dat":
+        os.remove(os.path.join(work, name))
+status, err = batch("-f", "packed.toml", "--csv", "--typed", "-o", ".", "clean.dat")
+check("a packed field in record types is refused in words", status == 1 and
+      f"packed.toml:{where}: detail.amount is packed decimal (COMP-3)" in err and "--record-length N" in err and
+      sorted(n for n in os.listdir(work) if n.startswith("clean.")) == ["clean.dat"], (err, os.listdir(work)))
+
 # Without --typed the same layout writes every field as its bytes are.
 status, err = batch("-f", "hdt.toml", "--csv", "-o", ".", "jan.dat")
 got = list(csv.reader(io.StringIO(read("jan.detail.csv").decode(), newline="")))
