@@ -31,7 +31,7 @@ bool appendCode(const types::FieldType& type, const std::string& code, std::stri
     appendString(code, out);
     return true;
   }
-  const types::Value value = types::readValue(type, code);
+  const types::Value value = types::readLabelCode(type, code);
   if (value.state != types::ValueState::kValue) return false;
   std::string written;
   types::appendValueText(type.kind, value, written);

@@ -34,7 +34,7 @@ bool storeValueLabels(Database& db, const std::vector<DatabaseTable>& tables, st
         if (type.kind == types::ValueKind::kText) {
           sqlite3_bind_text(statement, 3, label.code.data(), static_cast<int>(label.code.size()), SQLITE_STATIC);
         } else {
-          const types::Value value = types::readValue(type, label.code);
+          const types::Value value = types::readLabelCode(type, label.code);
           if (value.state != types::ValueState::kValue) continue;
           if (type.kind == types::ValueKind::kInteger || type.kind == types::ValueKind::kBoolean) {
             sqlite3_bind_int64(statement, 3, value.number);

@@ -110,8 +110,10 @@ void typeColumns(LayoutForm form, Layout* layout) {
       case LayoutForm::kTable: type = namedType(column); break;
       default: break;
     }
-    // The codebook's labels of the values stay whatever the type.
+    // The codebook's labels of the values, and the codes it says stand for
+    // no value, stay whatever the type.
     type.labels = column.valueType.labels;
+    type.missing = column.valueType.missing;
     std::string error;
     // Decimals past what a number holds leave the column text.
     if (types::settleFieldType(&type, &error)) column.valueType = std::move(type);

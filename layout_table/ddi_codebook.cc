@@ -2,7 +2,8 @@
 // var elements each hold a location (StartPos, EndPos, width: any two;
 // RecSegNo the record's line), and perhaps a labl, a varFormat, the
 // decimals (dcml) and the categories of its values (catgry, each a catValu
-// and its labl), which become the column's value labels. Elements and
+// and its labl), which become the column's value labels; a category marked
+// missing="Y" is also one of the column's missing codes. Elements and
 // attributes are matched by their local
 // names, so any namespace prefix reads the same. Expat does the XML; a
 // document that declares entities is refused rather than expanded.
@@ -40,6 +41,7 @@ struct Variable {
   std::string startPos, endPos, width, recSegNo;
   std::string label, type, decimals;
   std::vector<types::ValueLabel> categories;
+  std::vector<std::string> missing;  // the values of the categories marked missing
 };
 
 struct Reading {
@@ -53,6 +55,7 @@ struct Reading {
   // Within a catgry of the variable: its value and its first label so far.
   int depthInCategory = 0;  // the catgry element's depth in the var; 0: outside one
   bool inCategoryValue = false, inCategoryLabel = false, categoryLabelTaken = false;
+  bool categoryMissing = false;
   types::ValueLabel category;
   std::string failure;
 };
@@ -87,6 +90,8 @@ void XMLCALL start(void* data, const char* element, const char** attributes) {
       r.depthInCategory = 2;
       r.category = types::ValueLabel();
       r.categoryLabelTaken = false;
+      const char* missing = attribute(attributes, "missing");
+      r.categoryMissing = missing != nullptr && sameText(trimmed(missing), "y");
     } else if (r.depthInCategory == 2 && r.depthInVariable == 3 && sameText(name, "catvalu")) {
       r.inCategoryValue = true;
     } else if (r.depthInCategory == 2 && r.depthInVariable == 3 && sameText(name, "labl") && !r.categoryLabelTaken) {
@@ -124,7 +129,10 @@ void XMLCALL end(void* data, const char*) {
     // A category without a value labels nothing.
     r.category.code = trimmed(r.category.code);
     r.category.label = trimmed(r.category.label);
-    if (!r.category.code.empty()) r.variables.back().categories.push_back(std::move(r.category));
+    if (!r.category.code.empty()) {
+      if (r.categoryMissing) r.variables.back().missing.push_back(r.category.code);
+      r.variables.back().categories.push_back(std::move(r.category));
+    }
   }
   --r.depthInVariable;
 }
@@ -171,6 +179,7 @@ Outcome place(const Variable& v, Layout* layout) {
   HARVEL_LAYOUT_RETURN_IF_FAILED(placeColumn(layout, v.name, line, start, width, v.line, &column));
   column->label = trimmed(v.label);
   column->valueType.labels = v.categories;
+  column->valueType.missing = v.missing;
   column->type = v.type;
   long decimals = 0;
   if (wholeNumber(trimmed(v.decimals), &decimals)) column->decimals = static_cast<int>(decimals);

@@ -4,7 +4,9 @@
 # and in the table _labels of a database load, each value as its column
 # holds it so the two join; --append brings them again without a second
 # copy, a new load replaces a database that holds them, and a copybook's
-# level 88 names go the same way. The values themselves stay as they are.
+# level 88 names go the same way. The values themselves stay as they are,
+# but for a category marked missing, whose value is missing (a number's and
+# a text's alike) and keeps its label.
 # Usage: batch_value_labels_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 . "$(dirname "$0")/support/checks.sh"
@@ -45,12 +47,13 @@ write("person.xml", b"""<?xml version="1.0" encoding="UTF-8"?>
     <var ID="V3" name="AREA" files="F1">
       <location StartPos="7" EndPos="8" width="2"/>
       <catgry><catValu>NE</catValu><labl>North East</labl></catgry>
+      <catgry missing="Y"><catValu>ZZ</catValu><labl>Not known</labl></catgry>
       <varFormat type="character"/>
     </var>
   </dataDscr>
 </codeBook>
 """)
-write("person.dat", b"112345NE\r\n299999SW\r\n9     NE\r\n")
+write("person.dat", b"112345NE\r\n299999ZZ\r\n9     NE\r\n")
 
 status, err = batch("-f", "person.xml", "--csv", "--schema", "person.dat")
 schema = json.loads(read("person.schema.json"))
@@ -58,9 +61,11 @@ categories = {f["name"]: f.get("categories") for f in schema["fields"]}
 check("the schema lists each column's categories, a number's code as the number", status == 0 and categories == {
     "SEX": [{"value": 1, "label": "Male"}, {"value": 2, "label": "Female"}, {"value": 9, "label": "Not stated"}],
     "PAY": [{"value": 999.99, "label": "Top coded"}],
-    "AREA": [{"value": "NE", "label": "North East"}]}, (err, categories))
-check("the values are not replaced by their labels", list(csv.reader(io.StringIO(read("person.csv").decode())))[1:] ==
-      [["1", "123.45", "NE"], ["2", "999.99", "SW"], ["9", "", "NE"]], read("person.csv"))
+    "AREA": [{"value": "NE", "label": "North East"}, {"value": "ZZ", "label": "Not known"}]}, (err, categories))
+check("the values are not replaced by their labels; a category marked missing is missing",
+      list(csv.reader(io.StringIO(read("person.csv").decode())))[1:] ==
+      [["1", "123.45", "NE"], ["2", "999.99", ""], ["", "", "NE"]] and "3 values missing" in err,
+      (err, read("person.csv")))
 
 def database():
     with sqlite3.connect(os.path.join(work, "survey.db")) as db:
@@ -68,20 +73,23 @@ def database():
         joined = list(db.execute('SELECT p._row, l.label FROM person p LEFT JOIN _labels l ON l."table" = \'person\' '
                                  'AND l."column" = \'SEX\' AND l.value = p.SEX ORDER BY p._file, p._row'))
         rows = db.execute("SELECT count(*) FROM person").fetchone()[0]
-    return labels, joined, rows
+        values = list(db.execute("SELECT SEX, AREA FROM person ORDER BY _file, _row"))
+    return labels, joined, rows, values
 
 status, err = batch("-f", "person.xml", "--sqlite", "survey.db", "person.dat")
-labels, joined, rows = database()
+labels, joined, rows, values = database()
 check("the load keeps every label in _labels, each value as its column holds it", status == 0 and labels == sorted([
     ("person", "SEX", 1.0, "Male"), ("person", "SEX", 2.0, "Female"), ("person", "SEX", 9.0, "Not stated"),
-    ("person", "PAY", 999.99, "Top coded"), ("person", "AREA", "NE", "North East")], key=repr), (err, labels))
-check("a column's values join their labels", joined == [(1, "Male"), (2, "Female"), (3, "Not stated")], joined)
+    ("person", "PAY", 999.99, "Top coded"), ("person", "AREA", "NE", "North East"),
+    ("person", "AREA", "ZZ", "Not known")], key=repr), (err, labels))
+check("a column's values join their labels", joined == [(1, "Male"), (2, "Female"), (3, None)], joined)
+check("a category marked missing is NULL", values == [(1.0, "NE"), (2.0, None), (None, "NE")], values)
 status, err = batch("-f", "person.xml", "--sqlite", "survey.db", "--append", "person.dat")
-labels, joined, rows = database()
-check("--append adds the rows and keeps one copy of the labels", status == 0 and rows == 6 and len(labels) == 5, (err, rows, labels))
+labels, joined, rows, values = database()
+check("--append adds the rows and keeps one copy of the labels", status == 0 and rows == 6 and len(labels) == 6, (err, rows, labels))
 status, err = batch("-f", "person.xml", "--sqlite", "survey.db", "person.dat")
-labels, joined, rows = database()
-check("a new load replaces a database that holds the labels", status == 0 and rows == 3 and len(labels) == 5, (err, rows))
+labels, joined, rows, values = database()
+check("a new load replaces a database that holds the labels", status == 0 and rows == 3 and len(labels) == 6, (err, rows))
 
 write("account.cpy", b"""       01  ACCOUNT.
            05  ACCT-ID      PIC 9(4).

@@ -227,7 +227,8 @@ TEST(DdiCodebook, LocationsByAnyTwoAndAnyPrefix) {
 }
 
 // Categories as a DDI 2.5 codebook gives them: a catgry of a catValu and
-// its labl (the first one when there are several languages).
+// its labl (the first one when there are several languages), perhaps
+// marked missing.
 constexpr char kCategories[] =
     "<codeBook xmlns=\"ddi:codebook:2_5\" version=\"2.5\"><dataDscr>\n"
     " <var ID=\"V1\" name=\"SEX\" intrvl=\"discrete\"><location StartPos=\"1\" width=\"1\"/><labl>Sex</labl>\n"
@@ -256,6 +257,9 @@ TEST(DdiCodebook, CategoriesAreTheValuesLabels) {
   ASSERT_TRUE(read.ok()) << read.message();
   ASSERT_EQ(layout.columns.size(), 3u);
   EXPECT_EQ(labelsOf(layout.columns[0]), "1=Male; 9=Not stated; ");
+  // A category marked missing is a missing code too, its label kept.
+  EXPECT_EQ(layout.columns[0].valueType.missing, std::vector<std::string>{"9"});
+  EXPECT_EQ(layout.columns[1].valueType.missing, std::vector<std::string>{});
   EXPECT_EQ(layout.columns[0].label, "Sex");
   EXPECT_EQ(layout.columns[0].valueType.kind, types::ValueKind::kDecimal);
   EXPECT_EQ(labelsOf(layout.columns[1]), "99999=Top coded; ");

@@ -91,9 +91,8 @@ char* putDecimal(const Value& value, char* out) {
   return out + size;
 }
 
-}  // namespace
-
-Value readValue(const FieldType& type, std::string_view text) {
+// `codesAreMissing` false reads a missing code as any other text.
+Value readOf(const FieldType& type, std::string_view text, bool codesAreMissing) {
   Value value;
   value.text = text;
   // Packed and binary bytes are never blank or a code: every byte counts.
@@ -102,7 +101,7 @@ Value readValue(const FieldType& type, std::string_view text) {
     return value;
   }
   const std::string_view bare = withoutBlanks(text);
-  if (isOneOf(bare, type.missing)) return value;
+  if (codesAreMissing && isOneOf(bare, type.missing)) return value;
   if (type.kind == ValueKind::kText) {
     value.state = ValueState::kValue;
     return value;
@@ -147,6 +146,12 @@ Value readValue(const FieldType& type, std::string_view text) {
   }
   return value;
 }
+
+}  // namespace
+
+Value readValue(const FieldType& type, std::string_view text) { return readOf(type, text, true); }
+
+Value readLabelCode(const FieldType& type, std::string_view code) { return readOf(type, code, false); }
 
 char* putValueText(ValueKind kind, const Value& value, char* out) {
   if (value.state != ValueState::kValue) return out;

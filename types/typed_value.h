@@ -31,6 +31,11 @@ struct Value {
 
 Value readValue(const FieldType& type, std::string_view text);
 
+// A value label's code read as the column's values are but for the missing
+// codes: a category that stands for no value still names a value of the
+// type, which its label goes with.
+Value readLabelCode(const FieldType& type, std::string_view code);
+
 // The value as it is written in CSV and as JSON: a number in decimal digits
 // ("-308.2600", "0.05"), a date as YYYY-MM-DD, a time as HH:MM:SS, a
 // boolean as true or false, a text as it is. Nothing for a missing or an
