@@ -9,9 +9,11 @@
 #include "layout/record_lengths.h"
 #include "layout/separator_use.h"
 #include "layout_table/copybook_types.h"
+#include "layout_table/layout_checks.h"
 #include "layout_table/layout_file.h"
 #include "layout_table/layout_form.h"
 #include "layout_table/layout_table.h"
+#include "layout_table/one_type_layout.h"
 #include "record_types/layout_file_writer.h"
 
 namespace harvel::layout {
@@ -46,6 +48,30 @@ Outcome writeCopybookTypes(const Options& options, const record_types::FileLayou
   return Outcome();
 }
 
+// A layout with packed or binary columns, whose bytes only records read by
+// their length keep: no definition file cuts them from lines, but a layout
+// file holds their types for harvel-batch --record-length, and is written
+// alone.
+Outcome writeStoredLayout(const Options& options, const Layout& layout, const Outcome& refused,
+                          std::vector<std::string>* notes) {
+  // A column at fault names the layout's line it comes from.
+  const std::string named =
+      refused.message().rfind("line ", 0) == 0 ? options.layoutName + " " + refused.message() : refused.message();
+  if (options.layoutFileOut.empty() || !options.output.empty() || !options.headerOut.empty() ||
+      !options.dataName.empty() || !options.recordLength.empty()) {
+    return Outcome::failure(named + (options.layoutFileOut.empty()
+                                         ? "; --layout-file-out FILE alone writes its layout file"
+                                         : "; no definition, header or record length is made of it: give "
+                                           "--layout-file-out FILE alone"));
+  }
+  const std::string text =
+      record_types::formatLayoutFile(fileLayoutOf(layout), "Layout of one record type, from " + options.layoutName);
+  HARVEL_LAYOUT_RETURN_IF_FAILED(
+      writeFiles({{"layout file", options.layoutFileOut, text}}, options.force, {options.layoutName}));
+  notes->push_back(named + "; so only " + options.layoutFileOut + " is written, no definition file");
+  return Outcome();
+}
+
 }  // namespace
 
 Outcome writeFromLayout(const Options& options, Edition edition, std::vector<std::string>* notes) {
@@ -73,6 +99,9 @@ Outcome writeFromLayout(const Options& options, Edition edition, std::vector<std
                               std::to_string(layout.lines));
     }
     layout.lines = options.lines;
+  }
+  if (const Outcome lines = checkReadAsLines(layout); !lines.ok()) {
+    return writeStoredLayout(options, layout, lines, notes);
   }
 
   DefinitionSettings settings;

@@ -95,8 +95,8 @@ Outcome checkReadAsLines(const Layout& layout) {
 std::string storedInLinesWords(const std::string& name, types::Storage storage) {
   return name + " is " + (storage == types::Storage::kPacked ? "packed decimal (COMP-3)" : "binary (COMP)") +
          ", whose bytes are kept whole only in records read by their length; the data here is read as lines of "
-         "text, which makes such bytes blanks: for records of a fixed length give --record-length N with a layout "
-         "of one record";
+         "text, which makes such bytes blanks: harvel-batch --record-length N reads them from records of a fixed "
+         "length, with a layout of one record";
 }
 
 }  // namespace harvel::layout

@@ -6,12 +6,13 @@
 # with exactly those values, line-end bytes inside the numbers kept as
 # data; bytes that are no packed number rejected by row and column; the
 # same fields refused in words in line data, without --typed and without
-# a code page; --trim leaves a binary number's blank bytes alone.
+# a code page; --trim leaves a binary number's blank bytes alone; the
+# copybook as a layout file of harvel-fld converting the same.
 # Usage: batch_stored_numbers_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 . "$(dirname "$0")/support/checks.sh"
 start_test "$@"
-need python3 "$build/FlagQuoted/harvel-batch" "$build/AutoQuoted/harvel-batch"
+need python3 "$build/FlagQuoted/harvel-batch" "$build/AutoQuoted/harvel-batch" "$build/FlagQuoted/harvel-fld"
 python3 - "$build" "$source" "$work" <<'PYTHON' || fail "the stored number checks"
 import csv, io, json, os, sqlite3, subprocess, sys
 from decimal import Decimal
@@ -120,6 +121,26 @@ rejects = read("bad.rejects").decode() if os.path.exists(os.path.join(work, "bad
 check("a packed field that is no number is empty and rejected", status == 0 and got[2][2] == "" and
       "row 2, column BALANCE" in rejects and "packed digit" in rejects and
       "1 value not of its type (BALANCE 1)" in err, (got, rejects, err))
+
+# The copybook written as a layout file by harvel-fld (alone: no definition
+# file cuts such bytes from lines) keeps every field's type: the records
+# convert to the same values through it.
+fld = program_in(build, "harvel-fld", work)
+status, err = fld("acct.cpy")
+check("harvel-fld makes no definition file of packed fields, saying what does", status == 1 and
+      "line 4: BALANCE is packed decimal (COMP-3)" in err and "--layout-file-out FILE alone" in err, err)
+status, err = fld("--layout-file-out", "acct.toml", "acct.cpy")
+check("harvel-fld writes the layout file alone", status == 0 and "so only acct.toml is written" in err, err)
+toml = read("acct.toml").decode() if status == 0 else ""
+check("the layout file holds the typed keys, no picture",
+      'storage = "packed"' in toml and 'storage = "unsigned binary"' in toml and "PIC" not in toml, toml)
+for form in ("--csv", "--jsonl"):
+    status, err = batch("-f", "acct.cpy", "--record-length", "44", "--encoding", "cp037", form, "--typed", "acct.ebc")
+    ext = form[2:]
+    by_copybook = read(f"acct.{ext}")
+    status, err = batch("-f", "acct.toml", "--record-length", "44", "--encoding", "cp037", form, "--typed", "acct.ebc")
+    check(f"{form}: the layout file converts what the copybook converts", status == 0 and read(f"acct.{ext}") == by_copybook,
+          (err, read(f"acct.{ext}"), by_copybook))
 
 # Refused in words, nothing written.
 for args, words in (

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "layout_table/layout_form.h"
+#include "layout_table/one_type_layout.h"
 #include "record_types/file_layout.h"
 #include "record_types/layout_file_reader.h"
 #include "record_types/layout_file_writer.h"
@@ -148,6 +149,26 @@ TEST(LayoutFileReader, ZeroBasedPositions) {
 }
 
 // Every typed key written back reads as the same type.
+// Every attribute of a field's type, as --typed and --sqlite read it.
+void expectSameType(const types::FieldType& b, const types::FieldType& a, const std::string& where) {
+  EXPECT_EQ(b.kind, a.kind) << where;
+  EXPECT_EQ(b.decimals, a.decimals) << where;
+  EXPECT_EQ(b.scale, a.scale) << where;
+  EXPECT_EQ(b.sign, a.sign) << where;
+  EXPECT_EQ(b.storage, a.storage) << where;
+  EXPECT_EQ(b.binarySigned, a.binarySigned) << where;
+  EXPECT_EQ(b.format, a.format) << where;
+  EXPECT_EQ(b.pivotYear, a.pivotYear) << where;
+  EXPECT_EQ(b.missing, a.missing) << where;
+  EXPECT_EQ(b.trueCodes, a.trueCodes) << where;
+  EXPECT_EQ(b.falseCodes, a.falseCodes) << where;
+  ASSERT_EQ(b.labels.size(), a.labels.size()) << where;
+  for (std::size_t i = 0; i < a.labels.size(); ++i) {
+    EXPECT_EQ(b.labels[i].code, a.labels[i].code) << where;
+    EXPECT_EQ(b.labels[i].label, a.labels[i].label) << where;
+  }
+}
+
 TEST(LayoutFileWriter, WritesTypedKeysBack) {
   const char* keys[] = {
       "type = \"decimal\", decimals = 2, scale = -1, sign = \"leading zoned\", missing = [\"9999\", \"\"], "
@@ -167,25 +188,52 @@ TEST(LayoutFileWriter, WritesTypedKeysBack) {
     FileLayout second;
     ASSERT_TRUE(readLayoutText(written, &second, &error)) << error << "\n" << written;
     EXPECT_EQ(formatLayoutFile(second, ""), written);
-    const types::FieldType& a = first.types[0].fields[0].valueType;
-    const types::FieldType& b = second.types[0].fields[0].valueType;
-    EXPECT_EQ(b.kind, a.kind) << written;
-    EXPECT_EQ(b.decimals, a.decimals) << written;
-    EXPECT_EQ(b.scale, a.scale) << written;
-    EXPECT_EQ(b.sign, a.sign) << written;
-    EXPECT_EQ(b.storage, a.storage) << written;
-    EXPECT_EQ(b.binarySigned, a.binarySigned) << written;
-    EXPECT_EQ(b.format, a.format) << written;
-    EXPECT_EQ(b.pivotYear, a.pivotYear) << written;
-    EXPECT_EQ(b.missing, a.missing) << written;
-    EXPECT_EQ(b.trueCodes, a.trueCodes) << written;
-    EXPECT_EQ(b.falseCodes, a.falseCodes) << written;
-    ASSERT_EQ(b.labels.size(), a.labels.size()) << written;
-    for (std::size_t i = 0; i < a.labels.size(); ++i) {
-      EXPECT_EQ(b.labels[i].code, a.labels[i].code);
-      EXPECT_EQ(b.labels[i].label, a.labels[i].label);
-    }
+    expectSameType(second.types[0].fields[0].valueType, first.types[0].fields[0].valueType, written);
   }
+}
+
+// A copybook's fields of every kind of number, written as a layout file,
+// read back to the types the copybook gave them.
+TEST(LayoutFileWriter, ACopybooksTypesReadBackTheSame) {
+  const char kCopybook[] =
+      "       01  ACCOUNT.\n"
+      "           05  ACCT-ID      PIC 9(6).\n"
+      "           05  NAME         PIC X(10).\n"
+      "           05  BALANCE      PIC S9(7)V99.\n"
+      "           05  FEE          PIC S9(3)V9 SIGN LEADING.\n"
+      "           05  DELTA        PIC S9(4) SIGN TRAILING SEPARATE.\n"
+      "           05  RATE         PIC SV999 SIGN LEADING SEPARATE.\n"
+      "           05  PACKED-AMT   PIC S9(5)V99 COMP-3.\n"
+      "           05  COUNTER      PIC S9(4) COMP.\n"
+      "           05  SIZE-BYTES   PIC 9(9) BINARY.\n"
+      "           05  THOUSANDS    PIC 9(3)PPP.\n"
+      "           05  STATE        PIC X.\n"
+      "               88  OPEN     VALUE 'O'.\n"
+      "               88  CLOSED   VALUES 'C' 'X'.\n"
+      "           05  LEVEL        PIC 9.\n"
+      "               88  LOW      VALUE 1.\n";
+  layout::Layout copybook;
+  std::vector<std::string> notes;
+  const layout::Outcome read =
+      layout::readLayoutFile("account.cpy", kCopybook, layout::PositionBase::kFound, &copybook, &notes);
+  ASSERT_TRUE(read.ok()) << read.message();
+  const std::string written = formatLayoutFile(layout::fileLayoutOf(copybook), "");
+  FileLayout back;
+  std::string error;
+  ASSERT_TRUE(readLayoutText(written, &back, &error)) << error << "\n" << written;
+  ASSERT_EQ(back.types.size(), 1u);
+  const std::vector<FieldAttributes>& fields = back.types[0].fields;
+  ASSERT_EQ(fields.size(), copybook.columns.size()) << written;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    EXPECT_EQ(fields[i].name, copybook.columns[i].name);
+    expectSameType(fields[i].valueType, copybook.columns[i].valueType, copybook.columns[i].name + " in\n" + written);
+  }
+  // The copybook's kinds are all there to compare.
+  EXPECT_EQ(copybook.columns[6].valueType.storage, types::Storage::kPacked);
+  EXPECT_EQ(copybook.columns[7].valueType.storage, types::Storage::kBinary);
+  EXPECT_FALSE(copybook.columns[8].valueType.binarySigned);
+  EXPECT_EQ(copybook.columns[9].valueType.scale, 3);
+  EXPECT_EQ(copybook.columns[10].valueType.labels.size(), 3u);
 }
 
 TEST(LayoutFileWriter, WritesWhatReadsBackTheSame) {
