@@ -11,6 +11,7 @@
 
 #include "batch/fixed_length_rows.h"
 #include "batch/job_file_system.h"
+#include "batch/long_rows.h"
 #include "batch/progress_line.h"
 #include "batch/record_type_job.h"
 #include "batch/report.h"
@@ -327,7 +328,7 @@ std::vector<DatabaseTable> typeTables(const RecordTypeRun& run, std::vector<int>
     DatabaseTable table;
     table.name = layout.types[i].name;
     table.withLine = true;
-    for (const record_types::RowColumn& column : layout.types[i].columns) {
+    for (const record_types::RowColumn& column : run.columnsOf(i)) {
       table.columns.push_back(column.name);
       table.types.push_back(column.type);
     }
@@ -359,7 +360,12 @@ class TypeTables final : public record_types::RecordSink {
     if (table < 0) return Status();
     TableLoader& loader = *loaders_[table];
     loader.setLine(sorter_->recordLine());
-    return loader.addRow(values, values.size());
+    if (type != run_.longType) return loader.addRow(values, values.size());
+    for (int k = 1; k <= run_.longGroup.occurs; ++k) {
+      longRowValues(run_.longGroup, values, k, &longRow_);
+      HARVEL_RETURN_IF_FAILED(loader.addRow(longRow_, longRow_.size()));
+    }
+    return Status();
   }
 
   Status reject(long lineNumber, std::string_view line) override {
@@ -404,6 +410,7 @@ class TypeTables final : public record_types::RecordSink {
   const record_types::RecordSorter* sorter_ = nullptr;
   std::string file_;
   std::string error_;
+  std::vector<std::string_view> longRow_;  // a row of the type written long
 };
 
 int TypeTables::loadFile(const BatchSettings& settings, const Job& job, const std::string& target, long* loaded) {

@@ -13,10 +13,8 @@
 #include "extractor/edition.h"
 #include "extractor/field_definitions.h"
 #include "extractor/record_loop.h"
+#include "record_types/file_layout.h"
 
-namespace harvel::record_types {
-struct FileLayout;
-}
 
 namespace harvel::batch {
 
@@ -33,6 +31,17 @@ struct RecordTypeRun {
   // --typed: each type's values written by its columns' types, a value not
   // of its type among the rejects (and, under --strict, failing the job).
   bool typed = false;
+  // --long: the type whose repeated group is written one row an occurrence
+  // (-1 for none), the group with `first` among the type's columns (the
+  // carried ones come first), and the type's columns as its rows have them.
+  int longType = -1;
+  record_types::RepeatedGroup longGroup;
+  std::vector<record_types::RowColumn> longColumns;
+
+  // The columns of the rows of `type` as they are written.
+  const std::vector<record_types::RowColumn>& columnsOf(std::size_t type) const {
+    return static_cast<int>(type) == longType ? longColumns : layout->types[type].columns;
+  }
 };
 
 // What every job of the batch shares.

@@ -72,24 +72,7 @@ bool planLongRows(const CsvPlan& wide, const record_types::RepeatedGroup& group,
     for (std::size_t i = values[value].first; i < values[value].second; ++i) plan.steps.push_back(wide.steps[i]);
     plan.steps.back().after = last;
   };
-  const auto addColumn = [&](std::size_t value, std::string name) {
-    rows->names.push_back(std::move(name));
-    rows->types.push_back(types.empty() ? types::FieldType() : types[value]);
-  };
-  // The columns: the others as they are, the number, the group's own.
-  for (std::size_t c = 0; c < values.size(); ++c) {
-    if (c == group.first) {
-      rows->names.push_back(group.name);
-      types::FieldType number;
-      number.kind = types::ValueKind::kInteger;
-      number.sign = types::SignForm::kNone;
-      std::string unused;
-      types::settleFieldType(&number, &unused);
-      rows->types.push_back(number);
-      for (std::size_t j = 0; j < group.each; ++j) addColumn(group.first + j, group.names[j]);
-    }
-    if (c < group.first || c >= end) addColumn(c, names[c]);
-  }
+  planLongColumns(group, names, types, &rows->names, &rows->types);
   for (int k = 1; k <= group.occurs; ++k) {
     for (std::size_t c = 0; c < values.size(); ++c) {
       const CsvStep::After after = c + 1 == values.size() ? CsvStep::After::kNextRow : CsvStep::After::kNextValue;
@@ -112,6 +95,49 @@ bool planLongRows(const CsvPlan& wide, const record_types::RepeatedGroup& group,
   plan.columns = rows->names.size();
   plan.rowsEndWithRecords = true;
   return true;
+}
+
+void planLongColumns(const record_types::RepeatedGroup& group, const std::vector<std::string>& names,
+                     const std::vector<types::FieldType>& types, std::vector<std::string>* longNames,
+                     std::vector<types::FieldType>* longTypes) {
+  const std::size_t end = group.first + group.occurs * group.each;
+  const auto addColumn = [&](std::size_t value, std::string name) {
+    longNames->push_back(std::move(name));
+    longTypes->push_back(types.empty() ? types::FieldType() : types[value]);
+  };
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    if (c == group.first) {
+      longNames->push_back(group.name);
+      types::FieldType number;
+      number.kind = types::ValueKind::kInteger;
+      number.sign = types::SignForm::kNone;
+      std::string unused;
+      types::settleFieldType(&number, &unused);
+      longTypes->push_back(number);
+      for (std::size_t j = 0; j < group.each; ++j) addColumn(group.first + j, group.names[j]);
+    }
+    if (c < group.first || c >= end) addColumn(c, names[c]);
+  }
+}
+
+void longRowValues(const record_types::RepeatedGroup& group, const std::vector<std::string_view>& values, int k,
+                   std::vector<std::string_view>* row) {
+  const std::size_t end = group.first + group.occurs * group.each;
+  const std::size_t from = group.first + static_cast<std::size_t>(k - 1) * group.each;
+  row->clear();
+  if (values.size() < end) {
+    // No row of a layout's records is short of its columns; were one, it
+    // would be written as it is rather than read past.
+    row->assign(values.begin(), values.end());
+    return;
+  }
+  for (std::size_t c = 0; c < values.size(); ++c) {
+    if (c == group.first) {
+      row->push_back(numberText(k));
+      row->insert(row->end(), values.begin() + from, values.begin() + from + group.each);
+    }
+    if (c < group.first || c >= end) row->push_back(values[c]);
+  }
 }
 
 }  // namespace harvel::batch

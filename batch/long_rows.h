@@ -10,6 +10,7 @@
 #define HARVEL_BATCH_LONG_ROWS_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/csv_output.h"
@@ -29,6 +30,19 @@ struct LongRows {
 const record_types::RepeatedGroup* chooseGroup(const std::vector<record_types::RepeatedGroup>& groups,
                                                const std::string& wanted, const std::string& layout,
                                                std::string* error);
+
+// The long form's columns over a wide row's columns `names` and `types`
+// (text for each when empty): the others as they are, and where the
+// group's columns begin the occurrence's number (an integer) and one
+// occurrence's fields under their own names.
+void planLongColumns(const record_types::RepeatedGroup& group, const std::vector<std::string>& names,
+                     const std::vector<types::FieldType>& types, std::vector<std::string>* longNames,
+                     std::vector<types::FieldType>* longTypes);
+
+// The values of the long row of occurrence `k` (from 1) of a wide row's
+// `values`, in the order of planLongColumns.
+void longRowValues(const record_types::RepeatedGroup& group, const std::vector<std::string_view>& values, int k,
+                   std::vector<std::string_view>* row);
 
 // The long form of `group` over the wide plan `wide`, whose rows are one a
 // record, one value a column, named `names` and typed `types` (text for

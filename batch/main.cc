@@ -149,6 +149,46 @@ bool readRecordTypes(const Options& options, record_types::FileLayout* layout) {
   return !layout->singleRecord();
 }
 
+// --long with record types: the type whose group --long names (or that
+// has the layout's only group) is written one row an occurrence.
+void chooseLongType(const Options& options, const record_types::FileLayout& layout, RecordTypeRun* run) {
+  std::vector<record_types::RepeatedGroup> groups;
+  std::vector<std::size_t> typeOf;
+  for (std::size_t t = 0; t < layout.types.size(); ++t) {
+    for (const record_types::RepeatedGroup& group : layout.types[t].groups) {
+      groups.push_back(group);
+      typeOf.push_back(t);
+    }
+  }
+  std::string error;
+  const record_types::RepeatedGroup* chosen = chooseGroup(groups, options.longGroup, options.layout, &error);
+  if (chosen == nullptr) fail(kFailure, error);
+  const std::size_t t = typeOf[static_cast<std::size_t>(chosen - groups.data())];
+  const record_types::RecordType& type = layout.types[t];
+  std::string at = options.layout;
+  if (chosen->sourceLine > 0) (at += ":") += std::to_string(chosen->sourceLine);
+  if (type.continuesIndex >= 0) {
+    fail(kFailure, at + ": the group " + chosen->name + " is of the continuation type " + type.name +
+                       ", whose fields join the rows of " + type.continues + "; --long writes a group of a type's own rows");
+  }
+  // Among the type's columns the carried ones come first.
+  record_types::RepeatedGroup group = *chosen;
+  group.first += type.carry.size();
+  std::vector<std::string> names;
+  std::vector<types::FieldType> columnTypes;
+  for (const record_types::RowColumn& column : type.columns) {
+    names.push_back(column.name);
+    columnTypes.push_back(column.type);
+  }
+  if (!record_types::checkLongNames(group, names, &error)) fail(kFailure, at + ": " + error);
+  std::vector<std::string> longNames;
+  std::vector<types::FieldType> longTypes;
+  planLongColumns(group, names, columnTypes, &longNames, &longTypes);
+  for (std::size_t c = 0; c < longNames.size(); ++c) run->longColumns.push_back({longNames[c], -1, longTypes[c]});
+  run->longType = static_cast<int>(t);
+  run->longGroup = std::move(group);
+}
+
 // Which types are written: those --type names, or all.
 RecordTypeRun recordTypeRun(const Options& options, const record_types::FileLayout& layout) {
   RecordTypeRun run;
@@ -175,6 +215,7 @@ RecordTypeRun recordTypeRun(const Options& options, const record_types::FileLayo
       fail(kFailure, "a layout of record types writes a file for each type: name the data files, not '-'");
     }
   }
+  if (options.longForm) chooseLongType(options, layout, &run);
   return run;
 }
 
@@ -268,7 +309,7 @@ void writeTypeSchemas(const std::vector<Job>& jobs, const RecordTypeRun& run, un
     if (!run.written[i] || layout.types[i].continuesIndex >= 0) continue;
     std::vector<std::string> names;
     std::vector<types::FieldType> types;
-    for (const record_types::RowColumn& column : layout.types[i].columns) {
+    for (const record_types::RowColumn& column : run.columnsOf(i)) {
       names.push_back(column.name);
       types.push_back(column.type);
     }
@@ -352,7 +393,6 @@ int run(int argc, char** argv) {
   record_types::FileLayout fileLayout;
   if (readRecordTypes(options, &fileLayout)) {
     if (!options.headerFrom.empty()) fail(kFailure, "--header-from: the layout " + options.layout + " names its columns itself");
-    if (options.longForm) fail(kFailure, "--long goes with a layout of one record; " + options.layout + " has record types");
     refuseStoredFields(options, fileLayout);
     if (options.recordLength > 0 || !options.outputEncoding.empty() ||
         (options.encoding != "auto" && options.encoding != "ascii")) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "batch/long_rows.h"
 #include "extractor/places.h"
 #include "record_types/file_layout.h"
 
@@ -55,12 +56,12 @@ Status RecordTypeOutputs::open(const Job& job, JobTrack& track, FileSystem& file
     }
     HARVEL_RETURN_IF_FAILED(adoptOutputFile(files, fd, &file.output));
     std::vector<std::string> names;
-    for (const record_types::RowColumn& column : layout.types[i].columns) names.push_back(column.name);
+    const std::vector<record_types::RowColumn>& columns = run_.columnsOf(i);
+    for (const record_types::RowColumn& column : columns) names.push_back(column.name);
     file.form = makeRowForm(run_.format, names);
     if (run_.typed) {
       // The type's columns are numbered on from the types before it in the
       // job's one account of its values.
-      const auto& columns = layout.types[i].columns;
       for (std::size_t c = 0; c < columns.size(); ++c) {
         valueNames_.push_back(layout.types[i].name + "." + columns[c].name);
         if (!writtenByType(columns[c].type)) {
@@ -75,7 +76,12 @@ Status RecordTypeOutputs::open(const Job& job, JobTrack& track, FileSystem& file
     }
     file.rows = std::make_unique<TextRows>(*file.output, *file.form, run_.trim);
     HARVEL_RETURN_IF_FAILED(file.rows->writeStart(names, run_.header));
-    file.lineRows = std::make_unique<RecordTypeRows>(layout.types[i], *file.form, run_.trim, *file.output, *file.rows);
+    // A type written long has its rows made from its values, never from
+    // its line.
+    if (static_cast<int>(i) != run_.longType) {
+      file.lineRows =
+          std::make_unique<RecordTypeRows>(layout.types[i], *file.form, run_.trim, *file.output, *file.rows);
+    }
     fileOfType_[i] = static_cast<int>(files_.size());
     files_.push_back(std::move(file));
   }
@@ -85,15 +91,23 @@ Status RecordTypeOutputs::open(const Job& job, JobTrack& track, FileSystem& file
 Status RecordTypeOutputs::row(int type, const std::vector<std::string_view>& values) {
   const int index = fileOfType_[type];
   if (index < 0) return Status();
-  HARVEL_RETURN_IF_FAILED(files_[index].lineRows->flush());
-  HARVEL_RETURN_IF_FAILED(files_[index].rows->writeRow(values));
+  File& file = files_[index];
+  if (type == run_.longType) {
+    for (int k = 1; k <= run_.longGroup.occurs; ++k) {
+      longRowValues(run_.longGroup, values, k, &longRow_);
+      HARVEL_RETURN_IF_FAILED(file.rows->writeRow(longRow_));
+    }
+  } else {
+    HARVEL_RETURN_IF_FAILED(file.lineRows->flush());
+    HARVEL_RETURN_IF_FAILED(file.rows->writeRow(values));
+  }
   if (values_.rejects.empty()) return Status();
   takeValueRejects();
   return handOverRejects();
 }
 
 // A type not written takes its lines too: there is nothing to cut.
-bool RecordTypeOutputs::takesLines(int) const { return true; }
+bool RecordTypeOutputs::takesLines(int type) const { return type != run_.longType; }
 
 Status RecordTypeOutputs::lineRow(int type, std::string_view line, const record_types::ParentRecord& parent) {
   const int index = fileOfType_[type];
@@ -141,7 +155,7 @@ Status RecordTypeOutputs::close() {
   Status done = rejects_.write(rejectText_).at(place::kRecordWrite);
   rejectText_.clear();
   for (File& file : files_) {
-    Status flushed = file.lineRows->flush();
+    Status flushed = file.lineRows != nullptr ? file.lineRows->flush() : Status();
     if (done.ok()) done = flushed;
     Status closed = file.output->close().at(place::kOutputWriteOut);
     if (done.ok()) done = closed;

@@ -93,6 +93,7 @@ class RecordTypeOutputs final : public record_types::RecordSink {
   const record_types::RecordSorter* sorter_ = nullptr;
   ValueTally values_;
   std::vector<std::string> valueNames_;
+  std::vector<std::string_view> longRow_;  // a row of the type written long
 };
 
 }  // namespace harvel::batch

@@ -4,7 +4,8 @@
 # the line) written one row a day is the plain reshaping of the wide output,
 # in CSV of both editions, JSON Lines, typed CSV and SQLite, on the block
 # path and on the reading by characters (UTF-8); a copybook's OCCURS on a
-# group is a group too; and the refusals in words.
+# group is a group too; a group of a record type likewise; and the
+# refusals in words.
 # Usage: batch_long_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 . "$(dirname "$0")/support/checks.sh"
@@ -162,6 +163,80 @@ check("the copybook written as a layout file writes the same long rows",
       done.returncode == 0 and b"[[type.group]]" in read("sales.toml") and status == 0 and
       csv_rows(read("wide/shops.csv")) == expected, (done.stderr, err, read("sales.toml")))
 
+# Record types: a group of one type written long, its carried column and
+# the columns after the group on each row, every other type as it was; in
+# CSV, typed JSON Lines and SQLite alike the reshaping of the wide rows.
+write("stations.toml", b"""[[type]]
+name = "station"
+when = { at = 1, equals = "S" }
+fields = [ { name = "station", start = 2, length = 6 } ]
+
+[[type]]
+name = "reading"
+when = { at = 1, equals = "R" }
+parent = "station"
+carry = ["station"]
+fields = [
+  { name = "month", start = 2, length = 2, type = "integer" },
+  { group = "day" },
+  { name = "note", start = 19, length = 3 },
+]
+
+[[type.group]]
+name = "day"
+occurs = 3
+stride = 5
+fields = [ { name = "value", start = 4, length = 4, type = "integer" }, { name = "flag", start = 8, length = 1 } ]
+""")
+write("stations.dat", b"SAB,12\r\nR01  12T  -3 1234 ok,\r\nR02  -9 12X4 0007Tno\r\nX junk\r\nSCD\"34\r\nR03   1    2    3  \r\n")
+
+def reshaped_by(header, rows, group, fields, occurs):
+    """Wide rows as one row an occurrence of `group`, found by the names."""
+    in_group = {f"{n}_{k}" for n in fields for k in range(1, occurs + 1)}
+    at = next(i for i, name in enumerate(header) if name in in_group)
+    before, after = header[:at], [n for n in header[at:] if n not in in_group]
+    out = [before + [group] + fields + after]
+    for row in rows:
+        named = dict(zip(header, row))
+        for k in range(1, occurs + 1):
+            out.append([named[n] for n in before] + [str(k)] + [named[f"{n}_{k}"] for n in fields] + [named[n] for n in after])
+    return out
+
+status, err = batch("-f", "stations.toml", "--csv", "-o", "wide", "stations.dat")
+wide = csv_rows(read("wide/stations.reading.csv"))
+check("record types: the wide form", status == 0 and wide[0] ==
+      ["station", "month", "value_1", "flag_1", "value_2", "flag_2", "value_3", "flag_3", "note"], (err, wide))
+status, err = batch("-f", "stations.toml", "--csv", "--long", "stations.dat")
+check("record types: --long is the reshaping of the type's wide rows, byte for byte", status == 0 and
+      read("stations.reading.csv") == csv_bytes(reshaped_by(wide[0], wide[1:], "day", ["value", "flag"], 3)),
+      (err, read("stations.reading.csv")))
+check("record types: the other types as they were, the unmatched line rejected",
+      read("stations.station.csv") == read("wide/stations.station.csv") and
+      read("stations.rejects") == read("wide/stations.rejects") == b"4: unmatched line: X junk\r\n", err)
+
+status, err = batch("-f", "stations.toml", "--jsonl", "--typed", "-o", "wide", "stations.dat")
+wide = [json.loads(line) for line in read("wide/stations.reading.jsonl").decode().splitlines()]
+status, err = batch("-f", "stations.toml", "--jsonl", "--typed", "--long=day", "stations.dat")
+long = [json.loads(line) for line in read("stations.reading.jsonl").decode().splitlines()]
+expected = reshaped_by(list(wide[0]), [list(o.values()) for o in wide], "day", ["value", "flag"], 3)
+expected = [[int(v) if i == 2 else v for i, v in enumerate(row)] for row in expected[1:]]
+check("record types: typed JSON Lines --long is the reshaping of the typed wide objects", status == 0 and
+      [list(o.values()) for o in long] == expected and list(long[0]) == ["station", "month", "day", "value", "flag", "note"],
+      (err, long))
+rejects = read("stations.rejects").decode()
+check("record types: a value not of its type is a reject of its long row",
+      "3: value not of its type: row 5, column reading.value: '12X4'" in rejects, rejects)
+
+status, err = batch("-f", "stations.toml", "--sqlite", "stations.db", "--long", "stations.dat")
+with sqlite3.connect(os.path.join(work, "stations.db")) as db:
+    columns = [row[1] for row in db.execute("PRAGMA table_info(reading)")]
+    loaded = [list(row) for row in db.execute("SELECT station, month, day, value, flag, note FROM reading ORDER BY _row")]
+    lines = [row[0] for row in db.execute("SELECT _line FROM reading ORDER BY _row")]
+check("record types: the database's long table holds the long rows", status == 0 and
+      columns == ["_file", "_row", "_line", "station", "month", "day", "value", "flag", "note"] and
+      loaded == [[None if v is None else v for v in row] for row in expected] and lines == [2, 2, 2, 3, 3, 3, 6, 6, 6],
+      (err, columns, loaded))
+
 # Refusals, in words.
 write("two.cpy", b"""       01  R.
            05  A OCCURS 2 TIMES.
@@ -181,6 +256,8 @@ for args, code, words in [
         (["-f", "staff.fld", "--csv", "--long", "plain.dat"], 2, "the layout staff.fld has none (a layout file's [[type.group]]"),
         (["-f", "two.cpy", "--csv", "--long", "two.dat"], 2, "has the repeated groups A, B: name the one to write long, --long=NAME"),
         (["-f", "two.cpy", "--csv", "--long=C", "two.dat"], 2, "--long=C: the layout two.cpy has no such group; its groups are A, B"),
+        (["-f", "stations.toml", "--csv", "--long=week", "stations.dat"], 2,
+         "--long=week: the layout stations.toml has no such group; its groups are day"),
         (["-f", "bad.toml", "--csv", "plain.dat"], 1,
          "bad.toml:10: the group day's fields take bytes 22 to 29, 8 bytes, more than its stride of 7"),
         ]:
