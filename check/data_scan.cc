@@ -35,6 +35,15 @@ class DataScanner::Lines {
     for (const char* at = bytes; at < end;) {
       const char* odd = firstCleanedInBlock(at, end);
       if (odd > at && utf8Pending_ > 0) brokenSequence();
+      // Mostly a line is printable bytes ended by CR LF, which is one
+      // line as read too: all of it is counted in one step.
+      if (end - odd >= 2 && odd[0] == '\r' && odd[1] == '\n' &&
+          asRead_.takeLineToCrLf(static_cast<std::uint64_t>(odd - at))) {
+        ++scan_.linesAsRead;
+        endLineAtCrLf(offset + static_cast<std::uint64_t>(odd - bytes));
+        at = odd + 2;
+        continue;
+      }
       asRead_.takeOthers(static_cast<std::uint64_t>(odd - at));
       if (odd == end) break;
       const std::uint64_t where = offset + static_cast<std::uint64_t>(odd - bytes);
@@ -53,12 +62,7 @@ class DataScanner::Lines {
       if (byte == '\r' && at < end && *at == '\n') {
         // Mostly a line ends in CR LF: both bytes at once.
         asRead_.takeCrOrLf('\n');
-        ++scan_.crLf;
-        seenCr_ = true;
-        countLine(where - lineStart_, true);
-        lineStart_ = where + 2;
-        ++line_;
-        lastCr_ = where;
+        endLineAtCrLf(where);
         ++at;
       } else if (byte == '\r') {
         endLine(where, true);
@@ -98,6 +102,16 @@ class DataScanner::Lines {
     ++scan_.linesAsRead;
     const bool recordEnds = linesPerRecord_ > 0 && scan_.linesAsRead % linesPerRecord_ == 0;
     if (recordEnds && line.ending == LinesAsRead::Ending::kCut) scan_.splitRecords.note(line_);
+  }
+
+  // A line ends at the CR LF at `where`.
+  void endLineAtCrLf(std::uint64_t where) {
+    ++scan_.crLf;
+    seenCr_ = true;
+    countLine(where - lineStart_, true);
+    lineStart_ = where + 2;
+    ++line_;
+    lastCr_ = where;
   }
 
   void endLine(std::uint64_t where, bool byCr) {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <utility>
 
+#include "textio/files/text_length.h"
+
 namespace harvel::checker {
 
 class LinesAsRead {
@@ -34,6 +36,20 @@ class LinesAsRead {
   // LF.
   void takeOthers(std::uint64_t count);
   void takeCrOrLf(char byte);
+  // The same for the common line: the next `count` bytes, none of them a CR
+  // or an LF, then a CR LF. When they end a line as read at its CR (it is
+  // then no longer than a read), that line is taken and true comes back in
+  // place of a call of the sink, the caller counting the line itself;
+  // otherwise nothing is taken and false comes back.
+  bool takeLineToCrLf(std::uint64_t count) {
+    if (count == 0 || length_ + count >= kMaxTextLength) return false;
+    offset_ += count + 2;
+    start_ = offset_;
+    length_ = 0;
+    lastIsLf_ = false;
+    takingLfs_ = true;
+    return true;
+  }
   // The data ends after the bytes taken.
   void end();
 

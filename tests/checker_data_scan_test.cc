@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +104,83 @@ TEST(DataScanTest, WhatThePassingBlocksLeaveIsReadFromTheFile) {
   EXPECT_EQ(scan.length, bytes.size());
 }
 
+
+// Random data of every kind of byte, mostly printable lines ended by CR LF
+// (the lines the scan counts in one step) among CRs and LFs alone, empty
+// lines, lines longer than a read, bytes above 127, controls, quotes and a
+// rare byte 26: taken whole, in random blocks and a byte at a time (where no
+// CR LF lies in one block), the census is the same to the last count.
+std::string randomData(std::mt19937& random) {
+  std::string bytes;
+  std::uniform_int_distribution<int> kind(0, 99), length(0, 120), any(0, 255), printable(32, 126);
+  const int lines = std::uniform_int_distribution<int>(1, 60)(random);
+  for (int l = 0; l < lines; ++l) {
+    const int k = kind(random);
+    const int n = k < 5 ? 250 + length(random) : length(random);
+    for (int i = 0; i < n; ++i) {
+      const int b = kind(random);
+      bytes.push_back(static_cast<char>(b < 90 ? printable(random) : b < 93 ? '"' : any(random)));
+    }
+    const int end = kind(random);
+    bytes += end < 70 ? "\r\n" : end < 80 ? "\r" : end < 88 ? "\n" : end < 94 ? "\r\n\n" : end < 98 ? "\n\r" : "";
+    if (kind(random) == 0) bytes.push_back('\x1a');
+  }
+  return bytes;
+}
+
+void expectSameCensus(const ByteCensus& a, const ByteCensus& b, const char* what) {
+  EXPECT_EQ(a.count, b.count) << what;
+  EXPECT_EQ(a.lineCount, b.lineCount) << what;
+  EXPECT_EQ(a.firstLines, b.firstLines) << what;
+}
+
+// (The head is the first block's bytes, which the feeding decides.)
+void expectSameScan(const DataScan& a, const DataScan& b) {
+  EXPECT_EQ(a.length, b.length);
+  EXPECT_EQ(a.dataEnd, b.dataEnd);
+  EXPECT_EQ(a.ctrlZLine, b.ctrlZLine);
+  EXPECT_EQ(a.crLf, b.crLf);
+  EXPECT_EQ(a.crAlone, b.crAlone);
+  EXPECT_EQ(a.lfAlone, b.lfAlone);
+  EXPECT_EQ(a.lines, b.lines);
+  EXPECT_EQ(a.firstLineLength, b.firstLineLength);
+  EXPECT_EQ(a.shortest, b.shortest);
+  EXPECT_EQ(a.longest, b.longest);
+  EXPECT_EQ(a.longestLine, b.longestLine);
+  EXPECT_EQ(a.lengthCount, b.lengthCount);
+  EXPECT_EQ(a.longerCount, b.longerCount);
+  expectSameCensus(a.over255, b.over255, "over255");
+  expectSameCensus(a.multipleOf255, b.multipleOf255, "multipleOf255");
+  EXPECT_EQ(a.linesAsRead, b.linesAsRead);
+  expectSameCensus(a.splitRecords, b.splitRecords, "splitRecords");
+  expectSameCensus(a.tabs, b.tabs, "tabs");
+  expectSameCensus(a.controls, b.controls, "controls");
+  expectSameCensus(a.nuls, b.nuls, "nuls");
+  expectSameCensus(a.high, b.high, "high");
+  EXPECT_EQ(a.utf8Characters, b.utf8Characters);
+  EXPECT_EQ(a.utf8ExtraBytes, b.utf8ExtraBytes);
+  EXPECT_EQ(a.notUtf8, b.notUtf8);
+  EXPECT_EQ(a.encoding.guess().found, b.encoding.guess().found);
+}
+
+TEST(DataScanTest, RandomDataGivesOneCensusHoweverItArrives) {
+  testing::ScratchFolder folder;
+  std::mt19937 random(2525);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string bytes = randomData(random);
+    const std::string file = folder.write("random.dat", bytes);
+    const int linesPerRecord = round % 4;
+    std::vector<std::size_t> everyByte, someCuts;
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) everyByte.push_back(cut);
+    for (std::size_t cut = 1; cut < bytes.size(); cut += std::uniform_int_distribution<std::size_t>(1, 300)(random)) {
+      someCuts.push_back(cut);
+    }
+    const DataScan byByte = scanInPieces(bytes, everyByte, file, linesPerRecord);
+    expectSameScan(scanInPieces(bytes, {}, file, linesPerRecord), byByte);
+    expectSameScan(scanInPieces(bytes, someCuts, file, linesPerRecord), byByte);
+  }
+}
 
 // The scan reads lines and bytes by the run's rules: the same bytes read
 // by the file layer's readLine, and cleaned by the record reader, give the
