@@ -28,8 +28,9 @@ class RecordTally {
   // Records of `linesOfRecord` physical lines.
   explicit RecordTally(int linesOfRecord);
 
-  // The next physical line of the file, cleaned as the run cleans it.
-  void addLine(std::string_view text);
+  // The next physical line of the file, cleaned as the run cleans it;
+  // `holdsQuotes` false for a caller that knows it holds none.
+  void addLine(std::string_view text, bool holdsQuotes = true);
   // More pairs of quotes than this are not kept: the census is then read
   // from the file after all (held() is false).
   static constexpr std::size_t kMostPairs = 1 << 16;

@@ -3,32 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+
 namespace harvel::layout {
-namespace {
-
-// One record's bytes into what each position has seen. Without a branch a
-// byte, on arrays that cannot overlap, so the loop is vectorized, 32 bytes
-// at a time where the processor has AVX2.
-#if defined(__x86_64__)
-[[gnu::target_clones("avx2", "default")]]
-#endif
-void takeBytes(const char* __restrict bytes, std::size_t size, std::uint8_t* __restrict filled,
-               std::uint8_t* __restrict always, const char* __restrict first, std::uint8_t* __restrict same,
-               char* __restrict mark, std::uint8_t* __restrict markSame) {
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = bytes[i];
-    const std::uint8_t blank = c == ' ';
-    filled[i] |= blank ^ 1;
-    always[i] &= blank ^ 1;
-    same[i] &= c == first[i];
-    const std::uint8_t keep = static_cast<std::uint8_t>(-(mark[i] != ' '));  // all ones or none
-    const char m = static_cast<char>((mark[i] & keep) | (c & ~keep));
-    mark[i] = m;
-    markSame[i] &= blank | (c == m);
-  }
-}
-
-}  // namespace
 
 bool isWordLabel(std::string_view text) {
   const auto firstWordByte = std::find_if(text.begin(), text.end(), [](char c) {
@@ -44,30 +20,27 @@ bool isWordLabel(std::string_view text) {
   return letters > digits && (letters >= 2 || endsLabel);
 }
 
-void LineColumns::add(std::string_view text) {
-  const std::size_t known = first_.size();
-  if (text.size() > known) {
-    // Every earlier record was blank here, past its end.
-    filled_.resize(text.size(), 0);
-    first_.resize(text.size(), ' ');
-    same_.resize(text.size(), 1);
-    always_.resize(text.size(), records_ == 0 ? 1 : 0);
-    mark_.resize(text.size(), ' ');
-    markSame_.resize(text.size(), 1);
-    if (records_ == 0) first_.replace(known, text.size() - known, text.substr(known));
-  }
-  takeBytes(text.data(), text.size(), filled_.data(), always_.data(), first_.data(), same_.data(), mark_.data(),
-            markSame_.data());
-  // Past this record's end it is blank.
-  for (std::size_t i = text.size(); i < first_.size(); ++i) {
-    same_[i] &= first_[i] == ' ';
-    always_[i] = 0;
-  }
+bool LineColumns::add(std::string_view text, char separator, bool roomAfter) {
+  width_ = std::max(width_, static_cast<long>(text.size()));
   ++records_;
+  return marks_.take(text, separator, roomAfter);
+}
+
+bool LineColumns::holdsSeparator(long start, long length) const {
+  for (long i = start; i < start + length && i < width_; ++i) {
+    if (marks_.holdsSeparator(i)) return true;
+  }
+  return false;
 }
 
 bool LineColumns::labelAt(long position) const {
-  return same_[position] != 0 && first_[position] != ' ';
+  return marks_.same(position) && marks_.byte(position) != ' ';
+}
+
+std::string LineColumns::sameText(long start, long length) const {
+  std::string text;
+  for (long i = start; i < start + length; ++i) text.push_back(marks_.byte(i));
+  return text;
 }
 
 // A run that is not constant as a whole may still end in a label that a long
@@ -90,9 +63,9 @@ void LineColumns::splitLabels(const Run& run, std::vector<Run>* runs) const {
     long stretchEnd = i;
     while (stretchEnd < end && labelAt(stretchEnd)) ++stretchEnd;
     if (stretchEnd == end && records_ >= kRecordsToSplitLabels &&
-        isWordLabel(std::string_view(first_).substr(i, stretchEnd - i))) {
+        isWordLabel(sameText(i, stretchEnd - i))) {
       takeField(i);
-      runs->push_back(Run{i, stretchEnd - i, true, first_.substr(i, stretchEnd - i)});
+      runs->push_back(Run{i, stretchEnd - i, true, sameText(i, stretchEnd - i)});
       fieldStart = stretchEnd;
     }
     i = stretchEnd;
@@ -102,30 +75,32 @@ void LineColumns::splitLabels(const Run& run, std::vector<Run>* runs) const {
 
 std::vector<Run> LineColumns::runs() const {
   std::vector<Run> runs;
-  const long width = static_cast<long>(filled_.size());
+  const long width = width_;
   for (long i = 0; i < width;) {
-    if (filled_[i] == 0) {
+    if (!marks_.filled(i)) {
       ++i;
       continue;
     }
     Run run;
     run.start = i;
     bool constant = records_ >= 2;
-    const char mark = mark_[i];
+    // Where a position has one mark in every record not blank there, the
+    // byte is that mark; anywhere else no rule is.
+    const char mark = marks_.byte(i);
     bool rule = records_ >= 2 && std::ispunct(static_cast<unsigned char>(mark));
     bool inEveryRecord = false;
-    for (; i < width && filled_[i] != 0; ++i) {
-      if (same_[i] == 0) constant = false;
-      if (markSame_[i] == 0 || mark_[i] != mark) rule = false;
-      inEveryRecord = inEveryRecord || always_[i] != 0;
+    for (; i < width && marks_.filled(i); ++i) {
+      if (!marks_.same(i)) constant = false;
+      if (!marks_.markSame(i) || marks_.byte(i) != mark) rule = false;
+      inEveryRecord = inEveryRecord || marks_.always(i);
     }
     run.length = i - run.start;
-    constant = constant && isWordLabel(std::string_view(first_).substr(run.start, run.length));
+    constant = constant && isWordLabel(sameText(run.start, run.length));
     // A mark that some records leave out is a value (a sign, a flag), not a rule.
     rule = rule && inEveryRecord;
     run.constant = constant || rule;
     if (run.constant) {
-      run.text = rule ? std::string(run.length, mark) : first_.substr(run.start, run.length);
+      run.text = rule ? std::string(run.length, mark) : sameText(run.start, run.length);
       runs.push_back(std::move(run));
     } else {
       splitLabels(run, &runs);

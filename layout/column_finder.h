@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/position_marks.h"
+
 namespace harvel::layout {
 
 // Text that reads as a label rather than a value: its first letter or digit
@@ -37,24 +39,29 @@ inline constexpr long kRecordsToSplitLabels = 3;
 
 class LineColumns {
  public:
-  // One record's text of this line, cleaned.
-  void add(std::string_view text);
+  // One record's text of this line, cleaned. With `separator` (0 for none)
+  // the positions that hold it are noted (holdsSeparator). True when the
+  // text holds a double quote, which the same pass finds. With
+  // `roomAfter` the 32 bytes after the text may be read (and count for
+  // nothing).
+  bool add(std::string_view text, char separator = 0, bool roomAfter = false);
   long records() const { return records_; }
   // The runs, in order. With fewer than two records nothing can be told
   // constant, so every run is a field.
   std::vector<Run> runs() const;
+  // Whether some record held the separator in [start, start + length).
+  bool holdsSeparator(long start, long length) const;
 
  private:
   bool labelAt(long position) const;
   void splitLabels(const Run& run, std::vector<Run>* runs) const;
+  // The first record's text of [start, start + length), where every record
+  // has the same bytes.
+  std::string sameText(long start, long length) const;
 
   long records_ = 0;
-  std::vector<std::uint8_t> filled_;   // 1 once a record is not blank at the position
-  std::string first_;                  // the first record's byte, blank past its end
-  std::vector<std::uint8_t> same_;     // 1 while every record has first_'s byte there
-  std::vector<std::uint8_t> always_;   // 1 while every record is not blank there
-  std::string mark_;                   // the first byte not blank seen, blank until one is
-  std::vector<std::uint8_t> markSame_; // 1 while every byte not blank there is mark_'s
+  long width_ = 0;  // the longest record's length
+  PositionMarks marks_;
 };
 
 }  // namespace harvel::layout

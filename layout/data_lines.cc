@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "check/cleaned_bytes.h"
 #include "encoding/detection.h"
 #include "encoding/utf8_decoder.h"
@@ -122,11 +124,49 @@ Outcome DataLines::lineTooLong(long number) const {
                           "a record that long");
 }
 
+// Mostly a line is printable bytes and shorter than a read, ended by CR and
+// its LFs, all in the bytes read ahead: the run reads it in one piece, just
+// as it lies. (The LFs after the CR may run on past the bytes in memory, and
+// then the run's line reading takes the line.)
+bool DataLines::plainLineAhead(InputReader& reader, std::string_view* text) {
+  if (tally_.byCharacters || !tally_.codePage.empty()) return false;
+  if (ahead_.empty() && !reader.peek(&ahead_, &aheadToDataEnd_).ok()) return false;
+  const char* from = ahead_.data();
+  const char* end = from + ahead_.size();
+  const char* searched = from + std::min(ahead_.size(), kMaxTextLength);
+  const char* stop = checker::firstCleanedInBlock(from, searched);
+  if (stop == searched || *stop != '\r') return false;
+  const char* next = stop + 1;
+  while (next < end && *next == '\n') ++next;
+  if (next == end && !aheadToDataEnd_) return false;
+  const std::size_t taken = static_cast<std::size_t>(next - from);
+  reader.take(taken);
+  ahead_.remove_prefix(taken);
+  *text = std::string_view(from, static_cast<std::size_t>(stop - from));
+  return true;
+}
+
 Outcome DataLines::next(PhysicalLine* line, bool* got) {
-  line->text.clear();
+  line->kept.clear();
+  line->text = std::string_view();
   line->length = 0;
   *got = false;
   InputReader reader(*file_);
+  if (plainLineAhead(reader, &line->text)) {
+    // Seen in the bytes read ahead, which have room after them.
+    static_assert(kInputReadRoom >= 32);
+    line->roomAfter = true;
+    ++tally_.linesAsRead;
+    tally_.bytes += line->text.size();
+    line->length = static_cast<long>(line->text.size());
+    line->number = ++tally_.lines;
+    *got = true;
+    if (view_) tally_.loneLineFeeds = view_->loneLineFeeds();
+    return Outcome();
+  }
+  // The run's line reading reads on, from bytes of its own.
+  ahead_ = std::string_view();
+  line->roomAfter = false;
   for (;;) {
     std::string_view piece;
     const LineUnit unit = tally_.byCharacters ? LineUnit::kUtf8Character : LineUnit::kByte;
@@ -141,19 +181,20 @@ Outcome DataLines::next(PhysicalLine* line, bool* got) {
     const bool printable = checker::firstCleanedInBlock(piece.data(), piece.data() + piece.size()) == piece.data() + piece.size();
     if (!printable) countUnprintable(piece);
     tally_.bytes += piece.size();
-    const std::size_t before = line->text.size();
+    std::string& text = line->kept;
+    const std::size_t before = text.size();
     if (tally_.byCharacters && line->length < kMaxLineKept) {
-      keepCharacters(piece, &line->text);
+      keepCharacters(piece, &text);
     } else if (!tally_.codePage.empty() && line->length < kMaxLineKept) {
-      keepCodePage(piece, &line->text);
+      keepCodePage(piece, &text);
     } else if (line->length < kMaxLineKept && printable) {
-      line->text.append(piece);
+      text.append(piece);
     } else if (line->length < kMaxLineKept) {
       storeCleanLine(piece, cleaned_);
-      line->text.append(cleaned_.view());
+      text.append(cleaned_.view());
     }
     const std::size_t units = !tally_.byCharacters         ? piece.size()
-                              : line->length < kMaxLineKept ? line->text.size() - before
+                              : line->length < kMaxLineKept ? text.size() - before
                                                             : utf8Characters(piece);
     line->length += static_cast<long>(units);
     *got = true;
@@ -162,6 +203,7 @@ Outcome DataLines::next(PhysicalLine* line, bool* got) {
     // characters).
     if (units < kMaxTextLength) break;
   }
+  line->text = line->kept;
   if (*got) line->number = ++tally_.lines;
   if (view_) tally_.loneLineFeeds = view_->loneLineFeeds();
   return Outcome();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/data_scan.h"
@@ -29,9 +30,14 @@
 namespace harvel::layout {
 
 struct PhysicalLine {
-  long number = 0;   // from 1
-  long length = 0;   // bytes, line end left out
-  std::string text;  // cleaned; at most kMaxLineKept bytes of it
+  long number = 0;        // from 1
+  long length = 0;        // bytes, line end left out
+  std::string_view text;  // cleaned; at most kMaxLineKept bytes of it
+  // The 32 bytes after `text` may be read (and mean nothing).
+  bool roomAfter = false;
+  // Where `text` was put together when it could not be seen where it was
+  // read; `text` is valid until the next line is read.
+  std::string kept;
 };
 
 // More of a line than this is never needed: it is more than the lines a
@@ -90,6 +96,9 @@ class DataLines {
  private:
   Outcome openOn(FileSystem& reads, const std::string& name, const encoding::DataEncoding& reading);
   Outcome lineTooLong(long number) const;
+  // The next line when it is printable and lies whole in the bytes read
+  // ahead, seen where it lies; false, with nothing taken, for any other.
+  bool plainLineAhead(InputReader& reader, std::string_view* text);
   // Counts the piece's bytes outside the printable range in the tally.
   void countUnprintable(std::string_view piece);
 
@@ -107,6 +116,10 @@ class DataLines {
   char codePageText_[256] = {};
   void keepCodePage(std::string_view piece, std::string* text) const;
 
+  // The bytes read ahead that plainLineAhead has not taken, while no other
+  // reading of the file has come between.
+  std::string_view ahead_;
+  bool aheadToDataEnd_ = false;
   std::string scratch_;
   RecordLine cleaned_;
   encoding::CharacterLine characters_;

@@ -5,7 +5,6 @@
 #include "layout/data_lines.h"
 #include "layout/draft_names.h"
 #include "layout/record_lengths.h"
-#include "layout/separator_use.h"
 #include "textio/files/file_system.h"
 #include "textio/files/words.h"
 
@@ -67,7 +66,7 @@ Outcome readSample(const std::string& dataName, bool loneLineFeedsEndLines, cons
       break;
     }
     bytes += line.text.size();
-    sample->texts.push_back(line.text);
+    sample->texts.emplace_back(line.text);
     sample->lengths.push_back(line.length);
     if (sample->texts.size() >= kSampleLines || bytes >= kSampleBytes) break;
   }
@@ -75,32 +74,42 @@ Outcome readSample(const std::string& dataName, bool loneLineFeedsEndLines, cons
 }
 
 // What the records tell, by the line of the record each of their lines is.
+// The columns, the separators and the quotes are found in one pass over
+// the line's bytes.
 struct RecordLines {
   RecordLines(int lines, char separator, checker::RecordTally* tally)
-      : columns(lines), lengths(lines), separators(separator, lines), tally(tally) {}
-  void take(const std::string& text, long length) {
+      : columns(lines), lengths(lines), separator(separator), tally(tally) {}
+  void take(std::string_view text, long length, bool roomAfter) {
     ++count;
-    columns[static_cast<std::size_t>(place)].add(text);
+    const bool quoted = columns[static_cast<std::size_t>(place)].add(text, separator, roomAfter);
     lengths.add(count, length, place);
-    separators.add(place, text);
-    if (tally != nullptr) tally->addLine(text);
+    if (tally != nullptr) tally->addLine(text, quoted);
     if (++place == static_cast<int>(columns.size())) place = 0;
+  }
+  // The layout's columns that hold the separator in some record.
+  std::vector<bool> columnsHolding(const Layout& layout) const {
+    std::vector<bool> holding;
+    for (const Column& column : layout.columns) {
+      holding.push_back(columns[static_cast<std::size_t>(column.line - 1)].holdsSeparator(column.start, column.length));
+    }
+    return holding;
   }
   std::vector<LineColumns> columns;
   LengthsSeen lengths;
-  SeparatorUse separators;
+  char separator;               // 0 for none
   checker::RecordTally* tally;  // null when none is kept
   long count = 0;  // lines taken
   int place = 0;   // of the next line in its record, from 0
 };
 
 // Every line of the data, with its number: the sample's, then the rest read
-// on from where the sample ended.
+// on from where the sample ended. `take` learns whether the 32 bytes after
+// the text may be read (PhysicalLine::roomAfter).
 template <typename Take>
 Outcome takeEveryLine(Sample& sample, Take take) {
   long number = 0;
   for (std::size_t i = 0; i < sample.texts.size(); ++i) {
-    HARVEL_LAYOUT_RETURN_IF_FAILED(take(++number, sample.texts[i], sample.lengths[i]));
+    HARVEL_LAYOUT_RETURN_IF_FAILED(take(++number, sample.texts[i], sample.lengths[i], false));
   }
   sample.texts = std::vector<std::string>();
   sample.lengths = std::vector<long>();
@@ -110,7 +119,7 @@ Outcome takeEveryLine(Sample& sample, Take take) {
     bool got = false;
     HARVEL_LAYOUT_RETURN_IF_FAILED(sample.data.next(&line, &got));
     if (!got) return Outcome();
-    HARVEL_LAYOUT_RETURN_IF_FAILED(take(++number, line.text, line.length));
+    HARVEL_LAYOUT_RETURN_IF_FAILED(take(++number, line.text, line.length, line.roomAfter));
   }
 }
 
@@ -118,7 +127,7 @@ Outcome takeEveryLine(Sample& sample, Take take) {
 // data, and the layout file of them.
 Outcome draftTypes(const std::string& dataName, Sample& sample, Draft* draft) {
   TypedLines typed(draft->types.codeLength);
-  HARVEL_LAYOUT_RETURN_IF_FAILED(takeEveryLine(sample, [&](long number, const std::string& text, long) {
+  HARVEL_LAYOUT_RETURN_IF_FAILED(takeEveryLine(sample, [&](long number, std::string_view text, long, bool) {
     ++draft->records;
     return typed.take(dataName, number, text);
   }));
@@ -182,8 +191,8 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, char separator,
   // are not its lines.
   if (forCheck && !sample.data.tally().byCharacters) draft->tally = std::make_unique<checker::RecordTally>(lines);
   RecordLines seen(lines, separator, draft->tally.get());
-  HARVEL_LAYOUT_RETURN_IF_FAILED(takeEveryLine(sample, [&](long, const std::string& text, long length) {
-    seen.take(text, length);
+  HARVEL_LAYOUT_RETURN_IF_FAILED(takeEveryLine(sample, [&](long, std::string_view text, long length, bool roomAfter) {
+    seen.take(text, length, roomAfter);
     return Outcome();
   }));
   // A stream is not checked: its end is not looked for again (which would
@@ -216,7 +225,7 @@ Outcome draftLayout(const std::string& dataName, int linesGiven, char separator,
         "statements, or a DDI codebook");
   }
   widenFirstColumn(*draft, notes);
-  draft->holdsSeparator = seen.separators.columnsHolding(draft->layout);
+  draft->holdsSeparator = seen.columnsHolding(draft->layout);
   return Outcome();
 }
 

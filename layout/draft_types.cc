@@ -19,13 +19,13 @@ constexpr double kChanceSpreads = 3.0;
 // On average, at least this many lines of each code.
 constexpr std::size_t kLinesATypeAtLeast = 4;
 
-bool isBlankLine(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+bool isBlankLine(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
 // The line's code, or empty when its first `length` bytes are not all there
 // and not blank.
-std::string codeOf(const std::string& line, std::size_t length) {
+std::string codeOf(std::string_view line, std::size_t length) {
   if (line.size() < length) return "";
-  std::string code = line.substr(0, length);
+  std::string code(line.substr(0, length));
   return code.find(' ') == std::string::npos ? code : "";
 }
 
@@ -159,7 +159,7 @@ bool codesKeepTheirPlaces(const std::vector<std::string>& lines, std::size_t cod
   return true;
 }
 
-Outcome TypedLines::take(const std::string& dataName, long number, const std::string& text) {
+Outcome TypedLines::take(const std::string& dataName, long number, std::string_view text) {
   if (isBlankLine(text)) {
     ++blankLines_;
     return Outcome();

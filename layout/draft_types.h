@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layout/column_finder.h"
@@ -51,7 +52,7 @@ class TypedLines {
   explicit TypedLines(std::size_t codeLength) : codeLength_(codeLength) {}
   // The physical line `number` of the data (from 1), cleaned. Fails on a
   // line without a code and on more codes than kMaxTypes.
-  Outcome take(const std::string& dataName, long number, const std::string& text);
+  Outcome take(const std::string& dataName, long number, std::string_view text);
   const std::vector<TypeLines>& types() const { return types_; }
   long blankLines() const { return blankLines_; }
   std::size_t codeLength() const { return codeLength_; }
