@@ -34,6 +34,7 @@ namespace harvel::block {
 
 inline constexpr char kCr = '\r';
 inline constexpr char kLf = '\n';
+inline constexpr char kDataEnd = 26;
 
 // Line 0 and the lines beyond the record: always empty, and a chunk may be
 // read from them.
@@ -44,10 +45,13 @@ struct PortableOps {
     for (std::size_t i = 0; i < kTextChunk; ++i) to[i] = cleanedByte(from[i]);
   }
   static void copyRawChunk(char* to, const char* from) { std::memcpy(to, from, kTextChunk); }
-  static std::size_t findCr(const char* at, std::size_t limit) {
+  // The first CR or byte 26 (the data end).
+  static std::size_t findCrOrDataEnd(const char* at, std::size_t limit) {
     if (limit == 0) return 0;  // an empty block may have no bytes at all
     const void* cr = std::memchr(at, kCr, limit);
-    return cr == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(cr) - at);
+    const std::size_t found = cr == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(cr) - at);
+    const void* dataEnd = found == 0 ? nullptr : std::memchr(at, kDataEnd, found);
+    return dataEnd == nullptr ? found : static_cast<std::size_t>(static_cast<const char*>(dataEnd) - at);
   }
   // Reads whole words: up to 7 bytes past `at + limit`.
   static std::size_t findUnprintable(const char* at, std::size_t limit) {
@@ -93,12 +97,15 @@ struct VectorOps {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
   }
-  // Reads whole chunks: up to a chunk past `at + limit`.
-  [[gnu::target("avx2")]] static std::size_t findCr(const char* at, std::size_t limit) {
+  // The first CR or byte 26 (the data end). Reads whole chunks: up to a
+  // chunk past `at + limit`.
+  [[gnu::target("avx2")]] static std::size_t findCrOrDataEnd(const char* at, std::size_t limit) {
     const __m256i cr = _mm256_set1_epi8(kCr);
+    const __m256i dataEnd = _mm256_set1_epi8(kDataEnd);
     for (std::size_t i = 0; i < limit; i += kTextChunk) {
       const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
-      const unsigned found = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, cr)));
+      const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, dataEnd));
+      const unsigned found = static_cast<unsigned>(_mm256_movemask_epi8(ends));
       if (found != 0) {
         const std::size_t offset = i + static_cast<std::size_t>(__builtin_ctz(found));
         return offset < limit ? offset : limit;
@@ -166,10 +173,14 @@ enum class LineFound {
 
 // The line at `at` by the line rules: its length and where the next line
 // starts. kNotWhole when the line or the line feeds after its CR may go on
-// past `end`, or when an LF stands right before its CR (the CR then belongs
-// to the line, which the general reading sorts out). The search is for the
-// first byte that is not printable: mostly it is the CR, and the line then
-// needs no cleaning.
+// past `end`, when an LF stands right before its CR (the CR then belongs to
+// the line), or when a byte 26 stands before its CR (or its 255th byte): the
+// general reading, which ends the data there, sorts these out. The search is
+// for the first byte that is not printable: mostly it is the CR, and the
+// line then needs no cleaning. Every byte from `at` up to the next line's
+// start is looked at, so a walk from line to line stops at the first byte
+// 26 of the bytes it walks, and the bytes need not be searched for one
+// before (InputReader::peekUnsearched).
 template <typename Ops>
 inline LineFound findLine(const Ops& ops, const char* at, const char* end, bool toDataEnd, std::size_t* length,
                    const char** next) {
@@ -179,8 +190,8 @@ inline LineFound findLine(const Ops& ops, const char* at, const char* end, bool 
   std::size_t cr = ops.findUnprintable(at, limit);
   if (cr < limit && at[cr] != kCr) {
     found = LineFound::kToClean;
-    cr += Ops::findCr(at + cr, limit - cr);
-    if (cr < limit && at[cr - 1] == kLf) return LineFound::kNotWhole;
+    cr += Ops::findCrOrDataEnd(at + cr, limit - cr);
+    if (cr < limit && (at[cr] == kDataEnd || at[cr - 1] == kLf)) return LineFound::kNotWhole;
   }
   if (cr >= limit) {
     // 255 bytes without a CR are a line, and the next one starts right

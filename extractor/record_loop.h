@@ -95,10 +95,13 @@ Status writeRecordsByBlock(TextInput& data, TextOutput& output, const FieldDefin
   for (;;) {
     // The records that lie whole in the bytes in memory, then, when the
     // pass stopped at one that does not, that record the general way, which
-    // reads on into the next block or meets the end of the data.
+    // reads on into the next block or meets the end of the data. The pass
+    // looks at every byte of the records it takes and stops at a record
+    // that holds a byte 26, which the general reading then finds: the bytes
+    // need no search for one before.
     BlockBytes bytes;
     std::string_view inMemory;
-    HARVEL_RETURN_IF_FAILED(reader.peek(&inMemory, &bytes.toDataEnd).at(place::kDataRead));
+    HARVEL_RETURN_IF_FAILED(reader.peekUnsearched(&inMemory, &bytes.toDataEnd).at(place::kDataRead));
     bytes.at = inMemory.data();
     bytes.size = inMemory.size();
     OutputRoom room;

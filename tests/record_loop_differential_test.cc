@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "support/definition_file.h"
 #include "support/job_files.h"
 #include "textio/files/item_reader.h"
+#include "textio/files/mapped_window.h"
 #include "textio/files/text_file.h"
 
 namespace harvel {
@@ -560,6 +562,59 @@ TEST_P(RecordLoopDifferentialTest, LineEndsAcrossTheInputBlock) {
                          (rows == &oneLine ? ", one-line records" : ", two-line records") + pathName(GetParam()));
         }
       }
+    }
+  }
+}
+
+// The fast path looks for the byte 26 that ends the data in its own pass
+// over the records: one placed in every part of a record and of its line
+// ends, and where the bytes in memory end, in a file read block by block
+// and in one read through mapped windows (whose piece and window edges fall
+// together at 4 MiB).
+TEST_P(RecordLoopDifferentialTest, ByteTwentySixEndsTheDataWhereverItFalls) {
+  // Records of two lines, 40 and 30 bytes, each ended by CR LF.
+  constexpr std::size_t kRecord = 40 + 2 + 30 + 2;
+  const std::vector<Row> rows{{1, 1, 40, 3, 1}, {2, 1, 30, 1, 1}};
+  struct Spot {
+    const char* what;
+    long fromEdge;  // from the edge, or from a record's start before it when `inRecord`
+    bool inRecord;
+    std::string bytes;  // put over the data there
+  };
+  const std::string z = "\x1a";
+  const Spot spots[] = {
+      {"a record's first byte", 0, true, z},
+      {"inside a record's first line", 17, true, z},
+      {"inside its second line", 42 + 5, true, z},
+      {"after a byte to clean", 10, true, "\t" + z},
+      {"after an LF inside a line", 10, true, "\n" + z},
+      {"between a CR and its LF", 40, true, "\r" + z},
+      {"in the line feeds after a CR", 40, true, "\r\n\n" + z},
+      {"after a line of 255 bytes", 0, true, std::string(255, 'x') + z},
+      {"as the 255th byte of a line", 0, true, std::string(254, 'x') + z},
+      {"the last byte before the edge", -1, false, z},
+      {"the first byte after the edge", 0, false, z},
+      {"after a CR that ends the bytes before the edge", -1, false, "\r" + z},
+      {"after a CR LF split by the edge", -1, false, "\r\n" + z},
+      {"in the last bytes of the file", 1 << 30, false, z},
+  };
+  // A file read into blocks, and one mapped (from 4 MiB on).
+  for (const std::size_t edge : {kInputBlockSize, kWindowSize}) {
+    std::string clean;
+    const std::string record = std::string(40, 'a') + "\r\n" + std::string(30, 'b') + "\r\n";
+    while (clean.size() < edge + edge / 2) clean += record;
+    for (const Spot& spot : spots) {
+      std::size_t at = spot.inRecord ? (edge / kRecord - 5) * kRecord : edge;
+      at = spot.fromEdge == 1 << 30 ? clean.size() - 3 : at + static_cast<std::size_t>(spot.fromEdge);
+      std::string data = clean;
+      data.replace(at, spot.bytes.size(), spot.bytes);
+      // A second byte 26 after the first changes nothing.
+      data.insert(std::max(at + spot.bytes.size(), data.size() - 2 * kRecord), z);
+      ScratchFolder folder;
+      folder.write("JOB.fld", definitionFile(rows));
+      folder.write("JOB.dat", data);
+      expectSame(modelRun(rows, data, true), extractorRun(folder, Edition::kAutoQuoted, GetParam()),
+                 std::string(spot.what) + (edge == kWindowSize ? ", mapped" : ", read") + pathName(GetParam()));
     }
   }
 }

@@ -2,7 +2,9 @@
 // layer (item_reader.cc) work on; every other part of the system reads
 // through item_reader.h. Bytes are delivered from the file's read-ahead
 // block; the data end is the file's length taken at open, or the first byte
-// 26 before it.
+// 26 before it. A block is searched for a byte 26 only as far as a reader
+// asks for its bytes: the record loop's fast path finds the byte in its own
+// pass over them, so most bytes are looked at once, not twice.
 #ifndef HARVEL_TEXTIO_FILES_INPUT_FILE_H_
 #define HARVEL_TEXTIO_FILES_INPUT_FILE_H_
 
@@ -34,6 +36,10 @@ struct InputFile {
   std::uint64_t length = 0;   // taken at open
   std::uint64_t dataEnd = 0;  // the length, or the first byte 26 found so far
   std::uint64_t position = 0; // the next byte to be delivered
+  // The bytes before this are searched for a byte 26 (or vouched for by a
+  // reader that searched them itself): `dataEnd` is exact up to here. Never
+  // behind `position`.
+  std::uint64_t searchedTo = 0;
   // A stream's last line ended at CR before the bytes after it arrived: the
   // line feeds that follow it are still to be taken (item_reader.cc).
   bool lineFeedsPending = false;
@@ -72,13 +78,19 @@ inline constexpr std::uint64_t kLeastMappedLength = kWindowSize;
 Status settleLineFeeds(InputFile& file);
 
 // Reads the block holding `offset` (which lies before the data end), or
-// shows it from the mapped window. A byte 26 in it moves the data end
-// there, and so does a file now shorter; a failed read leaves no block.
+// shows it from the mapped window. A file now shorter moves the data end
+// to where it now ends; a failed read leaves no block.
 Status loadInputBlock(InputFile& file, std::uint64_t offset);
 
-// The bytes of the data from `offset` on that are in memory: at least one
-// unless `offset` is at the data end, where `bytes` is empty.
-inline Status inputBytesAt(InputFile& file, std::uint64_t offset, std::string_view* bytes) {
+// Searches the block's bytes from `searchedTo` up to `through` (within the
+// block) for a byte 26, which moves the data end there.
+void searchForDataEnd(InputFile& file, std::uint64_t through);
+
+// The bytes of the data from `offset` on that are in memory, not all of
+// them searched for a byte 26 yet: at least one unless `offset` is at the
+// data end, where `bytes` is empty. A reader of them ends the data at the
+// first byte 26 it finds itself.
+inline Status unsearchedBytesAt(InputFile& file, std::uint64_t offset, std::string_view* bytes) {
   if (offset >= file.dataEnd) {
     *bytes = std::string_view();
     return Status();
@@ -94,6 +106,26 @@ inline Status inputBytesAt(InputFile& file, std::uint64_t offset, std::string_vi
   if (end > file.dataEnd) end = file.dataEnd;
   std::size_t skip = static_cast<std::size_t>(offset - file.blockStart);
   *bytes = std::string_view(file.blockBytes + skip, static_cast<std::size_t>(end - offset));
+  return Status();
+}
+
+// Bytes are searched for a byte 26 this many at a time past a reader's
+// offset, so a reader of a few lines searches no whole block.
+inline constexpr std::size_t kDataEndSearchStep = 4096;
+
+// The same bytes, searched: those from `offset` on up to the data end, and
+// at least `wanted` of them (fewer only at the block's end) when the data
+// goes on so far. Empty only at the data end.
+inline Status inputBytesAt(InputFile& file, std::uint64_t offset, std::string_view* bytes,
+                           std::size_t wanted = kDataEndSearchStep) {
+  HARVEL_RETURN_IF_FAILED(unsearchedBytesAt(file, offset, bytes));
+  const std::uint64_t end = offset + bytes->size();
+  if (file.searchedTo >= end) return Status();
+  const std::uint64_t through = bytes->size() > wanted ? offset + wanted : end;
+  if (file.searchedTo < through) searchForDataEnd(file, through);
+  std::uint64_t shown = file.searchedTo < end ? file.searchedTo : end;
+  if (shown > file.dataEnd) shown = file.dataEnd;
+  *bytes = bytes->substr(0, shown > offset ? static_cast<std::size_t>(shown - offset) : 0);
   return Status();
 }
 

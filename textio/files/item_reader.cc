@@ -3,6 +3,7 @@
 // that fails takes nothing from the file.
 #include "textio/files/item_reader.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "textio/files/failure_codes.h"
@@ -63,7 +64,9 @@ class Cursor {
 
   // Whether the bytes shown so far end where the bytes in memory do, with
   // the data end not known to be there: the next byte may be long in coming.
-  bool atEndOfMemory() const { return next_ == end_ && position_ < file_.dataEnd; }
+  bool atEndOfMemory() const {
+    return next_ == end_ && position_ < file_.dataEnd && position_ >= file_.blockStart + file_.blockSize;
+  }
 
  private:
   Status refill() {
@@ -168,8 +171,13 @@ Status skipBlanks(Cursor& cursor, int* first) {
 bool readLineInBlock(InputFile& file, std::string_view* line, LineUnit unit) {
   if (file.lineFeedsPending) return false;
   const std::uint64_t blockEnd = file.blockStart + file.blockSize;
-  const std::uint64_t end = blockEnd < file.dataEnd ? blockEnd : file.dataEnd;
-  if (file.position < file.blockStart || file.position >= end) return false;
+  if (file.position < file.blockStart || file.position >= blockEnd) return false;
+  if (file.searchedTo < blockEnd && file.searchedTo < file.position + kDataEndSearchStep) {
+    searchForDataEnd(file, file.position + kDataEndSearchStep);
+  }
+  std::uint64_t end = blockEnd < file.dataEnd ? blockEnd : file.dataEnd;
+  if (end > file.searchedTo) end = file.searchedTo;
+  if (file.position >= end) return false;
   const char* bytes = file.blockBytes + (file.position - file.blockStart);
   const std::size_t available = static_cast<std::size_t>(end - file.position);
   const std::size_t most = unit == LineUnit::kByte ? kMaxLength : kMaxUtf8Bytes;
@@ -375,11 +383,21 @@ Status InputReader::readLine(std::string* scratch, std::string_view* line, LineU
 
 Status InputReader::peek(std::string_view* bytes, bool* toDataEnd) {
   HARVEL_RETURN_IF_FAILED(settleLineFeeds(*file_));
-  HARVEL_RETURN_IF_FAILED(inputBytesAt(*file_, file_->position, bytes));
+  HARVEL_RETURN_IF_FAILED(inputBytesAt(*file_, file_->position, bytes, SIZE_MAX));
   *toDataEnd = file_->position + bytes->size() == file_->dataEnd;
   return Status();
 }
 
-void InputReader::take(std::size_t count) { file_->position += count; }
+Status InputReader::peekUnsearched(std::string_view* bytes, bool* toDataEnd) {
+  HARVEL_RETURN_IF_FAILED(settleLineFeeds(*file_));
+  HARVEL_RETURN_IF_FAILED(unsearchedBytesAt(*file_, file_->position, bytes));
+  *toDataEnd = file_->position + bytes->size() == file_->dataEnd;
+  return Status();
+}
+
+void InputReader::take(std::size_t count) {
+  file_->position += count;
+  if (file_->searchedTo < file_->position) file_->searchedTo = file_->position;
+}
 
 }  // namespace harvel

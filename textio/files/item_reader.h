@@ -49,7 +49,14 @@ class InputReader {
   // tells whether they run up to the data end. Valid until the next read.
   // At least kInputReadRoom readable bytes (that never count) follow them.
   Status peek(std::string_view* bytes, bool* toDataEnd);
-  // Takes the first `count` bytes of those peek showed last.
+  // The same, with the bytes not all searched for a byte 26 yet, for a
+  // caller that looks at every byte it takes anyway and takes none from the
+  // first byte 26 on (the reads after it then find the data end there).
+  // `toDataEnd` tells whether they run up to the data end when none of them
+  // is a byte 26.
+  Status peekUnsearched(std::string_view* bytes, bool* toDataEnd);
+  // Takes the first `count` bytes of those peek showed last; after
+  // peekUnsearched, bytes the caller found to hold no byte 26.
   void take(std::size_t count);
 
  private:

@@ -106,7 +106,6 @@ bool showMappedPiece(InputFile& file, std::uint64_t offset) {
   file.blockBytes = bytes;
   file.blockStart = pieceStart;
   file.blockSize = size;
-  endAtCtrlZ(file, file.blockBytes, pieceStart, size);
   return true;
 }
 
@@ -148,8 +147,18 @@ Status loadInputBlock(InputFile& file, std::uint64_t offset) {
   // A stream gives a block as far as it has arrived; a file cut short since
   // it was opened ends where its bytes end.
   if (ended && start + got < file.dataEnd) file.dataEnd = start + got;
-  endAtCtrlZ(file, file.block.get(), start, got);
   return Status();
+}
+
+void searchForDataEnd(InputFile& file, std::uint64_t through) {
+  const std::uint64_t blockEnd = file.blockStart + file.blockSize;
+  if (through > blockEnd) through = blockEnd;
+  const std::uint64_t from = file.searchedTo > file.blockStart ? file.searchedTo : file.blockStart;
+  const std::uint64_t until = through < file.dataEnd ? through : file.dataEnd;
+  if (from < until) {
+    endAtCtrlZ(file, file.blockBytes + (from - file.blockStart), from, static_cast<std::size_t>(until - from));
+  }
+  if (through > file.searchedTo) file.searchedTo = through;
 }
 
 TextInput::~TextInput() { (void)close(); }
@@ -209,7 +218,7 @@ Status TextInput::close() {
   state_.lengthAskedIn = UINT64_MAX;
   state_.blockBytes = nullptr;
   state_.handle = -1;
-  state_.length = state_.dataEnd = state_.position = 0;
+  state_.length = state_.dataEnd = state_.position = state_.searchedTo = 0;
   state_.block.reset();
   state_.blockCapacity = state_.blockSize = 0;
   state_.blockStart = 0;
