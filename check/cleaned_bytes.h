@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "extractor/record_reader.h"
 
 namespace harvel::checker {
@@ -41,6 +45,24 @@ inline const char* firstCleaned(const char* from, const char* end) {
 // (AVX2), 32 bytes at a time: for the scan of a whole file, where the bytes
 // between two line ends are many.
 const char* firstCleanedInBlock(const char* from, const char* end);
+
+#if defined(__x86_64__)
+// The search by AVX2, for a caller built for it that searches once a line:
+// inline there, it costs no call. A byte is kept when, less 32, it is at
+// most 94 (unsigned).
+[[gnu::target("avx2")]] inline const char* firstCleanedAvx2(const char* from, const char* end) {
+  const __m256i less = _mm256_set1_epi8(32);
+  const __m256i most = _mm256_set1_epi8(94);
+  while (end - from >= 32) {
+    const __m256i bytes = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)), less);
+    const __m256i kept = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, most), bytes);
+    const unsigned cleaned = ~static_cast<unsigned>(_mm256_movemask_epi8(kept));
+    if (cleaned != 0) return from + __builtin_ctz(cleaned);
+    from += 32;
+  }
+  return firstCleaned(from, end);
+}
+#endif
 
 // Whether cleanedByte leaves every byte of [from, end) as it is.
 inline bool noneCleaned(const char* from, const char* end) { return firstCleaned(from, end) == end; }

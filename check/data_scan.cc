@@ -5,6 +5,7 @@
 
 #include "check/cleaned_bytes.h"
 #include "check/lines_as_read.h"
+#include "extractor/record_kernel.h"
 #include "textio/files/text_length.h"
 
 namespace harvel::checker {
@@ -31,19 +32,19 @@ class DataScanner::Lines {
   // The lines as read take each byte before it is counted, so a line as read
   // is noted on the line an editor shows it in.
   bool take(const char* bytes, std::size_t size, std::uint64_t offset) {
+    static const bool vector = fastestKernelPath() == KernelPath::kVector;
     const char* end = bytes + size;
     for (const char* at = bytes; at < end;) {
+      if (utf8Pending_ == 0) {
+#if defined(__x86_64__)
+        at = vector ? takePlainLinesAvx2(at, end, bytes, offset) : takePlainLines<firstCleaned>(at, end, bytes, offset);
+#else
+        at = takePlainLines<firstCleaned>(at, end, bytes, offset);
+#endif
+        if (at == end) break;
+      }
       const char* odd = firstCleanedInBlock(at, end);
       if (odd > at && utf8Pending_ > 0) brokenSequence();
-      // Mostly a line is printable bytes ended by CR LF, which is one
-      // line as read too: all of it is counted in one step.
-      if (end - odd >= 2 && odd[0] == '\r' && odd[1] == '\n' &&
-          asRead_.takeLineToCrLf(static_cast<std::uint64_t>(odd - at))) {
-        ++scan_.linesAsRead;
-        endLineAtCrLf(offset + static_cast<std::uint64_t>(odd - bytes));
-        at = odd + 2;
-        continue;
-      }
       asRead_.takeOthers(static_cast<std::uint64_t>(odd - at));
       if (odd == end) break;
       const std::uint64_t where = offset + static_cast<std::uint64_t>(odd - bytes);
@@ -103,6 +104,30 @@ class DataScanner::Lines {
     const bool recordEnds = linesPerRecord_ > 0 && scan_.linesAsRead % linesPerRecord_ == 0;
     if (recordEnds && line.ending == LinesAsRead::Ending::kCut) scan_.splitRecords.note(line_);
   }
+
+  // Mostly a line is printable bytes ended by CR LF, which is one line as
+  // read too: each such line from `at` on is counted in one step, and where
+  // the first other one begins comes back. (No UTF-8 sequence is pending.)
+  template <const char* (*kSearch)(const char*, const char*)>
+  [[gnu::always_inline]] inline const char* takePlainLines(const char* at, const char* end, const char* bytes,
+                                                           std::uint64_t offset) {
+    for (;;) {
+      const char* odd = kSearch(at, end);
+      if (end - odd < 2 || odd[0] != '\r' || odd[1] != '\n' ||
+          !asRead_.takeLineToCrLf(static_cast<std::uint64_t>(odd - at))) {
+        return at;
+      }
+      ++scan_.linesAsRead;
+      endLineAtCrLf(offset + static_cast<std::uint64_t>(odd - bytes));
+      at = odd + 2;
+    }
+  }
+#if defined(__x86_64__)
+  [[gnu::target("avx2")]] const char* takePlainLinesAvx2(const char* at, const char* end, const char* bytes,
+                                                         std::uint64_t offset) {
+    return takePlainLines<firstCleanedAvx2>(at, end, bytes, offset);
+  }
+#endif
 
   // A line ends at the CR LF at `where`.
   void endLineAtCrLf(std::uint64_t where) {

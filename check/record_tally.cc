@@ -51,17 +51,7 @@ std::size_t RecordTally::KeyHash::operator()(const Key& key) const {
 RecordTally::RecordTally(int linesOfRecord)
     : linesOfRecord_(linesOfRecord), lastQuotes_(static_cast<std::size_t>(linesOfRecord)) {}
 
-void RecordTally::addLine(std::string_view text, bool holdsQuotes) {
-  const int line = place_;
-  const long record = record_;
-  ++lines_;
-  if (++place_ == linesOfRecord_) {
-    place_ = 0;
-    ++record_;
-  }
-  std::vector<long>& quotes = lastQuotes_[static_cast<std::size_t>(line)];
-  quotes.clear();
-  if (!holdsQuotes) return;
+void RecordTally::addQuotesOf(std::string_view text, int line, long record, std::vector<long>& quotes) {
   // Mostly there is none: one search tells.
   const char* at = text.data();
   const char* const end = text.data() + text.size();

@@ -30,7 +30,18 @@ class RecordTally {
 
   // The next physical line of the file, cleaned as the run cleans it;
   // `holdsQuotes` false for a caller that knows it holds none.
-  void addLine(std::string_view text, bool holdsQuotes = true);
+  void addLine(std::string_view text, bool holdsQuotes = true) {
+    const int line = place_;
+    const long record = record_;
+    ++lines_;
+    if (++place_ == linesOfRecord_) {
+      place_ = 0;
+      ++record_;
+    }
+    std::vector<long>& quotes = lastQuotes_[static_cast<std::size_t>(line)];
+    quotes.clear();
+    if (holdsQuotes) addQuotesOf(text, line, record, quotes);
+  }
   // More pairs of quotes than this are not kept: the census is then read
   // from the file after all (held() is false).
   static constexpr std::size_t kMostPairs = 1 << 16;
@@ -59,6 +70,8 @@ class RecordTally {
     long records = 0;
     long first = 0;  // record, from 1
   };
+  // Finds the quotes of `text`, the line at `line` of `record`.
+  void addQuotesOf(std::string_view text, int line, long record, std::vector<long>& quotes);
   void addQuotes(int line, long record, const std::vector<long>& quotes);
 
   int linesOfRecord_;

@@ -20,12 +20,6 @@ bool isWordLabel(std::string_view text) {
   return letters > digits && (letters >= 2 || endsLabel);
 }
 
-bool LineColumns::add(std::string_view text, char separator, bool roomAfter) {
-  width_ = std::max(width_, static_cast<long>(text.size()));
-  ++records_;
-  return marks_.take(text, separator, roomAfter);
-}
-
 bool LineColumns::holdsSeparator(long start, long length) const {
   for (long i = start; i < start + length && i < width_; ++i) {
     if (marks_.holdsSeparator(i)) return true;

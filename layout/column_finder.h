@@ -44,7 +44,11 @@ class LineColumns {
   // text holds a double quote, which the same pass finds. With
   // `roomAfter` the 32 bytes after the text may be read (and count for
   // nothing).
-  bool add(std::string_view text, char separator = 0, bool roomAfter = false);
+  bool add(std::string_view text, char separator = 0, bool roomAfter = false) {
+    if (static_cast<long>(text.size()) > width_) width_ = static_cast<long>(text.size());
+    ++records_;
+    return marks_.take(text, separator, roomAfter);
+  }
   long records() const { return records_; }
   // The runs, in order. With fewer than two records nothing can be told
   // constant, so every run is a field.

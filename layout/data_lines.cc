@@ -7,6 +7,7 @@
 #include "check/cleaned_bytes.h"
 #include "encoding/detection.h"
 #include "encoding/utf8_decoder.h"
+#include "extractor/record_kernel.h"
 #include "extractor/record_reader.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/item_reader.h"
@@ -36,6 +37,7 @@ Status DataLines::finishScan() {
 Outcome DataLines::openOn(FileSystem& reads, const std::string& name, const encoding::DataEncoding& reading) {
   Status opened = name == "-" ? adoptInputFile(reads, ::dup(STDIN_FILENO), &file_) : openInputFile(reads, name, &file_);
   if (!opened.ok()) return Outcome::failure("cannot read the data file " + name + ": " + failureWords(opened.code()));
+  reader_.emplace(*file_);
   switch (reading.reading) {
     case encoding::Reading::kAuto: {
       // The first block read tells whether the data is UTF-8.
@@ -61,6 +63,12 @@ Outcome DataLines::openOn(FileSystem& reads, const std::string& name, const enco
         codePageText_[byte] = ascii ? entry.bytes[0] : 'x';
       }
       break;
+  }
+  if (!tally_.byCharacters && tally_.codePage.empty()) {
+    plainLine_ = &DataLines::plainLinePortable;
+#if defined(__x86_64__)
+    if (fastestKernelPath() == KernelPath::kVector) plainLine_ = &DataLines::plainLineAvx2;
+#endif
   }
   return Outcome();
 }
@@ -128,42 +136,43 @@ Outcome DataLines::lineTooLong(long number) const {
 // its LFs, all in the bytes read ahead: the run reads it in one piece, just
 // as it lies. (The LFs after the CR may run on past the bytes in memory, and
 // then the run's line reading takes the line.)
-bool DataLines::plainLineAhead(InputReader& reader, std::string_view* text) {
-  if (tally_.byCharacters || !tally_.codePage.empty()) return false;
-  if (ahead_.empty() && !reader.peek(&ahead_, &aheadToDataEnd_).ok()) return false;
+template <const char* (*kSearch)(const char*, const char*)>
+[[gnu::always_inline]] inline bool DataLines::plainLineAhead(std::string_view* text) {
+  if (ahead_.empty()) {
+    if (!reader_->peek(&ahead_, &aheadToDataEnd_).ok()) return false;
+    // A view of lone LFs counts them as it reads.
+    if (view_) tally_.loneLineFeeds = view_->loneLineFeeds();
+  }
   const char* from = ahead_.data();
   const char* end = from + ahead_.size();
   const char* searched = from + std::min(ahead_.size(), kMaxTextLength);
-  const char* stop = checker::firstCleanedInBlock(from, searched);
+  const char* stop = kSearch(from, searched);
   if (stop == searched || *stop != '\r') return false;
   const char* next = stop + 1;
   while (next < end && *next == '\n') ++next;
   if (next == end && !aheadToDataEnd_) return false;
   const std::size_t taken = static_cast<std::size_t>(next - from);
-  reader.take(taken);
+  reader_->take(taken);
   ahead_.remove_prefix(taken);
   *text = std::string_view(from, static_cast<std::size_t>(stop - from));
+  // The bytes read ahead have room after them.
+  static_assert(kInputReadRoom >= 32);
   return true;
 }
 
+bool DataLines::plainLinePortable(std::string_view* text) { return plainLineAhead<checker::firstCleaned>(text); }
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] bool DataLines::plainLineAvx2(std::string_view* text) { return plainLineAhead<checker::firstCleanedAvx2>(text); }
+#endif
+
 Outcome DataLines::next(PhysicalLine* line, bool* got) {
+  *got = nextPlain(line);
+  if (*got) return Outcome();
   line->kept.clear();
   line->text = std::string_view();
   line->length = 0;
-  *got = false;
-  InputReader reader(*file_);
-  if (plainLineAhead(reader, &line->text)) {
-    // Seen in the bytes read ahead, which have room after them.
-    static_assert(kInputReadRoom >= 32);
-    line->roomAfter = true;
-    ++tally_.linesAsRead;
-    tally_.bytes += line->text.size();
-    line->length = static_cast<long>(line->text.size());
-    line->number = ++tally_.lines;
-    *got = true;
-    if (view_) tally_.loneLineFeeds = view_->loneLineFeeds();
-    return Outcome();
-  }
+  InputReader& reader = *reader_;
   // The run's line reading reads on, from bytes of its own.
   ahead_ = std::string_view();
   line->roomAfter = false;

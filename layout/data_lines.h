@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "extractor/record_reader.h"
 #include "layout_table/outcome.h"
 #include "textio/files/file_system.h"
+#include "textio/files/item_reader.h"
 #include "textio/files/line_feed_view.h"
 #include "textio/files/text_input.h"
 
@@ -91,14 +93,33 @@ class DataLines {
   bool isStream() const { return file_ != nullptr && file_->arrivesOverTime(); }
   // The next physical line; `got` is false at the end of the data.
   Outcome next(PhysicalLine* line, bool* got);
+  // The next line when it is a plain one: printable, shorter than a read
+  // and whole in the bytes read ahead, seen where it lies. False, with
+  // nothing taken, for any other, which next() reads.
+  bool nextPlain(PhysicalLine* line) {
+    if (plainLine_ == nullptr || !(this->*plainLine_)(&line->text)) return false;
+    line->roomAfter = true;
+    ++tally_.linesAsRead;
+    tally_.bytes += line->text.size();
+    line->length = static_cast<long>(line->text.size());
+    line->number = ++tally_.lines;
+    return true;
+  }
   const DataTally& tally() const { return tally_; }
 
  private:
   Outcome openOn(FileSystem& reads, const std::string& name, const encoding::DataEncoding& reading);
   Outcome lineTooLong(long number) const;
-  // The next line when it is printable and lies whole in the bytes read
-  // ahead, seen where it lies; false, with nothing taken, for any other.
-  bool plainLineAhead(InputReader& reader, std::string_view* text);
+  // The text of a plain line (nextPlain), found by `kSearch`.
+  template <const char* (*kSearch)(const char*, const char*)>
+  bool plainLineAhead(std::string_view* text);
+  bool plainLinePortable(std::string_view* text);
+#if defined(__x86_64__)
+  [[gnu::target("avx2")]] bool plainLineAvx2(std::string_view* text);
+#endif
+  // The one of them this processor runs, or null when the data is not
+  // read by bytes, or read in a code page.
+  bool (DataLines::*plainLine_)(std::string_view* text) = nullptr;
   // Counts the piece's bytes outside the printable range in the tally.
   void countUnprintable(std::string_view piece);
 
@@ -108,6 +129,7 @@ class DataLines {
   std::unique_ptr<checker::ReadOnlyFileSystem> watched_;
   checker::DataScanner* scanner_ = nullptr;
   std::unique_ptr<TextInput> file_;
+  std::optional<InputReader> reader_;  // of file_
   // A piece of UTF-8 as the draft sees it: one byte a character.
   void keepCharacters(std::string_view piece, std::string* text);
 

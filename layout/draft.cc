@@ -116,9 +116,11 @@ Outcome takeEveryLine(Sample& sample, Take take) {
   if (sample.whole) return Outcome();
   PhysicalLine line;
   for (;;) {
-    bool got = false;
-    HARVEL_LAYOUT_RETURN_IF_FAILED(sample.data.next(&line, &got));
-    if (!got) return Outcome();
+    if (!sample.data.nextPlain(&line)) {
+      bool got = false;
+      HARVEL_LAYOUT_RETURN_IF_FAILED(sample.data.next(&line, &got));
+      if (!got) return Outcome();
+    }
     HARVEL_LAYOUT_RETURN_IF_FAILED(take(++number, line.text, line.length, line.roomAfter));
   }
 }

@@ -99,20 +99,42 @@ PositionMarks::PositionMarks(KernelPath path) : pass_(passPortable) {
 #endif
 }
 
-bool PositionMarks::take(std::string_view text, char separator, bool roomAfter) {
-  if (text.size() > least_.size()) {
-    // Earlier records, if any, were blank at the positions reached first.
-    const std::size_t size = (text.size() + kPositionGroup - 1) / kPositionGroup * kPositionGroup;
-    const bool reached = records_ > 0;
-    least_.resize(size, reached ? 0 : kAboveAny);
-    most_.resize(size, 0);
-    leastNotBlank_.resize(size, kAboveAny);
-    separator_.resize(size, 0);
+void PositionMarks::grow(std::size_t textSize) {
+  // Earlier records, if any, were blank at the positions reached first.
+  const std::size_t size = (textSize + kPositionGroup - 1) / kPositionGroup * kPositionGroup;
+  const bool reached = records_ > 0;
+  least_.resize(size, reached ? 0 : kAboveAny);
+  most_.resize(size, 0);
+  leastNotBlank_.resize(size, kAboveAny);
+  separator_.resize(size, 0);
+  pointAtArrays();
+}
+
+void PositionMarks::pointAtArrays() {
+  arrays_ = Arrays{least_.data(), most_.data(), leastNotBlank_.data(), separator_.data(), least_.size()};
+}
+
+PositionMarks::PositionMarks(const PositionMarks& other)
+    : pass_(other.pass_),
+      records_(other.records_),
+      least_(other.least_),
+      most_(other.most_),
+      leastNotBlank_(other.leastNotBlank_),
+      separator_(other.separator_) {
+  pointAtArrays();
+}
+
+PositionMarks& PositionMarks::operator=(const PositionMarks& other) {
+  if (this != &other) {
+    pass_ = other.pass_;
+    records_ = other.records_;
+    least_ = other.least_;
+    most_ = other.most_;
+    leastNotBlank_ = other.leastNotBlank_;
+    separator_ = other.separator_;
+    pointAtArrays();
   }
-  ++records_;
-  return pass_(text, separator,
-               Arrays{least_.data(), most_.data(), leastNotBlank_.data(), separator_.data(), least_.size()},
-               roomAfter);
+  return *this;
 }
 
 }  // namespace harvel::layout

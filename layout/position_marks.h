@@ -25,24 +25,6 @@ inline constexpr std::size_t kPositionGroup = 32;
 
 class PositionMarks {
  public:
-  explicit PositionMarks(KernelPath path = fastestKernelPath());
-
-  // Takes one record's text (cleaned): every position so far, and those the
-  // text reaches first, which earlier records were blank at (past their
-  // end). `separator` 0 notes none. With `roomAfter` the 32 bytes after the
-  // text may be read (and count for nothing). True when the text holds a
-  // double quote.
-  bool take(std::string_view text, char separator, bool roomAfter);
-
-  // For a position the records reached (below the longest text's length):
-  bool filled(std::size_t i) const { return most_[i] != 0; }                 // some record is not blank
-  bool always(std::size_t i) const { return least_[i] != 0; }                // no record is blank
-  bool same(std::size_t i) const { return least_[i] == most_[i]; }           // every record has one byte
-  bool markSame(std::size_t i) const { return !filled(i) || leastNotBlank_[i] == most_[i]; }
-  // The byte there where same() or markSame() holds of a filled position.
-  char byte(std::size_t i) const { return static_cast<char>(most_[i] + 32); }
-  bool holdsSeparator(std::size_t i) const { return separator_[i] != 0; }
-
   // The arrays a pass works on, a multiple of kPositionGroup long.
   struct Arrays {
     std::uint8_t* least;
@@ -53,10 +35,41 @@ class PositionMarks {
   };
   using Pass = bool (*)(std::string_view text, char separator, const Arrays& arrays, bool roomAfter);
 
+  explicit PositionMarks(KernelPath path = fastestKernelPath());
+  // A copy works on arrays of its own.
+  PositionMarks(const PositionMarks& other);
+  PositionMarks& operator=(const PositionMarks& other);
+  PositionMarks(PositionMarks&&) = default;
+  PositionMarks& operator=(PositionMarks&&) = default;
+
+  // Takes one record's text (cleaned): every position so far, and those the
+  // text reaches first, which earlier records were blank at (past their
+  // end). `separator` 0 notes none. With `roomAfter` the 32 bytes after the
+  // text may be read (and count for nothing). True when the text holds a
+  // double quote.
+  bool take(std::string_view text, char separator, bool roomAfter) {
+    if (text.size() > arrays_.size) grow(text.size());
+    ++records_;
+    return pass_(text, separator, arrays_, roomAfter);
+  }
+
+  // For a position the records reached (below the longest text's length):
+  bool filled(std::size_t i) const { return most_[i] != 0; }                 // some record is not blank
+  bool always(std::size_t i) const { return least_[i] != 0; }                // no record is blank
+  bool same(std::size_t i) const { return least_[i] == most_[i]; }           // every record has one byte
+  bool markSame(std::size_t i) const { return !filled(i) || leastNotBlank_[i] == most_[i]; }
+  // The byte there where same() or markSame() holds of a filled position.
+  char byte(std::size_t i) const { return static_cast<char>(most_[i] + 32); }
+  bool holdsSeparator(std::size_t i) const { return separator_[i] != 0; }
+
  private:
+  void grow(std::size_t size);
+  void pointAtArrays();
+
   Pass pass_;
   long records_ = 0;
   std::vector<std::uint8_t> least_, most_, leastNotBlank_, separator_;
+  Arrays arrays_{nullptr, nullptr, nullptr, nullptr, 0};  // of the vectors
 };
 
 }  // namespace harvel::layout

@@ -32,12 +32,6 @@ Outcome parseRecordLengths(const std::string& text, int lines, std::vector<long>
   return Outcome();
 }
 
-void LengthsSeen::add(long number, long length, int place) {
-  Seen& s = seen_[static_cast<std::size_t>(place)];
-  if (s.shortest < 0 || length < s.shortest) s.shortest = length, s.shortestAt = number;
-  if (length > s.longest) s.longest = length, s.longestAt = number;
-}
-
 Outcome LengthsSeen::settle(const std::string& dataName, std::vector<long>* lengths,
                             std::vector<std::string>* notes) const {
   const int lines = static_cast<int>(seen_.size());

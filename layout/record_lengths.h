@@ -30,7 +30,11 @@ class LengthsSeen {
   void add(long number, long length) {
     add(number, length, static_cast<int>((number - 1) % static_cast<long>(seen_.size())));
   }
-  void add(long number, long length, int place);
+  void add(long number, long length, int place) {
+    Seen& s = seen_[static_cast<std::size_t>(place)];
+    if (s.shortest < 0 || length < s.shortest) s.shortest = length, s.shortestAt = number;
+    if (length > s.longest) s.longest = length, s.longestAt = number;
+  }
   Outcome settle(const std::string& dataName, std::vector<long>* lengths, std::vector<std::string>* notes) const;
 
  private:

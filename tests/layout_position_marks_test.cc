@@ -124,3 +124,25 @@ TEST(PositionMarksTest, SeparatorsAreNotedInTheTextOnly) {
 
 }  // namespace
 }  // namespace harvel::layout
+
+namespace harvel::layout {
+namespace {
+
+// A copy (a record type's columns are copied out of the draft) takes
+// records into arrays of its own.
+TEST(PositionMarksTest, ACopyTakesRecordsOnItsOwn) {
+  PositionMarks marks;
+  marks.take("AB", 0, false);
+  PositionMarks copy = marks;
+  copy.take("  ", 0, false);
+  EXPECT_TRUE(marks.always(0));
+  EXPECT_FALSE(copy.always(0));
+  PositionMarks assigned;
+  assigned = marks;
+  assigned.take("AC", 0, false);
+  EXPECT_TRUE(marks.same(1));
+  EXPECT_FALSE(assigned.same(1));
+}
+
+}  // namespace
+}  // namespace harvel::layout
