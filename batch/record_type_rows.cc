@@ -9,7 +9,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "extractor/places.h"
@@ -34,8 +34,9 @@ std::string_view textOf(std::string_view line, std::size_t start, std::size_t wi
 }  // namespace
 
 RecordTypeRows::RecordTypeRows(const record_types::RecordType& type, const RowForm& form, bool trim,
-                               TextOutput& output, TextRows& rows)
+                               TextOutput& output, TextRows& rows, KernelPath path)
     : type_(type), form_(form), trim_(trim), output_(output), rows_(rows) {
+  wide_ = path == KernelPath::kVector && runsKernelPath(path);
   const MarkedBytes marked = form.marked();
   first_ = marked.first;
   second_ = marked.second;
@@ -49,6 +50,18 @@ RecordTypeRows::RecordTypeRows(const record_types::RecordType& type, const RowFo
     carriedAfter_.push_back(form.after(i));
   }
   prefixEnd_ = carried < columns ? form.before(carried) : std::string(form.rowEnd());
+  // What goes before each carried text (the column's before, after the
+  // column before's after) and after the last, padded for copies of whole
+  // chunks.
+  for (std::size_t i = 0; i <= carried; ++i) {
+    pieceAt_.push_back(static_cast<std::uint32_t>(prefixPieces_.size()));
+    if (i > 0) prefixPieces_ += carriedAfter_[i - 1];
+    prefixPieces_ += i < carried ? carriedBefore_[i] : prefixEnd_;
+  }
+  pieceAt_.push_back(static_cast<std::uint32_t>(prefixPieces_.size()));
+  prefixFixed_ = prefixPieces_.size() + kChunk * (carried + 1);
+  prefixPieces_.append(kChunk, '\0');
+  for (std::size_t i = 0; i < carried; ++i) carriedFrom_.push_back(type.columns[i].carriedFrom);
   for (std::size_t i = 0; i < type.fields.size(); ++i) {
     Value value;
     value.start = static_cast<std::uint32_t>(type.fields[i].start);
@@ -68,6 +81,9 @@ RecordTypeRows::RecordTypeRows(const record_types::RecordType& type, const RowFo
     const std::size_t inLast = value.width - (value.chunks - 1) * kChunk;
     value.lastBytes = static_cast<std::uint32_t>((1u << inLast) - 1);
     reach_ = std::max<std::size_t>(reach_, value.start + value.width);
+    value.brief = value.width <= 2 * kChunk && after.size() <= sizeof value.briefAfter;
+    value.briefBytes = static_cast<std::uint32_t>((std::uint64_t{1} << std::min<std::size_t>(value.width, 32)) - 1);
+    after.copy(value.briefAfter, sizeof value.briefAfter);
     bytes_ += after;
     const std::size_t mostText = typed != nullptr ? typed->mostBytes(value.width) : form.mostTextBytes(value.width);
     ownBytes_ += std::max<std::size_t>(mostText, value.width) + after.size() + 2 * kChunk;
@@ -76,10 +92,65 @@ RecordTypeRows::RecordTypeRows(const record_types::RecordType& type, const RowFo
   bytes_.append(kChunk, '\0');
   ownBytes_ += kChunk;
   byBits_ = !trim && reach_ <= kMostBitBytes;
-  for (const Value& value : values_) byBits_ &= value.width <= kMostBitWidth;
+  plain_ = !trim && quote_ != 0;
+  for (const Value& value : values_) {
+    byBits_ &= value.width <= kMostBitWidth;
+    plain_ &= !value.typed && value.width > 0;
+  }
+}
+
+// The carried texts the form writes as they are, or between its quotes:
+// each copied, then looked over where it lies in the prefix (which is
+// padded past it) and moved on a byte for its opening quote if it holds
+// the first marked byte. False, and nothing made, when the form writes one
+// otherwise.
+bool RecordTypeRows::makePlainPrefix(const record_types::ParentRecord& parent) {
+  const std::size_t carried = type_.carry.size();
+  if (carriedTyped_ || parent.values == nullptr) return false;
+  const std::vector<std::string>& values = *parent.values;
+  std::size_t most = prefixFixed_ + kChunk;
+  for (std::size_t i = 0; i < carried; ++i) most += values[carriedFrom_[i]].size() + 2 + kChunk;
+  if (prefix_.size() < most) prefix_.resize(most);
+  char* out = prefix_.data();
+  const char* const pieces = prefixPieces_.data();
+  for (std::size_t i = 0; i < carried; ++i) {
+    out = copyChunks(out, pieces + pieceAt_[i], pieceAt_[i + 1] - pieceAt_[i]);
+    std::string_view value = values[carriedFrom_[i]];
+    if (trim_) value = withoutEndBlanks(value);
+    if (value.empty()) return false;
+    std::memcpy(out, value.data(), value.size());
+    bool holdsFirst = false, holdsSecond = false;
+    for (std::size_t done = 0; done < value.size(); done += kChunk) {
+      const std::size_t left = value.size() - done;
+      const unsigned mine = left >= kChunk ? 0xffffu : (1u << left) - 1;
+#if defined(__x86_64__)
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + done));
+      holdsFirst |= (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(first_)))) & mine) != 0;
+      holdsSecond |= (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(second_)))) & mine) != 0;
+#else
+      const std::string_view chunk(out + done, std::min(left, kChunk));
+      holdsFirst |= chunk.find(first_) != std::string_view::npos;
+      holdsSecond |= chunk.find(second_) != std::string_view::npos;
+      (void)mine;
+#endif
+    }
+    if (holdsSecond || (holdsFirst && quote_ == 0)) return false;
+    if (holdsFirst) {
+      std::memmove(out + 1, out, value.size());
+      *out = quote_;
+      out[value.size() + 1] = quote_;
+    }
+    out += value.size() + 2 * holdsFirst;
+  }
+  out = copyChunks(out, pieces + pieceAt_[carried], pieceAt_[carried + 1] - pieceAt_[carried]);
+  prefixLength_ = static_cast<std::size_t>(out - prefix_.data());
+  std::memset(out, 0, kChunk);
+  prefixVersion_ = parent.version;
+  return true;
 }
 
 void RecordTypeRows::makePrefix(const record_types::ParentRecord& parent) {
+  if (makePlainPrefix(parent)) return;
   const std::size_t carried = type_.carry.size();
   prefix_.clear();
   for (std::size_t i = 0; i < carried; ++i) {
@@ -151,7 +222,10 @@ Status RecordTypeRows::writeRow(std::string_view line, const record_types::Paren
   char* out = copyChunks(room_.at + used_, prefix_.data(), prefixLength_);
 #if defined(__x86_64__)
   if (!trim_ && line.size() >= reach_) {
-    out = writeWholeValues(line.data(), out);
+    char* const plain = !plain_ ? nullptr
+                        : wide_ ? writePlainValuesWide(line.data(), out)
+                                : writePlainValues(line.data(), out);
+    out = plain != nullptr ? plain : writeWholeValues(line.data(), out);
     used_ = static_cast<std::size_t>(out - room_.at);
     return Status();
   }
@@ -210,6 +284,110 @@ char* RecordTypeRows::writeWholeValues(const char* line, char* out) {
     out = copyChunks(out, bytes_.data() + value.afterAt, value.afterLength);
   }
   return out;
+}
+#endif
+
+#if defined(__x86_64__)
+namespace {
+
+// A brief text's 32 bytes: looked over for two bytes (the bits of the
+// first's places, then those of the second's above them), and copied.
+struct NarrowBrief {
+  static std::uint64_t look(const char* text, char a, char b) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + kChunk));
+    const auto bits = [&](char byte) {
+      const __m128i wanted = _mm_set1_epi8(byte);
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted))) |
+                                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16);
+    };
+    return bits(a) | bits(b) << 32;
+  }
+  static void copy(char* to, const char* from) { std::memcpy(to, from, 2 * kChunk); }
+};
+
+struct WideBrief {
+  [[gnu::target("avx2")]] static std::uint64_t look(const char* text, char a, char b) {
+    const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    const auto bitsOfA = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_set1_epi8(a))));
+    const auto bitsOfB = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_set1_epi8(b))));
+    return bitsOfA | static_cast<std::uint64_t>(bitsOfB) << 32;
+  }
+  [[gnu::target("avx2")]] static void copy(char* to, const char* from) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+  }
+};
+
+}  // namespace
+
+// A text is written at `out` + q, between quotes when q is 1 (it holds the
+// first marked byte); the quotes are written where what follows writes over
+// them when q is 0. Each value's terms are read once, before the row's bytes
+// are written. The second marked byte, which is rare, is looked for in every
+// text and only told once the row is made.
+template <typename Brief>
+char* RecordTypeRows::plainValues(const char* line, char* out) const {
+  const __m128i first = _mm_set1_epi8(first_);
+  const __m128i second = _mm_set1_epi8(second_);
+  std::uint32_t seconds = 0;
+  const char quote = quote_;
+  const char* const after = bytes_.data();
+  for (const Value& value : values_) {
+    const char* const text = line + value.start;
+    const std::size_t width = value.width;
+    if (value.brief) {
+      // Two chunks are read and written whatever the width: the second
+      // lies within the line's padding and the row's room.
+      const std::uint32_t mine = value.briefBytes;
+      std::uint64_t spare;
+      std::memcpy(&spare, value.briefAfter, sizeof spare);
+      const std::size_t afterLength = value.afterLength;
+      const std::uint64_t hits = Brief::look(text, first_, second_);
+      seconds |= static_cast<std::uint32_t>(hits >> 32) & mine;
+      const std::size_t quoted = (static_cast<std::uint32_t>(hits) & mine) != 0;
+      *out = quote;
+      Brief::copy(out + quoted, text);
+      out[quoted + width] = quote;
+      char* const end = out + width + 2 * quoted;
+      std::memcpy(end, &spare, sizeof spare);
+      out = end + afterLength;
+      continue;
+    }
+    const std::uint32_t last = value.chunks - 1;
+    const unsigned lastBytes = value.lastBytes;
+    const char* const afterText = after + value.afterAt;
+    const std::size_t afterLength = value.afterLength;
+    unsigned firsts = 0;
+    for (std::uint32_t chunk = 0; chunk < last; ++chunk) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + chunk * kChunk));
+      firsts |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, first)));
+      seconds |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, second)));
+    }
+    const __m128i lastChunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + last * kChunk));
+    firsts |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lastChunk, first))) & lastBytes;
+    seconds |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lastChunk, second))) & lastBytes;
+    const std::size_t quoted = firsts != 0;
+    *out = quote;
+    char* const to = out + quoted;
+    for (std::uint32_t chunk = 0; chunk < last; ++chunk) {
+      std::memcpy(to + chunk * kChunk, text + chunk * kChunk, kChunk);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + last * kChunk), lastChunk);
+    to[width] = quote;
+    char* const end = to + width + quoted;
+    std::memcpy(end, afterText, kChunk);
+    if (afterLength > kChunk) copyChunks(end + kChunk, afterText + kChunk, afterLength - kChunk);
+    out = end + afterLength;
+  }
+  return seconds == 0 ? out : nullptr;
+}
+
+[[gnu::flatten]] char* RecordTypeRows::writePlainValues(const char* line, char* out) const {
+  return plainValues<NarrowBrief>(line, out);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] char* RecordTypeRows::writePlainValuesWide(const char* line, char* out) const {
+  return plainValues<WideBrief>(line, out);
 }
 #endif
 

@@ -20,6 +20,7 @@
 
 #include "batch/row_form.h"
 #include "batch/text_rows.h"
+#include "extractor/record_kernel.h"
 #include "record_types/file_layout.h"
 #include "record_types/record_sorter.h"
 #include "textio/files/status.h"
@@ -30,9 +31,10 @@ namespace harvel::batch {
 class RecordTypeRows {
  public:
   // `rows` writes the same output the general way, for a row too long for
-  // the room.
+  // the room. `path`: whether brief texts are looked over 32 bytes at a
+  // time (kVector, when the processor runs it); the bytes are the same.
   RecordTypeRows(const record_types::RecordType& type, const RowForm& form, bool trim, TextOutput& output,
-                 TextRows& rows);
+                 TextRows& rows, KernelPath path = fastestKernelPath());
 
   // The row of `line` (every byte 32 to 126, record_types::kLinePadding
   // bytes past its end readable) with the values carried from `parent`.
@@ -55,12 +57,26 @@ class RecordTypeRows {
     // bytes those of `lastBytes` (bit i for byte i).
     std::uint32_t chunks = 0;
     std::uint32_t lastBytes = 0;
+    // At most two chunks of text and 8 bytes after it, which writePlainValues
+    // writes with no loop: the text's bytes of the two chunks (bit i for
+    // byte i) and what follows it.
+    bool brief = false;
+    std::uint32_t briefBytes = 0;
+    char briefAfter[8] = {};
   };
 
   void makePrefix(const record_types::ParentRecord& parent);
+  bool makePlainPrefix(const record_types::ParentRecord& parent);
   char* remade(const Value& value, std::string_view text, char* out);
   // Each own value of a line that holds every one whole, at `out`.
   char* writeWholeValues(const char* line, char* out);
+  // The same when no own value is typed, each text looked over as it is
+  // copied; null when a text holds a byte the form writes otherwise than
+  // between its quotes, which writeWholeValues then writes.
+  char* writePlainValues(const char* line, char* out) const;
+  char* writePlainValuesWide(const char* line, char* out) const;
+  template <typename Brief>
+  char* plainValues(const char* line, char* out) const;
   // Each own value of any line.
   char* writeValues(std::string_view line, char* out);
   Status writeByRows(std::string_view line, const record_types::ParentRecord& parent);
@@ -78,6 +94,10 @@ class RecordTypeRows {
   // and what goes between them, for the parent's record `prefixVersion_`.
   std::string prefix_;
   std::size_t prefixLength_ = 0;  // prefix_ is padded past it
+  std::size_t prefixFixed_ = 0;   // room in the prefix for what is not carried texts
+  std::string prefixPieces_;      // what goes around the carried texts, padded
+  std::vector<std::uint32_t> pieceAt_;  // each piece's start in it, and the end
+  std::vector<int> carriedFrom_;        // by carried column, the parent's column
   std::uint64_t prefixVersion_ = UINT64_MAX;
   // A typed carried value is written for every row, as its writer counts
   // the rows.
@@ -91,6 +111,11 @@ class RecordTypeRows {
   static constexpr std::size_t kMostBitBytes = 256;
   static constexpr std::size_t kMostBitWidth = 56;
   bool byBits_ = false;
+  // No own value is typed or empty, and the form has a quote for a text
+  // holding its first marked byte: writePlainValues writes the lines that
+  // hold every value whole.
+  bool plain_ = false;
+  bool wide_ = false;
   unsigned char firstBits_[kMostBitBytes / 8 + 8] = {};
   unsigned char secondBits_[kMostBitBytes / 8 + 8] = {};
   char first_ = 0, second_ = 0;  // the marked bytes

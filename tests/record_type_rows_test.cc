@@ -7,10 +7,13 @@
 // continuation lines) over random data (marked bytes of both forms, blanks
 // for --trim, control bytes and bytes past ASCII, short lines, lines over
 // 255 bytes, every mix of CR and LF), in CSV and JSON Lines, with typed
-// columns and without, on both kernel paths. Then the type each line gets, by the sorter's table of first
-// bytes, against the first type whose tests the line passes.
+// columns and without, on both kernel paths; and layouts of one-line types
+// each told by its first byte, which the sorter hands on by a table of that
+// byte. Then the type each line gets, by the sorter's table of first bytes,
+// against the first type whose tests the line passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -41,7 +44,8 @@ using record_types::RecordSorter;
 // numbered on in `valueNames`.
 class Outputs final : public record_types::RecordSink {
  public:
-  Outputs(const FileLayout& layout, RowFormat format, bool trim, bool typed, bool lines, FakeFileSystem& disk)
+  Outputs(const FileLayout& layout, RowFormat format, bool trim, bool typed, bool lines, KernelPath path,
+          FakeFileSystem& disk)
       : lines_(lines), types_(layout.types.size()) {
     for (std::size_t i = 0; i < layout.types.size(); ++i) {
       if (layout.types[i].continuesIndex >= 0) continue;
@@ -66,7 +70,8 @@ class Outputs final : public record_types::RecordSink {
       EXPECT_TRUE(openOutputFile(disk, file, &type.output).ok());
       type.rows = std::make_unique<TextRows>(*type.output, *type.form, trim);
       EXPECT_TRUE(type.rows->writeStart(names).ok());
-      type.lineRows = std::make_unique<RecordTypeRows>(layout.types[i], *type.form, trim, *type.output, *type.rows);
+      type.lineRows =
+          std::make_unique<RecordTypeRows>(layout.types[i], *type.form, trim, *type.output, *type.rows, path);
     }
     EXPECT_TRUE(openOutputFile(disk, "rejects", &rejects_).ok());
   }
@@ -128,6 +133,47 @@ std::string randomTest(std::mt19937& random, const std::string& parentField = ""
   }
 }
 
+// The fields of type `t`, on lines 1 to `lines`, their names added to
+// `columns`.
+std::string randomFields(std::mt19937& random, int t, int lines, std::vector<std::string>* columns) {
+  std::string fields;
+  for (int line = 1; line <= lines; ++line) {
+    std::size_t start = 1 + random() % 4;
+    const int count = 1 + static_cast<int>(random() % 5);
+    for (int f = 0; f < count; ++f) {
+      const std::size_t length = 1 + random() % (random() % 4 == 0 ? 70 : 12);
+      std::string name = "f";
+      name += std::to_string(t) + "_" + std::to_string(line) + std::to_string(f);
+      // Now and then a number, which most of the random bytes are not,
+      // or a text with missing codes that some of them are.
+      const unsigned kind = random() % 8;
+      const std::string typed = kind < 2   ? ", type = \"integer\""
+                                : kind < 3 ? ", missing = [\"A\", \"\", \"B,\"]"
+                                           : "";
+      fields += (fields.empty() ? "" : ", ") + std::string("{ name = \"") + name + "\", line = " +
+                std::to_string(line) + ", start = " + std::to_string(start) + ", length = " +
+                std::to_string(length) + typed + " }";
+      columns->push_back(name);
+      start += length + random() % 3;
+    }
+  }
+  return fields;
+}
+
+// The carry of a child of a type with `columns`, the names carried added to
+// `carried`.
+std::string randomCarry(std::mt19937& random, const std::vector<std::string>& columns,
+                        std::vector<std::string>* carried) {
+  std::string carry;
+  for (const std::string& name : columns) {
+    if (random() % 2 == 0) {
+      carry += (carry.empty() ? "\"" : ", \"") + name + "\"";
+      carried->push_back(name);
+    }
+  }
+  return "carry = [" + carry + "]\n";
+}
+
 // A layout file's text; `plain`: one-line types with tests on their line
 // alone or none, which the choice test models.
 std::string randomLayout(std::mt19937& random, bool plain) {
@@ -152,41 +198,33 @@ std::string randomLayout(std::mt19937& random, bool plain) {
     if (parent >= 0 && type.find("parent =") == std::string::npos) {
       type += "parent = \"t" + std::to_string(parent) + "\"\n";
     }
-    if (parent >= 0 && !columns[parent].empty()) {
-      std::string carry;
-      for (const std::string& name : columns[parent]) {
-        if (random() % 2 == 0) {
-          carry += (carry.empty() ? "\"" : ", \"") + name + "\"";
-          columns[t].push_back(name);
-        }
-      }
-      type += "carry = [" + carry + "]\n";
-    }
+    if (parent >= 0 && !columns[parent].empty()) type += randomCarry(random, columns[parent], &columns[t]);
     const int lines = !plain && !continuation && random() % 6 == 0 ? 2 : 1;
     if (lines > 1) type += "lines = 2\n";
-    std::string fields;
-    for (int line = 1; line <= lines; ++line) {
-      std::size_t start = 1 + random() % 4;
-      const int count = 1 + static_cast<int>(random() % 5);
-      for (int f = 0; f < count; ++f) {
-        const std::size_t length = 1 + random() % (random() % 4 == 0 ? 70 : 12);
-        std::string name = "f";
-        name += std::to_string(t) + "_" + std::to_string(line) + std::to_string(f);
-        // Now and then a number, which most of the random bytes are not,
-        // or a text with missing codes that some of them are.
-        const unsigned kind = random() % 8;
-        const std::string typed = kind < 2   ? ", type = \"integer\""
-                                  : kind < 3 ? ", missing = [\"A\", \"\", \"B,\"]"
-                                             : "";
-        fields += (fields.empty() ? "" : ", ") + std::string("{ name = \"") + name + "\", line = " +
-                  std::to_string(line) + ", start = " + std::to_string(start) + ", length = " +
-                  std::to_string(length) + typed + " }";
-        columns[t].push_back(name);
-        start += length + random() % 3;
-      }
-    }
+    const std::string fields = randomFields(random, t, lines, &columns[t]);
     type += "fields = [ " + fields + " ]\n\n";
     layout += type;
+  }
+  return layout;
+}
+
+// One-line types each told by its own first byte, as most files of record
+// types are, children carrying fields of parents over several levels, and
+// now and then a default type; the lines such a layout sorts by a table of
+// that byte.
+std::string randomByteLayout(std::mt19937& random) {
+  std::string codes = "ABC+5";
+  std::shuffle(codes.begin(), codes.end(), random);
+  const int types = 2 + static_cast<int>(random() % 4);
+  std::vector<std::vector<std::string>> columns(types);
+  std::string layout;
+  for (int t = 0; t < types; ++t) {
+    layout += "[[type]]\nname = \"t" + std::to_string(t) + "\"\n";
+    if (t < types - 1 || random() % 3 != 0) layout += "when = { at = 1, equals = \"" + codes.substr(t, 1) + "\" }\n";
+    const int parent = t > 0 && random() % 4 != 0 ? static_cast<int>(random() % t) : -1;
+    if (parent >= 0) layout += "parent = \"t" + std::to_string(parent) + "\"\n" +
+                               randomCarry(random, columns[parent], &columns[t]);
+    layout += "fields = [ " + randomFields(random, t, 1, &columns[t]) + " ]\n\n";
   }
   return layout;
 }
@@ -218,7 +256,7 @@ std::string sorted(const FileLayout& layout, const std::string& data, RowFormat 
   disk.files["data"] = data;
   std::unique_ptr<TextInput> input;
   EXPECT_TRUE(openInputFile(disk, "data", &input).ok());
-  Outputs outputs(layout, format, trim, typed, lines, disk);
+  Outputs outputs(layout, format, trim, typed, lines, route.path, disk);
   ValueTally values;
   {
     TallyOnThisThread counting(&values, outputs.valueNames.size(), &outputs.valueNames);
@@ -255,6 +293,26 @@ TEST(RecordTypeRows, WriteTheRowsTheGeneralWayWrites) {
   }
   // Most random layouts are ones the reader takes.
   EXPECT_GT(layouts, 200);
+}
+
+TEST(RecordTypeRows, WriteTheRowsOfTypesToldByAByteAsTheGeneralWayWrites) {
+  std::mt19937 random(2626);
+  for (int round = 0; round < 200; ++round) {
+    const std::string text = randomByteLayout(random);
+    FileLayout layout;
+    std::string error;
+    ASSERT_TRUE(record_types::readLayoutText(text, &layout, &error)) << error << "\n" << text;
+    const std::string data = randomData(random, 40 + static_cast<int>(random() % 80));
+    const RowFormat format = round % 3 == 2 ? RowFormat::kJsonLines : RowFormat::kCsv;
+    const bool trim = round % 4 == 3;
+    const bool typed = round % 5 == 4;
+    const std::string expected = sorted(layout, data, format, trim, typed, false, {false, KernelPath::kPortable});
+    for (KernelPath path : {KernelPath::kPortable, KernelPath::kVector}) {
+      if (!runsKernelPath(path)) continue;
+      ASSERT_EQ(sorted(layout, data, format, trim, typed, true, {true, path}), expected)
+          << "layout:\n" << text << "format " << static_cast<int>(format) << " trim " << trim << " typed " << typed;
+    }
+  }
 }
 
 // Records the type of each row, in order.
