@@ -15,6 +15,13 @@ std::string_view fieldOf(const FieldAttributes& field, std::string_view line) {
   return line.substr(field.start, field.length);
 }
 
+// `kept` made `text`: when its length stays, as a field's mostly does from
+// line to line, the bytes are copied over in place.
+void keep(std::string& kept, std::string_view text) {
+  if (kept.size() != text.size()) kept.resize(text.size());
+  if (!text.empty()) std::memcpy(kept.data(), text.data(), text.size());
+}
+
 // Whether every byte is one the output keeps (32 to 126), eight bytes at a
 // time: a byte below 32 or above 126 sets its high bit in `outside`.
 bool allPrintable(std::string_view line) {
@@ -88,6 +95,37 @@ RecordSorter::RecordSorter(const FileLayout& layout, RecordSink& sink, bool coun
   linesTaken_.assign(layout.types.size(), false);
   for (std::size_t i = 0; i < layout.types.size(); ++i) {
     linesTaken_[i] = !whole_[i] && layout.types[i].continuesIndex < 0 && sink.takesLines(static_cast<int>(i));
+  }
+  planByteTypes();
+}
+
+void RecordSorter::planByteTypes() {
+  byByte_ = firstAt_ >= 0 && layout_.skips.empty() && !countOverlaps_;
+  for (std::size_t i = 0; i < layout_.types.size(); ++i) {
+    byByte_ &= linesTaken_[i];
+    parentOf_.push_back(layout_.types[i].parentIndex);
+    keeps_.push_back(!needed_[i].empty());
+  }
+  kept_.resize(layout_.types.size());
+  for (std::size_t i = 0; i < layout_.types.size(); ++i) {
+    const RecordType& type = layout_.types[i];
+    const std::size_t carried = type.carry.size();
+    for (int column : needed_[i]) {
+      Kept kept;
+      kept.column = column;
+      const auto at = static_cast<std::size_t>(column);
+      if (at >= carried) {
+        kept.start = static_cast<std::size_t>(type.fields[at - carried].start);
+        kept.length = static_cast<std::size_t>(type.fields[at - carried].length);
+      } else {
+        kept.carriedFrom = type.columns[at].carriedFrom;
+      }
+      kept_[i].push_back(kept);
+    }
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::size_t i = firstChoice_[byte];
+    byteType_[byte] = static_cast<std::int16_t>(i < order_.size() && order_[i].byteTells ? order_[i].type : -1);
   }
 }
 
@@ -236,7 +274,7 @@ Status RecordSorter::handOnAtOnce(int type, std::string_view line, LineFacts fac
     for (const FieldAttributes& field : recordType.fields) row_.push_back(fieldOf(field, line));
     HARVEL_RETURN_IF_FAILED(sink_.row(type, row_));
     Latest& record = latest_[type];
-    for (int column : needed_[type]) record.values[column].assign(row_[column]);
+    for (int column : needed_[type]) keep(record.values[column], row_[column]);
   }
   Latest& record = latest_[type];
   record.seen = true;
@@ -246,18 +284,16 @@ Status RecordSorter::handOnAtOnce(int type, std::string_view line, LineFacts fac
 
 // Of a record handed on as its line, the values its children carry or test.
 void RecordSorter::keepNeeded(int type, std::string_view line) {
-  const RecordType& recordType = layout_.types[type];
-  const std::size_t carried = recordType.carry.size();
-  const Latest* parent = recordType.parentIndex >= 0 ? &latest_[recordType.parentIndex] : nullptr;
+  const int parent = parentOf_[type];
   std::vector<std::string>& values = latest_[type].values;
-  for (int column : needed_[type]) {
-    const auto at = static_cast<std::size_t>(column);
-    if (at >= carried) {
-      values[at].assign(fieldOf(recordType.fields[at - carried], line));
-    } else if (parent->seen) {
-      values[at] = parent->values[recordType.columns[at].carriedFrom];
+  for (const Kept& kept : kept_[type]) {
+    std::string& value = values[kept.column];
+    if (kept.carriedFrom < 0) {
+      keep(value, kept.start < line.size() ? line.substr(kept.start, kept.length) : std::string_view());
+    } else if (latest_[parent].seen) {
+      value = latest_[parent].values[kept.carriedFrom];
     } else {
-      values[at].clear();
+      value.clear();
     }
   }
 }
@@ -281,8 +317,31 @@ Status RecordSorter::handOn() {
   return sink_.row(type, row_);
 }
 
+// A line of a type told by one byte, printable and padded, handed on as it
+// is: what handOnAtOnce does with a line the sink takes, less its checks.
+Status RecordSorter::handOnLine(int type, std::string_view line) {
+  ++counts_.records[type];
+  recordLine_ = lineNumber_;
+  ParentRecord from;
+  const int parent = parentOf_[type];
+  if (parent >= 0 && latest_[parent].seen) {
+    from.values = &latest_[parent].values;
+    from.version = latest_[parent].version;
+  }
+  HARVEL_RETURN_IF_FAILED(sink_.lineRow(type, line, from));
+  if (keeps_[type]) keepNeeded(type, line);
+  Latest& record = latest_[type];
+  record.seen = true;
+  record.version = ++versions_;
+  return Status();
+}
+
 Status RecordSorter::feed(std::string_view line, LineFacts facts) {
   ++lineNumber_;
+  if (byByte_ && facts.printable && facts.padded && static_cast<std::size_t>(firstAt_) < line.size()) {
+    const int type = byteType_[static_cast<unsigned char>(line[firstAt_])];
+    if (type >= 0) return handOnLine(type, line);
+  }
   const int rule = layout_.skips.empty() ? -1 : skipper_.take(line);
   if (rule >= 0) {
     ++counts_.skipped[rule];

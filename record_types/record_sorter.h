@@ -125,6 +125,8 @@ class RecordSorter {
   void cutLine(int type, int lineOfRecord, std::string_view line);
   void startRecord(int type, std::string_view line);
   Status handOnAtOnce(int type, std::string_view line, LineFacts facts);
+  void planByteTypes();
+  Status handOnLine(int type, std::string_view line);
   void keepNeeded(int type, std::string_view line);
   void addContinuation(int type, std::string_view line);
   Status handOn();
@@ -142,6 +144,22 @@ class RecordSorter {
   std::array<std::uint16_t, 256> firstChoice_{};
   std::uint16_t firstOfShort_ = 0;
   std::vector<bool> linesTaken_;  // by type: handed on as lines (lineRow)
+  // When every record is one line handed on as it is and no line is
+  // skipped: by the byte at firstAt_, the type that byte alone tells, or
+  // -1 for a line the general way sorts.
+  bool byByte_ = false;
+  std::array<std::int16_t, 256> byteType_{};
+  std::vector<int> parentOf_;   // by type, -1 for none
+  std::vector<std::uint8_t> keeps_;  // by type: children carry or test some of its values
+  // By type handed on as lines, how keepNeeded takes each value kept: a
+  // field of the line, or a value carried from the parent's record.
+  struct Kept {
+    int column = 0;
+    int carriedFrom = -1;
+    std::size_t start = 0;
+    std::size_t length = 0;
+  };
+  std::vector<std::vector<Kept>> kept_;
   std::uint64_t versions_ = 0;    // of the latest records, the last given
   // By type: a record kept whole until it is handed on (its lines or its
   // continuations are still to come), or the columns of it that children
