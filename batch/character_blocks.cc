@@ -2,10 +2,18 @@
 // vectors), each entry point inlining every call (flatten), the vector
 // path's compiled for AVX2 as the edition's kernel is, so a processor
 // without it never runs its instructions.
+//
+// UTF-8 is looked over once, a stretch of windows at a time from a line's
+// start, for CRs, continuation bytes and what a line cannot keep on this
+// path (control bytes, malformed characters and C1 controls, checked 32
+// bytes at a time by tables of what a byte may follow). Each line then
+// reads its end and its verdict from those bits, and finds the byte of each
+// character place it cuts at from the continuation bytes before it: by a
+// list of them when they are few, by counting the bytes that begin
+// characters, a word of 64 bytes at a time, when they are many.
 #include "batch/character_blocks.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -21,19 +29,21 @@
 #include "encoding/code_points.h"
 #include "encoding/utf8_decoder.h"
 #include "extractor/block_walk.h"
-#include "textio/files/utf8_units.h"
 
 namespace harvel::batch {
 namespace {
 
 constexpr std::size_t kWindow = 64;
-// A UTF-8 line is looked over in at most this many windows; a longer one
-// is read the general way.
-constexpr std::size_t kWindows = 8;
-constexpr std::size_t kMostLetterLineBytes = kWindows * kWindow - 1;
+// A UTF-8 line of more bytes than this is read the general way.
+constexpr std::size_t kMostLetterLineBytes = 8 * kWindow - 1;
 // A line of 255 characters or more is read in pieces, which the general
 // reading cuts.
 constexpr std::size_t kMostCharacters = kMaxTextLength - 1;
+// The bits of a line are found with those of the lines after it, this
+// many windows at most at a time: a pass cut short wastes little, a long
+// one goes back over few bytes.
+constexpr std::size_t kFirstStretch = 16;
+constexpr std::size_t kLongestStretch = 128;
 
 // Boundaries are placed this many at a time.
 constexpr std::size_t kBoundaryGroup = 16;
@@ -49,49 +59,113 @@ struct LetterLine {
 // found first.
 struct LetterRecord {
   LetterRecord() { place[0] = block::kEmptyLine; }
-  LetterLine line[kMaxRecordLines + 1];
+  // The lines of the record being read and of the one before, by turns.
+  LetterLine line[2][kMaxRecordLines + 1];
   bool converts = false;  // a code page's line holds bytes past printable ASCII
   // Where the plan's boundaries lie in their lines' texts (UTF-8 as read or
   // cleaned, a code page's bytes); slot 0 is an empty text's.
   const char* place[2 * kMaxFields + 1 + kBoundaryGroup];
 };
 
-// 64 bytes as bits, byte i as bit i.
-struct Window {
-  std::uint64_t cr;
-  std::uint64_t unprintable;   // below 32, 127 and above
-  std::uint64_t high;          // above 127
-  std::uint64_t continuation;  // 10xxxxxx
+// The bytes of a stretch of the block from `base` as bits, byte i as bit
+// i % 64 of word i / 64; one word more, zero, past the last found.
+struct StretchBits {
+  const char* base = nullptr;
+  std::size_t covered = 0;  // the bytes from `base` whose bits are found
+  // A line that starts this many bytes or more into the block is marked
+  // from its start.
+  const char* blockStart = nullptr;
+  std::size_t markAgainAt = 0;
+  std::size_t nextWindows = kFirstStretch;
+  // The first refused byte from the line being read on (`covered` for none).
+  std::size_t refusedAt = 0;
+  std::uint64_t cr[kLongestStretch + 1];
+  // A control byte other than CR, and where a malformed character or a C1
+  // control shows (at the byte that breaks it, at most one past its last).
+  std::uint64_t refused[kLongestStretch + 1];
+  std::uint64_t continuation[kLongestStretch + 1];  // 10xxxxxx
 };
 
-struct LongLeads {
-  std::uint64_t fromE0;
-  std::uint64_t fromF0;
+// Follows UTF-8 a byte at a time, as the vector check does 32 at a time:
+// whether a byte shows a malformed character, or a C1 control (C2 80 to
+// C2 9F, which the reading makes blanks).
+class Utf8Follower {
+ public:
+  bool breaks(unsigned char byte) {
+    if (pending_ > 0) {
+      if (byte >= low_ && byte <= high_) {
+        --pending_;
+        low_ = 0x80;
+        high_ = 0xBF;
+        return false;
+      }
+      pending_ = 0;
+      begin(byte);
+      return true;
+    }
+    return !begin(byte);
+  }
+
+ private:
+  // Whether `byte` may begin a character; a lead's first continuation byte
+  // is held to the range that keeps out overlong forms, surrogates, code
+  // points past U+10FFFF and the C1 controls.
+  bool begin(unsigned char byte) {
+    low_ = 0x80;
+    high_ = 0xBF;
+    if (byte < 0x80) return true;
+    if (byte < 0xC2 || byte > 0xF4) return false;
+    pending_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+    if (byte == 0xC2 || byte == 0xE0) low_ = 0xA0;
+    if (byte == 0xED) high_ = 0x9F;
+    if (byte == 0xF0) low_ = 0x90;
+    if (byte == 0xF4) high_ = 0x8F;
+    return true;
+  }
+
+  int pending_ = 0;
+  unsigned char low_ = 0x80;
+  unsigned char high_ = 0xBF;
+};
+
+// 64 bytes of a code page's line as bits, byte i as bit i.
+struct LineWindow {
+  std::uint64_t cr;
+  std::uint64_t unprintable;  // below 32, 127 and above
 };
 
 struct PortableOps {
-  static Window window(const char* at) {
-    Window found{0, 0, 0, 0};
+  // The bits of `windows` windows of UTF-8 from `at`, which starts a line.
+  static void markStretch(const char* at, std::size_t windows, StretchBits& found) {
+    Utf8Follower follower;
+    for (std::size_t w = 0; w < windows; ++w) {
+      std::uint64_t cr = 0, refused = 0, continuation = 0;
+      for (std::size_t i = 0; i < kWindow; ++i) {
+        const auto byte = static_cast<unsigned char>(at[w * kWindow + i]);
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        const bool control = !encoding::isPrintableAscii(byte) && byte != '\r' && byte < 0x80;
+        cr |= byte == '\r' ? bit : 0;
+        refused |= control || follower.breaks(byte) ? bit : 0;
+        continuation |= (byte & 0xC0) == 0x80 ? bit : 0;
+      }
+      found.cr[w] = cr;
+      found.refused[w] = refused;
+      found.continuation[w] = continuation;
+    }
+  }
+  static LineWindow lineWindow(const char* at) {
+    LineWindow found{0, 0};
     for (std::size_t i = 0; i < kWindow; ++i) {
       const auto byte = static_cast<unsigned char>(at[i]);
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      found.cr |= byte == '\r' ? bit : 0;
-      found.unprintable |= encoding::isPrintableAscii(byte) ? 0 : bit;
-      found.high |= byte > 127 ? bit : 0;
-      found.continuation |= isUtf8Continuation(byte) ? bit : 0;
+      found.cr |= byte == '\r' ? std::uint64_t{1} << i : 0;
+      found.unprintable |= encoding::isPrintableAscii(byte) ? 0 : std::uint64_t{1} << i;
     }
     return found;
   }
-  // The bytes from E0 on (leads of three bytes or more) and from F0 on (of
-  // four or more).
-  static LongLeads longLeads(const char* at) {
-    LongLeads found{0, 0};
-    for (std::size_t i = 0; i < kWindow; ++i) {
-      const auto byte = static_cast<unsigned char>(at[i]);
-      found.fromE0 |= byte >= 0xE0 ? std::uint64_t{1} << i : 0;
-      found.fromF0 |= byte >= 0xF0 ? std::uint64_t{1} << i : 0;
-    }
-    return found;
+  // Where the `rank`th bit (from 0) of `bits` is; it has more.
+  static std::size_t select(std::uint64_t bits, std::size_t rank) {
+    for (; rank > 0; --rank) bits &= bits - 1;
+    return static_cast<std::size_t>(std::countr_zero(bits));
   }
   static std::uint32_t unprintableInChunk(const char* at) {
     std::uint32_t bits = 0;
@@ -118,51 +192,157 @@ struct PortableOps {
 };
 
 #if defined(__x86_64__)
-struct VectorOps {
-  __m256i cr;
-  __m256i plus96;
-  __m256i below;
-  __m256i topTwo;
-  __m256i continuation;
+// What a byte of UTF-8 may follow, by nibbles of the byte before it and
+// its own high nibble: each bit a kind of fault, which a pair shows when
+// all three tables hold it. A continuation byte that a lead two or three
+// bytes back calls for shows as a pair of continuation bytes, which is
+// then no fault.
+namespace utf8_pairs {
+constexpr std::uint8_t kTooShort = 1 << 0;     // a lead not followed by a continuation byte
+constexpr std::uint8_t kTooLong = 1 << 1;      // a continuation byte after ASCII
+constexpr std::uint8_t kOverlong3 = 1 << 2;    // E0 80..9F
+constexpr std::uint8_t kTooLarge = 1 << 3;     // F4 90..BF, F5.. 90..BF
+constexpr std::uint8_t kSurrogate = 1 << 4;    // ED A0..BF
+constexpr std::uint8_t kOverlong2 = 1 << 5;    // C0, C1
+constexpr std::uint8_t kTooLarge80 = 1 << 6;   // F5.. 80..8F
+constexpr std::uint8_t kOverlong4 = 1 << 6;    // F0 80..8F
+constexpr std::uint8_t kTwoContinuations = 1 << 7;
+constexpr std::uint8_t kAnyLow = kTooShort | kTooLong | kTwoContinuations;
 
-  // Made once per pass and hidden from the compiler, which would otherwise
-  // make them anew for every window.
-  [[gnu::target("avx2")]] VectorOps()
-      : cr(_mm256_set1_epi8('\r')), plus96(_mm256_set1_epi8(96)), below(_mm256_set1_epi8(-33)),
-        topTwo(_mm256_set1_epi8(static_cast<char>(0xC0))), continuation(_mm256_set1_epi8(static_cast<char>(0x80))) {
-    asm("" : "+x"(cr), "+x"(plus96), "+x"(below), "+x"(topTwo), "+x"(continuation));
+constexpr std::uint8_t kFirstHigh[16] = {
+    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+    kTwoContinuations, kTwoContinuations, kTwoContinuations, kTwoContinuations,
+    kTooShort | kOverlong2,
+    kTooShort,
+    kTooShort | kOverlong3 | kSurrogate,
+    kTooShort | kTooLarge | kTooLarge80 | kOverlong4};
+constexpr std::uint8_t kFirstLow[16] = {
+    kAnyLow | kOverlong3 | kOverlong2 | kOverlong4,
+    kAnyLow | kOverlong2,
+    kAnyLow,
+    kAnyLow,
+    kAnyLow | kTooLarge,
+    kAnyLow | kTooLarge | kTooLarge80,
+    kAnyLow | kTooLarge | kTooLarge80,
+    kAnyLow | kTooLarge | kTooLarge80,
+    kAnyLow | kTooLarge | kTooLarge80,
+    kAnyLow | kTooLarge | kTooLarge80,
+    kAnyLow | kTooLarge | kTooLarge80,
+    kAnyLow | kTooLarge | kTooLarge80,
+    kAnyLow | kTooLarge | kTooLarge80,
+    kAnyLow | kTooLarge | kTooLarge80 | kSurrogate,
+    kAnyLow | kTooLarge | kTooLarge80,
+    kAnyLow | kTooLarge | kTooLarge80};
+constexpr std::uint8_t kSecondHigh[16] = {
+    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge80 | kOverlong4,
+    kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge,
+    kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,
+    kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,
+    kTooShort, kTooShort, kTooShort, kTooShort};
+}  // namespace utf8_pairs
+
+struct VectorOps {
+  [[gnu::target("avx2")]] static __m256i table(const std::uint8_t* sixteen) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen)));
   }
   [[gnu::target("avx2")]] static std::uint64_t bits(__m256i low, __m256i high) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
   }
   // A byte plus 96 is, as a signed byte, below -33 just when it is printable.
-  [[gnu::target("avx2")]] __m256i printable(__m256i bytes) const {
-    return _mm256_cmpgt_epi8(below, _mm256_add_epi8(bytes, plus96));
+  [[gnu::target("avx2")]] static __m256i printable(__m256i bytes) {
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8(-33), _mm256_add_epi8(bytes, _mm256_set1_epi8(96)));
   }
-  [[gnu::target("avx2")]] __m256i continuations(__m256i bytes) const {
-    return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, topTwo), continuation);
+  // What the marking of a stretch holds in registers, made once a
+  // stretch and hidden from the compiler, which would otherwise make them
+  // anew for each chunk that holds letters.
+  struct Marks {
+    __m256i cr, below32, del, nibble, firstHigh, firstLow, secondHigh, third, fourth, top, c2, belowA0,
+        continuationsBelow;
+    [[gnu::target("avx2")]] Marks()
+        : cr(_mm256_set1_epi8('\r')), below32(_mm256_set1_epi8(31)), del(_mm256_set1_epi8(127)),
+          nibble(_mm256_set1_epi8(0x0F)), firstHigh(table(utf8_pairs::kFirstHigh)),
+          firstLow(table(utf8_pairs::kFirstLow)), secondHigh(table(utf8_pairs::kSecondHigh)),
+          third(_mm256_set1_epi8(static_cast<char>(0xE0 - 0x80))),
+          fourth(_mm256_set1_epi8(static_cast<char>(0xF0 - 0x80))), top(_mm256_set1_epi8(static_cast<char>(0x80))),
+          c2(_mm256_set1_epi8(static_cast<char>(0xC2))), belowA0(_mm256_set1_epi8(-96)),
+          continuationsBelow(_mm256_set1_epi8(-64)) {
+      asm("" : "+x"(cr), "+x"(below32), "+x"(del), "+x"(nibble), "+x"(firstHigh), "+x"(firstLow), "+x"(secondHigh));
+      asm("" : "+x"(third), "+x"(fourth), "+x"(top), "+x"(c2), "+x"(belowA0), "+x"(continuationsBelow));
+    }
+  };
+  // Non-zero bytes where `bytes`, after `before`, break a character or
+  // show a C1 control.
+  [[gnu::target("avx2")]] static __m256i breaks(const Marks& marks, __m256i bytes, __m256i before) {
+    const __m256i joined = _mm256_permute2x128_si256(before, bytes, 0x21);
+    const __m256i back1 = _mm256_alignr_epi8(bytes, joined, 15);
+    const __m256i back2 = _mm256_alignr_epi8(bytes, joined, 14);
+    const __m256i back3 = _mm256_alignr_epi8(bytes, joined, 13);
+    const __m256i pairs = _mm256_and_si256(
+        _mm256_and_si256(
+            _mm256_shuffle_epi8(marks.firstHigh, _mm256_and_si256(_mm256_srli_epi16(back1, 4), marks.nibble)),
+            _mm256_shuffle_epi8(marks.firstLow, _mm256_and_si256(back1, marks.nibble))),
+        _mm256_shuffle_epi8(marks.secondHigh, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), marks.nibble)));
+    // The top bit where a lead two bytes back (E0 on) or three (F0 on)
+    // calls for a continuation byte.
+    const __m256i called = _mm256_and_si256(
+        _mm256_or_si256(_mm256_subs_epu8(back2, marks.third), _mm256_subs_epu8(back3, marks.fourth)), marks.top);
+    const __m256i c1 =
+        _mm256_and_si256(_mm256_cmpeq_epi8(back1, marks.c2), _mm256_cmpgt_epi8(marks.belowA0, bytes));
+    return _mm256_or_si256(_mm256_xor_si256(called, pairs), c1);
   }
-  [[gnu::target("avx2")]] Window window(const char* at) const {
+  // Each half of a window: its CRs, continuation bytes and refused
+  // bytes; a chunk of ASCII that no lead before it reaches is not checked
+  // as UTF-8.
+  [[gnu::target("avx2")]] static void markHalf(const Marks& marks, const char* at, __m256i& before,
+                                               std::uint32_t& highBefore, std::uint32_t* cr, std::uint32_t* refused,
+                                               std::uint32_t* continuation) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i crs = _mm256_cmpeq_epi8(bytes, marks.cr);
+    *cr = static_cast<std::uint32_t>(_mm256_movemask_epi8(crs));
+    // Below 32 (unsigned) or 127, and not CR.
+    const __m256i control = _mm256_andnot_si256(
+        crs, _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(bytes, marks.below32), marks.below32),
+                             _mm256_cmpeq_epi8(bytes, marks.del)));
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+    __m256i refusedBytes = control;
+    *continuation = 0;
+    // A lead among the last three bytes before may call for bytes here.
+    if ((high | (highBefore >> 29)) != 0) {
+      refusedBytes = _mm256_or_si256(control, breaks(marks, bytes, before));
+      *continuation =
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(marks.continuationsBelow, bytes)));
+    }
+    *refused =
+        ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(refusedBytes, _mm256_setzero_si256())));
+    before = bytes;
+    highBefore = high;
+  }
+  [[gnu::target("avx2")]] static void markStretch(const char* at, std::size_t windows, StretchBits& found) {
+    const Marks marks;
+    __m256i before = _mm256_setzero_si256();
+    std::uint32_t highBefore = 0;
+    for (std::size_t w = 0; w < windows; ++w) {
+      std::uint32_t cr[2], refused[2], continuation[2];
+      markHalf(marks, at + w * kWindow, before, highBefore, &cr[0], &refused[0], &continuation[0]);
+      markHalf(marks, at + w * kWindow + 32, before, highBefore, &cr[1], &refused[1], &continuation[1]);
+      found.cr[w] = cr[0] | std::uint64_t{cr[1]} << 32;
+      found.refused[w] = refused[0] | std::uint64_t{refused[1]} << 32;
+      found.continuation[w] = continuation[0] | std::uint64_t{continuation[1]} << 32;
+    }
+  }
+  [[gnu::target("avx2")]] static LineWindow lineWindow(const char* at) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    Window found;
-    found.cr = bits(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
-    found.unprintable = ~bits(printable(low), printable(high));
-    found.high = bits(low, high);
-    found.continuation = bits(continuations(low), continuations(high));
-    return found;
+    const __m256i cr = _mm256_set1_epi8('\r');
+    return LineWindow{bits(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
+                      ~bits(printable(low), printable(high))};
   }
-  [[gnu::target("avx2")]] static LongLeads longLeads(const char* at) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    // As signed bytes, E0 on is above -33 and F0 on above -17.
-    const __m256i belowE0 = _mm256_set1_epi8(-33);
-    const __m256i belowF0 = _mm256_set1_epi8(-17);
-    return LongLeads{bits(_mm256_cmpgt_epi8(low, belowE0), _mm256_cmpgt_epi8(high, belowE0)),
-                     bits(_mm256_cmpgt_epi8(low, belowF0), _mm256_cmpgt_epi8(high, belowF0))};
+  [[gnu::target("avx2,bmi,bmi2")]] static std::size_t select(std::uint64_t bits, std::size_t rank) {
+    return static_cast<std::size_t>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << rank, bits)));
   }
-  [[gnu::target("avx2")]] std::uint32_t unprintableInChunk(const char* at) const {
+  [[gnu::target("avx2")]] static std::uint32_t unprintableInChunk(const char* at) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(printable(bytes)));
   }
@@ -183,7 +363,8 @@ struct VectorOps {
       __m256i passed = _mm256_setzero_si256();
       for (std::size_t k = 0; k < continuations; ++k) {
         // -1 in each lane at or past the character.
-        passed = _mm256_sub_epi16(passed, _mm256_cmpgt_epi16(places, _mm256_set1_epi16(static_cast<short>(before[k] - 1))));
+        passed = _mm256_sub_epi16(passed,
+                                  _mm256_cmpgt_epi16(places, _mm256_set1_epi16(static_cast<short>(before[k] - 1))));
       }
       const __m256i bytes = _mm256_min_epu16(_mm256_add_epi16(places, passed), end);
       const __m128i low = _mm256_castsi256_si128(bytes);
@@ -203,100 +384,169 @@ inline std::uint64_t bitsBelow(std::size_t count) {
   return count >= kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
-// The lead bytes of UTF-8 whose first continuation byte is held to a
-// range of its own (keeping out overlong forms, surrogates, code points
-// past U+10FFFF and the C1 controls C2 80 to C2 9F, which the reading makes
-// blanks), and the bytes that lead no character.
-constexpr std::array<bool, 256> specialLeads() {
-  std::array<bool, 256> special{};
-  for (int byte = 0xC0; byte < 256; ++byte) {
-    special[static_cast<std::size_t>(byte)] = utf8ContinuationsAfter(static_cast<unsigned char>(byte)) == 0;
-  }
-  for (const int byte : {0xC2, 0xE0, 0xED, 0xF0, 0xF4}) special[static_cast<std::size_t>(byte)] = true;
-  return special;
-}
-constexpr std::array<bool, 256> kSpecialLeads = specialLeads();
-
-// Whether the letters of a UTF-8 line, its bytes above 127 by window, are
-// well-formed characters that the reading keeps as they are: each lead byte
-// followed by just the continuation bytes it announces, the first of them
-// in its range. One lead at a time.
-[[gnu::noinline]] bool wellFormedOneByOne(const char* at, const std::uint64_t* high,
-                                          const std::uint64_t* continuation, std::size_t windows) {
-  std::uint64_t expected[kWindows + 1] = {};
-  for (std::size_t w = 0; w < windows; ++w) {
-    for (std::uint64_t leads = high[w] & ~continuation[w]; leads != 0; leads &= leads - 1) {
-      const std::size_t place = w * kWindow + static_cast<std::size_t>(std::countr_zero(leads));
-      const auto lead = static_cast<unsigned char>(at[place]);
-      const auto second = static_cast<unsigned char>(at[place + 1]);
-      const int after = utf8ContinuationsAfter(lead);
-      if (after == 0) return false;
-      if ((lead == 0xC2 && second < 0xA0) || (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-          (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
-        return false;
-      }
-      for (std::size_t k = 1; k <= static_cast<std::size_t>(after); ++k) {
-        expected[(place + k) / kWindow] |= std::uint64_t{1} << ((place + k) % kWindow);
-      }
-    }
-  }
-  for (std::size_t w = 0; w < windows; ++w) {
-    if (expected[w] != continuation[w]) return false;
-  }
-  return expected[windows] == 0;
+// The 64 bits from bit `from` on; the word after it is read.
+inline std::uint64_t wordAt(const std::uint64_t* bits, std::size_t from) {
+  const std::size_t shift = from % kWindow;
+  const std::uint64_t* const word = bits + from / kWindow;
+  return (word[0] >> shift) | ((word[1] << 1) << (kWindow - 1 - shift));
 }
 
-// The same a window at a time: the continuation bytes the leads of a
-// window announce are its leads (C0 on) moved on by one byte, those from E0
-// on by two as well and those from F0 on by three, and must be just its
-// continuation bytes. A line with a special lead is looked at one by one.
+// The first bit set from `from` on, below `limit` (`limit` when none);
+// `bits` hold words up to `limit`'s, and the word after it.
+inline std::size_t nextBit(const std::uint64_t* bits, std::size_t from, std::size_t limit) {
+  std::size_t w = from / kWindow;
+  std::uint64_t word = bits[w] & (~std::uint64_t{0} << (from % kWindow));
+  while (word == 0) {
+    if (++w * kWindow >= limit) return limit;
+    word = bits[w];
+  }
+  return std::min(w * kWindow + static_cast<std::size_t>(std::countr_zero(word)), limit);
+}
+
+[[gnu::noinline]] bool holdsHighBytes(const char* at, std::size_t size) {
+  return std::any_of(at, at + size, [](char byte) { return static_cast<unsigned char>(byte) > 127; });
+}
+
+// The bits of the stretch from `at`, a line's start; `available` bytes
+// follow it in the block.
 template <typename Ops>
-bool wellFormedLetters(const Ops& ops, const char* at, const std::uint64_t* high, const std::uint64_t* continuation,
-                       std::size_t windows) {
-  std::uint64_t carried = 0;  // announced by the window before
-  for (std::size_t w = 0; w < windows; ++w) {
-    const std::uint64_t leads = high[w] & ~continuation[w];
-    std::uint64_t expected = carried;
-    carried = 0;
-    if (leads != 0) {
-      for (std::uint64_t each = leads; each != 0; each &= each - 1) {
-        const char lead = at[w * kWindow + static_cast<std::size_t>(std::countr_zero(each))];
-        if (kSpecialLeads[static_cast<unsigned char>(lead)]) return wellFormedOneByOne(at, high, continuation, windows);
-      }
-      const LongLeads longer = ops.longLeads(at + w * kWindow);
-      const std::uint64_t three = longer.fromE0 & leads;
-      const std::uint64_t four = longer.fromF0 & leads;
-      expected |= (leads << 1) | (three << 2) | (four << 3);
-      carried = (leads >> 63) | (three >> 62) | (four >> 61);
-    }
-    if (expected != continuation[w]) return false;
-  }
-  return carried == 0;
+[[gnu::noinline]] void markFrom(const char* at, std::size_t available, StretchBits& bits) {
+  const std::size_t windows = std::min(bits.nextWindows, (available + kWindow - 1) / kWindow);
+  Ops::markStretch(at, windows, bits);
+  bits.cr[windows] = bits.refused[windows] = bits.continuation[windows] = 0;
+  bits.base = at;
+  bits.covered = std::min(windows * kWindow, available);
+  // A line that starts there may end past the bits.
+  bits.markAgainAt = bits.covered == available
+                         ? static_cast<std::size_t>(-1)
+                         : static_cast<std::size_t>(at - bits.blockStart) + bits.covered - kMostLetterLineBytes;
+  bits.nextWindows = std::min(2 * bits.nextWindows, kLongestStretch);
+  bits.refusedAt = nextBit(bits.refused, 0, bits.covered);
 }
 
-// The line at `at` as the general reading finds it (ended by CR, the line
-// feeds after it passed over), or false when its record is left to that
-// reading: a line that may go on past `end`, an LF right before its CR, a
-// line of a piece or more, or in UTF-8 a control character or a malformed
-// one among letters. kUtf8: UTF-8, else a code page. `room` is where the
-// line goes when its text is not its bytes (UTF-8 with control bytes,
-// cleaned); `converts` is set for a code page's line with bytes past
-// printable ASCII.
-template <bool kUtf8, typename Ops>
-bool findLetterLine(const Ops& ops, const char* at, const char* end, bool toDataEnd, LetterRecord& record, char* room,
-                    LetterLine* line, const char** next, const std::uint16_t* boundary,
-                    const std::uint16_t* boundaryEnd, const char** place) {
+// Each line's room for its text cleaned, and a chunk's reach
+// past it.
+constexpr std::size_t kLineRoom = kMaxTextLength + 2 * kTextChunk;
+
+// Lines with more continuation bytes than this find their boundaries by
+// counting the bytes that begin characters.
+constexpr std::size_t kListedContinuations = 24;
+
+// Where the boundaries of a UTF-8 line of `length` bytes at `at` lie, by
+// the bytes that begin characters: at the byte that begins the character
+// of each place, or at the line's end. `continuation` holds the line's
+// bits from bit `from`.
+template <typename Ops>
+void placeByCharacters(const std::uint64_t* continuation, std::size_t from, std::size_t length, const char* at,
+                       const std::uint16_t* boundary, const std::uint16_t* boundaryEnd, const char** place) {
+  constexpr std::size_t kLineWindows = (kMostLetterLineBytes + kWindow) / kWindow;
+  std::uint64_t starts[kLineWindows];
+  std::size_t counts[kLineWindows];
+  const std::size_t windows = (length + kWindow - 1) / kWindow;
+  for (std::size_t w = 0; w < windows; ++w) {
+    starts[w] = ~wordAt(continuation, from + w * kWindow) & bitsBelow(length - w * kWindow);
+    counts[w] = static_cast<std::size_t>(std::popcount(starts[w]));
+  }
+  std::size_t w = 0;
+  std::size_t before = 0;  // the characters of the windows before w
+  for (; boundary != boundaryEnd; ++boundary, ++place) {
+    const std::size_t character = *boundary;
+    while (character >= before + counts[w]) {
+      before += counts[w];
+      if (++w == windows) {
+        for (; boundary != boundaryEnd; ++boundary, ++place) *place = at + length;
+        return;
+      }
+    }
+    *place = at + w * kWindow + Ops::select(starts[w], character - before);
+  }
+}
+
+// Where the line of `length` bytes at `at`, ended by CR, is followed by
+// the next (the line feeds after its CR passed over); false when the
+// general reading sorts out its end: an LF right before the CR, or line
+// feeds that may go on past `end`.
+inline bool nextLine(const char* at, std::size_t length, const char* end, bool toDataEnd, const char** next) {
+  if (length > 0 && at[length - 1] == block::kLf) return false;
+  const char* after = at + length + 1;
+  if (end - after > 1 && after[0] == block::kLf && after[1] != block::kLf) {
+    *next = after + 1;  // mostly a line ends in CR LF
+    return true;
+  }
+  while (after < end && *after == block::kLf) ++after;
+  if (after == end && !toDataEnd) return false;
+  *next = after;
+  return true;
+}
+
+// The UTF-8 line at `at` as the general reading finds it, its boundaries
+// placed, or false when its record is left to that reading: a line that
+// may go on past `end`, one of 512 bytes or 255 characters or more, a line
+// end the general reading sorts out, or a control character or a malformed
+// one among letters. `room` is where a line of ASCII with control bytes
+// goes cleaned.
+template <typename Ops>
+bool findUtf8Line(StretchBits& bits, const char* at, const char* end, bool toDataEnd, char* room, LetterLine* line,
+                  const char** next, const std::uint16_t* boundary, const std::uint16_t* boundaryEnd,
+                  const char** place) {
   const std::size_t available = static_cast<std::size_t>(end - at);
-  const std::size_t most = kUtf8 ? kMostLetterLineBytes : kMostCharacters;
-  std::uint64_t high[kWindows];
-  std::uint64_t continuation[kWindows];
+  if (static_cast<std::size_t>(at - bits.blockStart) >= bits.markAgainAt) markFrom<Ops>(at, available, bits);
+  const std::size_t from = static_cast<std::size_t>(at - bits.base);
+  const std::size_t limit = from + std::min(available, kMostLetterLineBytes + 1);
+  const std::size_t lineEnd = nextBit(bits.cr, from, limit);
+  if (lineEnd == limit) return false;
+  const std::size_t length = lineEnd - from;
+  if (!nextLine(at, length, end, toDataEnd, next)) return false;
+  line->raw = at;
+  line->bytes = static_cast<std::uint16_t>(length);
+  if (bits.refusedAt < from) bits.refusedAt = nextBit(bits.refused, from, bits.covered);
+  const std::size_t count = static_cast<std::size_t>(boundaryEnd - boundary);
+  // A malformed character shows at most at the CR after it.
+  if (bits.refusedAt <= lineEnd) {
+    if (holdsHighBytes(at, length) || length > kMostCharacters) return false;
+    for (std::size_t done = 0; done < length; done += kTextChunk) Ops::copyChunk(room + done, at + done);
+    Ops::placeBoundaries(boundary, count, nullptr, 0, length, room, place);
+    return true;
+  }
+  // The line's continuation bits from bit 0, a word for each 64 bytes.
+  constexpr std::size_t kLineWindows = (kMostLetterLineBytes + kWindow) / kWindow;
+  std::uint64_t words[kLineWindows];
+  std::size_t continuations = 0;
+  for (std::size_t w = 0; w * kWindow < length; ++w) {
+    words[w] = wordAt(bits.continuation, from + w * kWindow) & bitsBelow(length - w * kWindow);
+    continuations += static_cast<std::size_t>(std::popcount(words[w]));
+  }
+  if (length - continuations > kMostCharacters) return false;
+  if (continuations > kListedContinuations) {
+    placeByCharacters<Ops>(bits.continuation, from, length, at, boundary, boundaryEnd, place);
+    return true;
+  }
+  // Each continuation byte by the place of the character it is in: the
+  // continuation bytes before a character's byte are those of the
+  // characters before it.
+  std::uint16_t before[kListedContinuations];
+  std::size_t k = 0;
+  for (std::size_t w = 0; k < continuations; ++w) {
+    for (std::uint64_t word = words[w]; word != 0; word &= word - 1, ++k) {
+      before[k] = static_cast<std::uint16_t>(w * kWindow + static_cast<std::size_t>(std::countr_zero(word)) - k);
+    }
+  }
+  Ops::placeBoundaries(boundary, count, before, continuations, length, at, place);
+  return true;
+}
+
+// The same for a code page's line, of at most 254 bytes, looked over 64
+// bytes at a time for its CR and its bytes past printable ASCII, which set
+// `converts`: its texts are converted as they are written.
+template <typename Ops>
+bool findCodePageLine(const char* at, const char* end, bool toDataEnd, LetterRecord& record, LetterLine* line,
+                      const char** next, const std::uint16_t* boundary, const std::uint16_t* boundaryEnd,
+                      const char** place) {
+  const std::size_t available = static_cast<std::size_t>(end - at);
   std::uint64_t unprintable = 0;
-  std::uint64_t control = 0;
-  std::uint64_t anyHigh = 0;
   std::size_t length = static_cast<std::size_t>(-1);
-  std::size_t windows = 0;
-  for (std::size_t i = 0; i < available && i <= most; i += kWindow) {
-    const Window found = ops.window(at + i);
+  for (std::size_t i = 0; i < available && i <= kMostCharacters; i += kWindow) {
+    const LineWindow found = Ops::lineWindow(at + i);
     std::uint64_t inLine = bitsBelow(available - i);
     const std::uint64_t cr = found.cr & inLine;
     if (cr != 0) {
@@ -304,66 +554,22 @@ bool findLetterLine(const Ops& ops, const char* at, const char* end, bool toData
       length = i + static_cast<std::size_t>(std::countr_zero(cr));
     }
     unprintable |= found.unprintable & inLine;
-    if constexpr (kUtf8) {
-      control |= found.unprintable & ~found.high & inLine;
-      anyHigh |= found.high & inLine;
-      high[windows] = found.high & inLine;
-      continuation[windows] = found.continuation & inLine;
-    }
-    ++windows;
     if (cr != 0) break;
   }
-  if (length > most) return false;
-  if (length > 0 && at[length - 1] == block::kLf) return false;
-  const char* after = at + length + 1;
-  if (end - after > 1 && after[0] == block::kLf && after[1] != block::kLf) {
-    *next = after + 1;  // mostly a line ends in CR LF
-  } else {
-    while (after < end && *after == block::kLf) ++after;
-    if (after == end && !toDataEnd) return false;
-    *next = after;
-  }
+  if (length > kMostCharacters || !nextLine(at, length, end, toDataEnd, next)) return false;
   line->raw = at;
   line->bytes = static_cast<std::uint16_t>(length);
-  const char* text = at;
-  if constexpr (!kUtf8) {
-    record.converts |= unprintable != 0;
-  } else if (anyHigh == 0) {
-    if (length > kMostCharacters) return false;
-    if (control != 0) {
-      for (std::size_t done = 0; done < length; done += kTextChunk) Ops::copyChunk(room + done, at + done);
-      text = room;
-    }
-  } else {
-    if (control != 0 || !wellFormedLetters(ops, at, high, continuation, windows)) return false;
-    // Each continuation byte by the place of the character it is in: the
-    // continuation bytes before a character's byte are those of the
-    // characters before it.
-    std::uint16_t before[kWindows * kWindow];
-    std::size_t count = 0;
-    for (std::size_t w = 0; w < windows; ++w) {
-      for (std::uint64_t bits = continuation[w]; bits != 0; bits &= bits - 1, ++count) {
-        before[count] = static_cast<std::uint16_t>(w * kWindow + static_cast<std::size_t>(std::countr_zero(bits)) - count);
-      }
-    }
-    if (length - count > kMostCharacters) return false;
-    ops.placeBoundaries(boundary, static_cast<std::size_t>(boundaryEnd - boundary), before, count, length, at, place);
-    return true;
-  }
-  ops.placeBoundaries(boundary, static_cast<std::size_t>(boundaryEnd - boundary), nullptr, 0, length, text, place);
+  record.converts |= unprintable != 0;
+  Ops::placeBoundaries(boundary, static_cast<std::size_t>(boundaryEnd - boundary), nullptr, 0, length, at, place);
   return true;
 }
 
-// The lines of the record at `at`, found again, decoded into `record` as
-// the record-by-record reading keeps them.
-template <bool kUtf8, typename Ops>
-void keepLastRecord(const Ops& ops, const char* at, const char* end, bool toDataEnd, int linesPerRecord, char* room,
-                    CharacterRecord& record) {
-  LetterRecord letters;
+// The lines of the last record read, decoded into `record` as the
+// record-by-record reading keeps them.
+template <bool kUtf8>
+void keepLastRecord(const LetterLine* lines, int linesPerRecord, CharacterRecord& record) {
   for (int j = 1; j <= linesPerRecord; ++j) {
-    LetterLine line;
-    if (!findLetterLine<kUtf8>(ops, at, end, toDataEnd, letters, room, &line, &at, nullptr, nullptr, nullptr)) break;
-    const std::string_view bytes(line.raw, std::size_t{line.bytes});
+    const std::string_view bytes(lines[j].raw, std::size_t{lines[j].bytes});
     if constexpr (kUtf8) {
       encoding::UnknownCharacters unknown;
       encoding::decodeUtf8(bytes, &record.line[j], &unknown);
@@ -373,14 +579,12 @@ void keepLastRecord(const Ops& ops, const char* at, const char* end, bool toData
   }
 }
 
-// Each line's room for its text cleaned, and a chunk's reach past it.
-constexpr std::size_t kLineRoom = kMaxTextLength + 2 * kTextChunk;
 
 // Writes, through `write`, the records that lie whole in `bytes` while
 // `write.hasRoom()`; `write(letters)` writes one and says whether the pass
 // goes on.
 template <bool kUtf8, typename Ops, typename Write>
-BlockPass walkLetters(const Ops& ops, const LetterBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+BlockPass walkLetters(const LetterBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
                       CharacterRecord& kept, Write& write) {
   const std::uint16_t* const boundaries = plan.boundaries.data();
   const std::uint32_t* const lineBoundaries = plan.lineBoundaries.data();
@@ -388,10 +592,13 @@ BlockPass walkLetters(const Ops& ops, const LetterBlockPlan& plan, int linesPerR
   rooms.resize(std::max(rooms.size(), (static_cast<std::size_t>(linesPerRecord) + 1) * kLineRoom));
   char* const room = rooms.data();
   LetterRecord letters;
+  StretchBits bits;
+  bits.base = bytes.at;
+  bits.blockStart = bytes.at;
   const char* const end = bytes.at + bytes.size;
   BlockPass pass;
   const char* record = bytes.at;
-  const char* last = nullptr;
+  int turn = 0;  // the lines of the record being read
   for (;;) {
     if (!write.hasRoom()) {
       pass.atRecordOutsideBytes = false;
@@ -401,19 +608,26 @@ BlockPass walkLetters(const Ops& ops, const LetterBlockPlan& plan, int linesPerR
     const char* at = record;
     int j = 1;
     for (; j <= linesPerRecord; ++j) {
-      const bool found = findLetterLine<kUtf8>(ops, at, end, bytes.toDataEnd, letters,
-                                               room + static_cast<std::size_t>(j) * kLineRoom, &letters.line[j], &at,
-                                               boundaries + lineBoundaries[j], boundaries + lineBoundaries[j + 1],
-                                               letters.place + lineBoundaries[j]);
+      const std::uint16_t* const first = boundaries + lineBoundaries[j];
+      const std::uint16_t* const last = boundaries + lineBoundaries[j + 1];
+      const char** const place = letters.place + lineBoundaries[j];
+      LetterLine* const line = &letters.line[turn][j];
+      bool found;
+      if constexpr (kUtf8) {
+        found = findUtf8Line<Ops>(bits, at, end, bytes.toDataEnd, room + static_cast<std::size_t>(j) * kLineRoom, line,
+                                  &at, first, last, place);
+      } else {
+        found = findCodePageLine<Ops>(at, end, bytes.toDataEnd, letters, line, &at, first, last, place);
+      }
       if (!found) break;
     }
     if (j <= linesPerRecord) break;
     ++pass.records;
-    last = record;
     record = at;
+    turn ^= 1;
     if (!write(static_cast<const LetterRecord&>(letters), pass.records)) break;
   }
-  if (last != nullptr) keepLastRecord<kUtf8>(ops, last, end, bytes.toDataEnd, linesPerRecord, room, kept);
+  if (pass.records > 0) keepLastRecord<kUtf8>(letters.line[turn ^ 1], linesPerRecord, kept);
   pass.bytesTaken = static_cast<std::size_t>(record - bytes.at);
   pass.bytesWritten = write.written();
   return pass;
@@ -559,7 +773,7 @@ BlockPass editionPass(const LetterBlockPlan& plan, const OutputPlan& output, int
                           room,
                           room.at,
                           room.size >= plan.mostBytes ? room.size - plan.mostBytes + 1 : 0};
-  return walkLetters<kUtf8>(ops, plan, linesPerRecord, bytes, *state.record, write);
+  return walkLetters<kUtf8, Ops>(plan, linesPerRecord, bytes, *state.record, write);
 }
 
 template <bool kUtf8, typename Ops>
@@ -570,7 +784,7 @@ BlockPass rowPass(const LetterBlockPlan& plan, const CsvPlan& rows, int linesPer
   state.record->converted.resize(rows.steps.size());
   RowWrite<Ops> write{ops, rows, plan.slots.data(), plan.table, UnknownsAt{state.findings, state.recordsBefore},
                       writer, *state.record, failed};
-  return walkLetters<kUtf8>(ops, plan, linesPerRecord, bytes, *state.record, write);
+  return walkLetters<kUtf8, Ops>(plan, linesPerRecord, bytes, *state.record, write);
 }
 
 template <typename Ops>
@@ -600,13 +814,20 @@ BlockPass rowPassOf(const LetterBlockPlan& plan, const CsvPlan& rows, int linesP
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2"), gnu::flatten]] BlockPass editionVector(const LetterBlockPlan& plan, const OutputPlan& output,
+// The vector path counts and picks out bits by BMI2 and POPCNT as well,
+// which every processor with AVX2 but the odd virtual one has.
+bool runsVectorLetters(KernelPath path) {
+  return path == KernelPath::kVector && runsKernelPath(path) && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
+}
+
+[[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]] BlockPass editionVector(const LetterBlockPlan& plan, const OutputPlan& output,
                                                              int linesPerRecord, const BlockBytes& bytes,
                                                              const OutputRoom& room, const LetterPassState& state) {
   return editionPassOf<VectorOps>(plan, output, linesPerRecord, bytes, room, state);
 }
 
-[[gnu::target("avx2"), gnu::flatten]] BlockPass rowsVector(const LetterBlockPlan& plan, const CsvPlan& rows,
+[[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]] BlockPass rowsVector(const LetterBlockPlan& plan, const CsvPlan& rows,
                                                           int linesPerRecord, const BlockBytes& bytes,
                                                           CsvWriter& writer, const LetterPassState& state,
                                                           Status* failed) {
@@ -700,7 +921,7 @@ BlockPass writeEditionLetters(KernelPath path, const LetterBlockPlan& plan, cons
                               int linesPerRecord, const BlockBytes& bytes, const OutputRoom& room,
                               const LetterPassState& state) {
 #if defined(__x86_64__)
-  if (path == KernelPath::kVector && runsKernelPath(path)) {
+  if (runsVectorLetters(path)) {
     return editionVector(plan, output, linesPerRecord, bytes, room, state);
   }
 #endif
@@ -710,7 +931,7 @@ BlockPass writeEditionLetters(KernelPath path, const LetterBlockPlan& plan, cons
 BlockPass writeRowLetters(KernelPath path, const LetterBlockPlan& plan, const CsvPlan& rows, int linesPerRecord,
                           const BlockBytes& bytes, CsvWriter& writer, const LetterPassState& state, Status* failed) {
 #if defined(__x86_64__)
-  if (path == KernelPath::kVector && runsKernelPath(path)) {
+  if (runsVectorLetters(path)) {
     return rowsVector(plan, rows, linesPerRecord, bytes, writer, state, failed);
   }
 #endif

@@ -1,16 +1,16 @@
 // The block path of reading by characters: the records that lie whole in an
 // input block, cut where the file layer holds them, with no line decoded
-// first. Each line is looked over 64 bytes at a time for its end, its bytes
-// that are not printable ASCII and, in UTF-8, its continuation bytes; a
-// line of printable ASCII is cut by bytes as the run cuts it, a UTF-8 line
-// with letters past ASCII keeps the places of its continuation bytes, from
-// which a character's byte is counted, and a code page's bytes past ASCII
-// are converted by its table as a text is copied, the ASCII between them
-// copied in whole chunks. What such a line's reading would change (a
-// control character or a malformed one among UTF-8 letters, a line longer
-// than a piece, a line end the general reading sorts out) leaves its record
-// to the record-by-record reading (character_records.cc), whose output is
-// the same.
+// first. UTF-8 is looked over a stretch of lines at a time for line ends,
+// continuation bytes and what the path leaves alone, its characters checked
+// well-formed 32 bytes at a time; a line's character places become bytes by
+// the continuation bytes before them. A code page's line is looked over 64
+// bytes at a time for its end and its bytes past printable ASCII, which are
+// converted by its table as a text is copied, the ASCII between them copied
+// in whole chunks. What such a line's reading would change (a control
+// character or a malformed one among UTF-8 letters, a line longer than a
+// piece, a line end the general reading sorts out) leaves its record to the
+// record-by-record reading (character_records.cc), whose output is the
+// same.
 #ifndef HARVEL_BATCH_CHARACTER_BLOCKS_H_
 #define HARVEL_BATCH_CHARACTER_BLOCKS_H_
 

@@ -247,6 +247,115 @@ TEST_P(CharacterBlocksTest, PassTakesCleanLettersAndStopsAtWhatItLeaves) {
   }
 }
 
+// The UTF-8 of a code point.
+std::string utf8Of(char32_t point) {
+  std::string out;
+  if (point < 0x80) {
+    out += static_cast<char>(point);
+  } else if (point < 0x800) {
+    out += static_cast<char>(0xC0 | (point >> 6));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    out += static_cast<char>(0xE0 | (point >> 12));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (point >> 18));
+    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+  return out;
+}
+
+// The pass over a block of UTF-8 lines, with room for all their output.
+BlockPass utf8Pass(KernelPath path, const std::string& lines) {
+  FieldDefinitions definitions = ::harvel::testing::definitionsOf({{1, 1, 90, 3, 0}, {1, 91, 9, 1, 0}});
+  definitions.linesPerRecord = 1;
+  definitions.firstUsedLine = 1;
+  const RecordLoopPlan loop = planRecordLoop(Edition::kFlagQuoted, definitions);
+  BatchSettings settings;
+  settings.definitions = &definitions;
+  settings.loopPlan = &loop;
+  const LetterBlockPlan plan = planLetterBlocks(settings, CharacterReading());
+  EXPECT_TRUE(plan.usable);
+  std::string input = lines + std::string(kInputReadRoom, '\0');
+  std::vector<char> out(8 * lines.size() + kLeastOutputRoom);
+  const OutputRoom room{out.data(), out.size(), nullptr, 0};
+  auto record = std::make_unique<CharacterRecord>();
+  CharacterFindings findings;
+  return writeEditionLetters(path, plan, loop.output, 1, BlockBytes{input.data(), lines.size(), true}, room,
+                             LetterPassState{0, &findings, record.get()});
+}
+
+// Every character past U+009F, at every place in a window, goes the block
+// path; a malformed character or a C1 control, which the general reading
+// changes, never does: every pair of a byte past ASCII and the byte after
+// it, and the third and fourth bytes a lead calls for missing or one too
+// many.
+TEST_P(CharacterBlocksTest, TakesEveryWellFormedCharacterAndNoMalformedOne) {
+  std::string wellFormed;
+  long lines = 0;
+  std::vector<char32_t> points;
+  for (char32_t point = 0xA0; point < 0x110000; point += point < 0x10000 ? 1 : 97) {
+    if (point < 0xD800 || point > 0xDFFF) points.push_back(point);
+  }
+  points.push_back(0x10FFFF);
+  for (const char32_t point : points) {
+    wellFormed += std::string(lines % 70, 'a') + utf8Of(point) + "b\r\n";
+    ++lines;
+  }
+  EXPECT_EQ(utf8Pass(GetParam(), wellFormed).records, lines);
+
+  // Every byte past ASCII and every byte after it, a lead's later bytes
+  // made continuation bytes: which are one character, by its code point.
+  const auto codePoint = [](const std::string& bytes) -> long {
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const std::size_t size = byte(0) >= 0xF0 ? 4 : byte(0) >= 0xE0 ? 3 : 2;
+    if (byte(0) < 0xC0 || byte(0) >= 0xF8 || (byte(1) & 0xC0) != 0x80) return -1;
+    long point = byte(0) & (0x7F >> size);
+    for (std::size_t i = 1; i < size; ++i) point = point << 6 | (byte(i) & 0x3F);
+    const long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    return point < least[size] ? -1 : point;
+  };
+  std::vector<std::string> malformed;
+  for (int lead = 0x80; lead < 0x100; ++lead) {
+    for (int second = 0; second < 0x100; ++second) {
+      if (second == '\r' || second == '\n') continue;
+      std::string bytes{static_cast<char>(lead), static_cast<char>(second)};
+      if (lead >= 0xE0) bytes += '\x80';
+      if (lead >= 0xF0) bytes += '\x80';
+      const long point = codePoint(bytes);
+      if (point < 0xA0 || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) malformed.push_back(bytes);
+    }
+  }
+  for (const char32_t point : {char32_t{0xE9}, char32_t{0x20AC}, char32_t{0x1F600}}) {
+    const std::string whole = utf8Of(point);
+    malformed.push_back(whole + "\x80");
+    for (std::size_t cut = 1; cut < whole.size(); ++cut) malformed.push_back(whole.substr(0, cut));
+  }
+  std::string all;
+  for (std::size_t i = 0; i < malformed.size(); ++i) {
+    const std::string line = std::string(i % 70, 'a') + malformed[i] + "b\r\n";
+    ASSERT_EQ(utf8Pass(GetParam(), line).records, 0) << "bytes " << ::testing::PrintToString(malformed[i]);
+    all += line;
+  }
+  // What the general reading makes of them, and of the letters.
+  FieldDefinitions definitions = ::harvel::testing::definitionsOf({{1, 1, 90, 3, 0}, {1, 91, 9, 1, 0}});
+  definitions.linesPerRecord = 1;
+  definitions.firstUsedLine = 1;
+  const RecordLoopPlan loop = planRecordLoop(Edition::kFlagQuoted, definitions);
+  BatchSettings settings;
+  settings.definitions = &definitions;
+  settings.loopPlan = &loop;
+  CharacterReading reading;
+  reading.path = GetParam();
+  CharacterReading general = reading;
+  general.byBlocks = false;
+  const std::string mixed = all + wellFormed.substr(0, 200000);
+  expectSame(writtenByCharacters(settings, reading, mixed), writtenByCharacters(settings, general, mixed));
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, CharacterBlocksTest, ::testing::Values(KernelPath::kPortable, KernelPath::kVector),
                          [](const ::testing::TestParamInfo<KernelPath>& info) {
                            return std::string(info.param == KernelPath::kVector ? "Vector" : "Portable");
