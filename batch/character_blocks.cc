@@ -27,6 +27,7 @@
 #endif
 
 #include "encoding/code_points.h"
+#include "encoding/utf8_check.h"
 #include "encoding/utf8_decoder.h"
 #include "extractor/block_walk.h"
 
@@ -192,60 +193,7 @@ struct PortableOps {
 };
 
 #if defined(__x86_64__)
-// What a byte of UTF-8 may follow, by nibbles of the byte before it and
-// its own high nibble: each bit a kind of fault, which a pair shows when
-// all three tables hold it. A continuation byte that a lead two or three
-// bytes back calls for shows as a pair of continuation bytes, which is
-// then no fault.
-namespace utf8_pairs {
-constexpr std::uint8_t kTooShort = 1 << 0;     // a lead not followed by a continuation byte
-constexpr std::uint8_t kTooLong = 1 << 1;      // a continuation byte after ASCII
-constexpr std::uint8_t kOverlong3 = 1 << 2;    // E0 80..9F
-constexpr std::uint8_t kTooLarge = 1 << 3;     // F4 90..BF, F5.. 90..BF
-constexpr std::uint8_t kSurrogate = 1 << 4;    // ED A0..BF
-constexpr std::uint8_t kOverlong2 = 1 << 5;    // C0, C1
-constexpr std::uint8_t kTooLarge80 = 1 << 6;   // F5.. 80..8F
-constexpr std::uint8_t kOverlong4 = 1 << 6;    // F0 80..8F
-constexpr std::uint8_t kTwoContinuations = 1 << 7;
-constexpr std::uint8_t kAnyLow = kTooShort | kTooLong | kTwoContinuations;
-
-constexpr std::uint8_t kFirstHigh[16] = {
-    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-    kTwoContinuations, kTwoContinuations, kTwoContinuations, kTwoContinuations,
-    kTooShort | kOverlong2,
-    kTooShort,
-    kTooShort | kOverlong3 | kSurrogate,
-    kTooShort | kTooLarge | kTooLarge80 | kOverlong4};
-constexpr std::uint8_t kFirstLow[16] = {
-    kAnyLow | kOverlong3 | kOverlong2 | kOverlong4,
-    kAnyLow | kOverlong2,
-    kAnyLow,
-    kAnyLow,
-    kAnyLow | kTooLarge,
-    kAnyLow | kTooLarge | kTooLarge80,
-    kAnyLow | kTooLarge | kTooLarge80,
-    kAnyLow | kTooLarge | kTooLarge80,
-    kAnyLow | kTooLarge | kTooLarge80,
-    kAnyLow | kTooLarge | kTooLarge80,
-    kAnyLow | kTooLarge | kTooLarge80,
-    kAnyLow | kTooLarge | kTooLarge80,
-    kAnyLow | kTooLarge | kTooLarge80,
-    kAnyLow | kTooLarge | kTooLarge80 | kSurrogate,
-    kAnyLow | kTooLarge | kTooLarge80,
-    kAnyLow | kTooLarge | kTooLarge80};
-constexpr std::uint8_t kSecondHigh[16] = {
-    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-    kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge80 | kOverlong4,
-    kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge,
-    kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,
-    kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,
-    kTooShort, kTooShort, kTooShort, kTooShort};
-}  // namespace utf8_pairs
-
 struct VectorOps {
-  [[gnu::target("avx2")]] static __m256i table(const std::uint8_t* sixteen) {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen)));
-  }
   [[gnu::target("avx2")]] static std::uint64_t bits(__m256i low, __m256i high) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
@@ -258,39 +206,22 @@ struct VectorOps {
   // stretch and hidden from the compiler, which would otherwise make them
   // anew for each chunk that holds letters.
   struct Marks {
-    __m256i cr, below32, del, nibble, firstHigh, firstLow, secondHigh, third, fourth, top, c2, belowA0,
-        continuationsBelow;
+    encoding::Utf8Tables tables;
+    __m256i cr, below32, del, c2, belowA0, continuationsBelow;
     [[gnu::target("avx2")]] Marks()
         : cr(_mm256_set1_epi8('\r')), below32(_mm256_set1_epi8(31)), del(_mm256_set1_epi8(127)),
-          nibble(_mm256_set1_epi8(0x0F)), firstHigh(table(utf8_pairs::kFirstHigh)),
-          firstLow(table(utf8_pairs::kFirstLow)), secondHigh(table(utf8_pairs::kSecondHigh)),
-          third(_mm256_set1_epi8(static_cast<char>(0xE0 - 0x80))),
-          fourth(_mm256_set1_epi8(static_cast<char>(0xF0 - 0x80))), top(_mm256_set1_epi8(static_cast<char>(0x80))),
           c2(_mm256_set1_epi8(static_cast<char>(0xC2))), belowA0(_mm256_set1_epi8(-96)),
           continuationsBelow(_mm256_set1_epi8(-64)) {
-      asm("" : "+x"(cr), "+x"(below32), "+x"(del), "+x"(nibble), "+x"(firstHigh), "+x"(firstLow), "+x"(secondHigh));
-      asm("" : "+x"(third), "+x"(fourth), "+x"(top), "+x"(c2), "+x"(belowA0), "+x"(continuationsBelow));
+      asm("" : "+x"(cr), "+x"(below32), "+x"(del), "+x"(c2), "+x"(belowA0), "+x"(continuationsBelow));
     }
   };
   // Non-zero bytes where `bytes`, after `before`, break a character or
-  // show a C1 control.
+  // show a C1 control (C2 80 to C2 9F, which the reading makes blanks).
   [[gnu::target("avx2")]] static __m256i breaks(const Marks& marks, __m256i bytes, __m256i before) {
-    const __m256i joined = _mm256_permute2x128_si256(before, bytes, 0x21);
-    const __m256i back1 = _mm256_alignr_epi8(bytes, joined, 15);
-    const __m256i back2 = _mm256_alignr_epi8(bytes, joined, 14);
-    const __m256i back3 = _mm256_alignr_epi8(bytes, joined, 13);
-    const __m256i pairs = _mm256_and_si256(
-        _mm256_and_si256(
-            _mm256_shuffle_epi8(marks.firstHigh, _mm256_and_si256(_mm256_srli_epi16(back1, 4), marks.nibble)),
-            _mm256_shuffle_epi8(marks.firstLow, _mm256_and_si256(back1, marks.nibble))),
-        _mm256_shuffle_epi8(marks.secondHigh, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), marks.nibble)));
-    // The top bit where a lead two bytes back (E0 on) or three (F0 on)
-    // calls for a continuation byte.
-    const __m256i called = _mm256_and_si256(
-        _mm256_or_si256(_mm256_subs_epu8(back2, marks.third), _mm256_subs_epu8(back3, marks.fourth)), marks.top);
+    const __m256i back1 = encoding::bytesBack<1>(bytes, _mm256_permute2x128_si256(before, bytes, 0x21));
     const __m256i c1 =
         _mm256_and_si256(_mm256_cmpeq_epi8(back1, marks.c2), _mm256_cmpgt_epi8(marks.belowA0, bytes));
-    return _mm256_or_si256(_mm256_xor_si256(called, pairs), c1);
+    return _mm256_or_si256(encoding::utf8Breaks(marks.tables, bytes, before), c1);
   }
   // Each half of a window: its CRs, continuation bytes and refused
   // bytes; a chunk of ASCII that no lead before it reaches is not checked

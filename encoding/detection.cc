@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -15,6 +13,7 @@
 #endif
 
 #include "encoding/code_points.h"
+#include "encoding/utf8_check.h"
 #include "textio/files/mapped_window.h"
 
 namespace harvel::encoding {
@@ -69,19 +68,6 @@ std::size_t asciiRuns(const char* bytes, std::size_t size) {
 std::size_t asciiRuns(const char*, std::size_t) { return 0; }
 #endif
 
-// The lead bytes whose characters a look at their bits alone does not
-// judge: those that lead none, and those whose second byte may make an
-// overlong form, a surrogate or a code point past U+10FFFF.
-constexpr std::array<bool, 256> leadsJudgedApart() {
-  std::array<bool, 256> apart{};
-  for (int byte = 0xC0; byte < 256; ++byte) {
-    apart[static_cast<std::size_t>(byte)] = utf8ContinuationsAfter(static_cast<unsigned char>(byte)) == 0;
-  }
-  for (const int byte : {0xE0, 0xED, 0xF0, 0xF4}) apart[static_cast<std::size_t>(byte)] = true;
-  return apart;
-}
-constexpr std::array<bool, 256> kLeadsJudgedApart = leadsJudgedApart();
-
 }  // namespace
 
 #if defined(__x86_64__)
@@ -98,40 +84,42 @@ bool hasAvx2() {
 }  // namespace
 
 // Compiled for AVX2 (and POPCNT, which every processor with it has), and
-// reached only on a processor that has them.
+// reached only on a processor that has them. A window is taken when its
+// characters are well-formed and end in it; its bytes are judged with the
+// window before, which ended its characters.
 template <bool kCounts>
 [[gnu::target("avx2,popcnt")]] std::size_t EncodingScan::addWellFormedWindowsAvx2(const char* bytes,
                                                                                   std::size_t size) {
+  const Utf8Tables tables;
   const __m256i dataEnd = _mm256_set1_epi8(26);
-  const __m256i topTwo = _mm256_set1_epi8(static_cast<char>(0xC0));
-  const __m256i continuationBits = _mm256_set1_epi8(static_cast<char>(0x80));
-  // As signed bytes, E0 on is above -33 and F0 on above -17.
-  const __m256i belowE0 = _mm256_set1_epi8(-33);
-  const __m256i belowF0 = _mm256_set1_epi8(-17);
+  // As signed bytes, continuation bytes are those below -64.
+  const __m256i continuationsBelow = _mm256_set1_epi8(-64);
+  // A lead among the last three bytes whose character goes on past them:
+  // above EF, DF and BF there.
+  const __m256i lastLeads = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
+                                             static_cast<char>(0xDF), static_cast<char>(0xBF));
+  __m256i before = _mm256_setzero_si256();
   std::size_t i = 0;
   for (; size - i >= 64; i += 64) {
     const char* const at = bytes + i;
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    if (bits(_mm256_cmpeq_epi8(low, dataEnd), _mm256_cmpeq_epi8(high, dataEnd)) != 0) break;
+    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(low, dataEnd), _mm256_cmpeq_epi8(high, dataEnd));
     const std::uint64_t above127 = bits(low, high);
-    if (above127 == 0) continue;
-    const std::uint64_t continuation = bits(_mm256_cmpeq_epi8(_mm256_and_si256(low, topTwo), continuationBits),
-                                            _mm256_cmpeq_epi8(_mm256_and_si256(high, topTwo), continuationBits));
-    const std::uint64_t leads = above127 & ~continuation;
-    const std::uint64_t three = bits(_mm256_cmpgt_epi8(low, belowE0), _mm256_cmpgt_epi8(high, belowE0)) & leads;
-    const std::uint64_t four = bits(_mm256_cmpgt_epi8(low, belowF0), _mm256_cmpgt_epi8(high, belowF0)) & leads;
-    // Each lead's continuation bytes are it moved on by one byte, those from
-    // E0 on by two as well and those from F0 on by three, all in the window.
-    if (((leads >> 63) | (three >> 62) | (four >> 61)) != 0) break;
-    if (((leads << 1) | (three << 2) | (four << 3)) != continuation) break;
-    bool apart = false;
-    for (std::uint64_t each = leads; each != 0; each &= each - 1) {
-      apart |= kLeadsJudgedApart[static_cast<unsigned char>(at[__builtin_ctzll(each)])];
+    if (above127 == 0) {
+      if (!_mm256_testz_si256(ends, ends)) break;
+      before = high;
+      continue;
     }
-    if (apart) break;
+    const __m256i stops =
+        _mm256_or_si256(_mm256_or_si256(utf8Breaks(tables, low, before), utf8Breaks(tables, high, low)),
+                        _mm256_or_si256(ends, _mm256_subs_epu8(high, lastLeads)));
+    if (!_mm256_testz_si256(stops, stops)) break;
+    const std::uint64_t continuation = bits(_mm256_cmpgt_epi8(continuationsBelow, low),
+                                            _mm256_cmpgt_epi8(continuationsBelow, high));
     high_ += static_cast<std::uint64_t>(__builtin_popcountll(above127));
-    multibyte_ += static_cast<std::uint64_t>(__builtin_popcountll(leads));
+    multibyte_ += static_cast<std::uint64_t>(__builtin_popcountll(above127 & ~continuation));
     if constexpr (kCounts) {
       for (std::uint64_t each = above127; each != 0; each &= each - 1) {
         ++highCount_[static_cast<unsigned char>(at[__builtin_ctzll(each)]) - 128];
@@ -139,6 +127,7 @@ template <bool kCounts>
     } else {
       leftOut_ = true;
     }
+    before = high;
   }
   return i;
 }

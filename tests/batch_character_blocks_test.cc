@@ -193,16 +193,28 @@ TEST_P(CharacterBlocksTest, ByBlocksAsRecordByRecord) {
   EXPECT_GT(byBlocks, kJobs / 2);
 }
 
+// A layout of one line in the FlagQuoted edition's output.
+struct OneLineLayout {
+  explicit OneLineLayout(const std::vector<FieldSpec>& fields) : definitions(::harvel::testing::definitionsOf(fields)) {
+    definitions.linesPerRecord = 1;
+    definitions.firstUsedLine = 1;
+    loop = planRecordLoop(Edition::kFlagQuoted, definitions);
+    settings.definitions = &definitions;
+    settings.loopPlan = &loop;
+  }
+  OneLineLayout(const OneLineLayout&) = delete;
+
+  FieldDefinitions definitions;
+  RecordLoopPlan loop;
+  BatchSettings settings;
+};
+
 // The block path takes clean lines of letters whole and leaves a record it
 // cannot read as the general reading would to that reading.
 TEST_P(CharacterBlocksTest, PassTakesCleanLettersAndStopsAtWhatItLeaves) {
-  FieldDefinitions definitions = ::harvel::testing::definitionsOf({{1, 2, 3, 3, 1}, {1, 5, 4, 1, 0}});
-  definitions.linesPerRecord = 1;
-  definitions.firstUsedLine = 1;
-  const RecordLoopPlan loop = planRecordLoop(Edition::kFlagQuoted, definitions);
-  BatchSettings settings;
-  settings.definitions = &definitions;
-  settings.loopPlan = &loop;
+  const OneLineLayout layout({{1, 2, 3, 3, 1}, {1, 5, 4, 1, 0}});
+  const BatchSettings& settings = layout.settings;
+  const RecordLoopPlan& loop = layout.loop;
   struct Case {
     const char* name;
     const encoding::ByteTable* table;
@@ -269,22 +281,15 @@ std::string utf8Of(char32_t point) {
 }
 
 // The pass over a block of UTF-8 lines, with room for all their output.
-BlockPass utf8Pass(KernelPath path, const std::string& lines) {
-  FieldDefinitions definitions = ::harvel::testing::definitionsOf({{1, 1, 90, 3, 0}, {1, 91, 9, 1, 0}});
-  definitions.linesPerRecord = 1;
-  definitions.firstUsedLine = 1;
-  const RecordLoopPlan loop = planRecordLoop(Edition::kFlagQuoted, definitions);
-  BatchSettings settings;
-  settings.definitions = &definitions;
-  settings.loopPlan = &loop;
-  const LetterBlockPlan plan = planLetterBlocks(settings, CharacterReading());
+BlockPass utf8Pass(KernelPath path, const OneLineLayout& layout, const std::string& lines) {
+  const LetterBlockPlan plan = planLetterBlocks(layout.settings, CharacterReading());
   EXPECT_TRUE(plan.usable);
   std::string input = lines + std::string(kInputReadRoom, '\0');
   std::vector<char> out(8 * lines.size() + kLeastOutputRoom);
   const OutputRoom room{out.data(), out.size(), nullptr, 0};
   auto record = std::make_unique<CharacterRecord>();
   CharacterFindings findings;
-  return writeEditionLetters(path, plan, loop.output, 1, BlockBytes{input.data(), lines.size(), true}, room,
+  return writeEditionLetters(path, plan, layout.loop.output, 1, BlockBytes{input.data(), lines.size(), true}, room,
                              LetterPassState{0, &findings, record.get()});
 }
 
@@ -294,6 +299,7 @@ BlockPass utf8Pass(KernelPath path, const std::string& lines) {
 // it, and the third and fourth bytes a lead calls for missing or one too
 // many.
 TEST_P(CharacterBlocksTest, TakesEveryWellFormedCharacterAndNoMalformedOne) {
+  const OneLineLayout layout({{1, 1, 90, 3, 0}, {1, 91, 9, 1, 0}});
   std::string wellFormed;
   long lines = 0;
   std::vector<char32_t> points;
@@ -305,7 +311,7 @@ TEST_P(CharacterBlocksTest, TakesEveryWellFormedCharacterAndNoMalformedOne) {
     wellFormed += std::string(lines % 70, 'a') + utf8Of(point) + "b\r\n";
     ++lines;
   }
-  EXPECT_EQ(utf8Pass(GetParam(), wellFormed).records, lines);
+  EXPECT_EQ(utf8Pass(GetParam(), layout, wellFormed).records, lines);
 
   // Every byte past ASCII and every byte after it, a lead's later bytes
   // made continuation bytes: which are one character, by its code point.
@@ -337,23 +343,16 @@ TEST_P(CharacterBlocksTest, TakesEveryWellFormedCharacterAndNoMalformedOne) {
   std::string all;
   for (std::size_t i = 0; i < malformed.size(); ++i) {
     const std::string line = std::string(i % 70, 'a') + malformed[i] + "b\r\n";
-    ASSERT_EQ(utf8Pass(GetParam(), line).records, 0) << "bytes " << ::testing::PrintToString(malformed[i]);
+    ASSERT_EQ(utf8Pass(GetParam(), layout, line).records, 0) << "bytes " << ::testing::PrintToString(malformed[i]);
     all += line;
   }
   // What the general reading makes of them, and of the letters.
-  FieldDefinitions definitions = ::harvel::testing::definitionsOf({{1, 1, 90, 3, 0}, {1, 91, 9, 1, 0}});
-  definitions.linesPerRecord = 1;
-  definitions.firstUsedLine = 1;
-  const RecordLoopPlan loop = planRecordLoop(Edition::kFlagQuoted, definitions);
-  BatchSettings settings;
-  settings.definitions = &definitions;
-  settings.loopPlan = &loop;
   CharacterReading reading;
   reading.path = GetParam();
   CharacterReading general = reading;
   general.byBlocks = false;
   const std::string mixed = all + wellFormed.substr(0, 200000);
-  expectSame(writtenByCharacters(settings, reading, mixed), writtenByCharacters(settings, general, mixed));
+  expectSame(writtenByCharacters(layout.settings, reading, mixed), writtenByCharacters(layout.settings, general, mixed));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CharacterBlocksTest, ::testing::Values(KernelPath::kPortable, KernelPath::kVector),

@@ -271,8 +271,19 @@ TEST(EncodingScan, WindowsCountAsBytesDo) {
       accents + "\x1A" + "\xFF",  // the data ends before the stray byte
       repeated("x", 62) + "\xC3" + repeated("y", 70),  // a lead without its continuation byte
   };
+  // Each character, well-formed or not, on and across the edges of the
+  // window's halves.
+  std::vector<std::string> edges = texts;
+  for (const char* character : {"\xC3\xA9", "\xC2\x85", "\xE2\x82\xAC", "\xE0\xA0\x80", "\xED\x9F\xBF",
+                                "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xC1\xBF", "\xE0\x9F\xBF",
+                                "\xED\xA0\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+                                "\xE2\x82", "\xC3\xA9\xA9", "\x80", "\xFE"}) {
+    for (const int place : {0, 28, 29, 30, 31, 32, 60, 61, 62, 63, 64}) {
+      edges.push_back(repeated("x", place) + character + repeated("y", 140 - place) + "\xC3\xA9");
+    }
+  }
   ::harvel::testing::ScratchFolder folder;
-  for (const std::string& text : texts) {
+  for (const std::string& text : edges) {
     SCOPED_TRACE(text.substr(0, 40));
     EncodingScan whole, bytewise;
     whole.add(text);
