@@ -200,7 +200,18 @@ Status LineFeedView::readView(int handle, Reading& reading, std::uint64_t offset
         behindEnded = read < ask;
       }
       if (inPlace) {
-        const std::size_t passed = passInPlace(into, read, &at);
+        // Bytes an earlier read showed as they are (the view and the file
+        // as far apart there as here: no lone LF between) are not looked
+        // over again: a stream's block read again each time more of it has
+        // arrived is looked over once.
+        const Mark& furthest = reading.furthest;
+        std::size_t known = 0;
+        if (furthest.view > at.view && furthest.view - at.view == furthest.raw - at.raw &&
+            furthest.raw - at.raw <= read) {
+          known = static_cast<std::size_t>(furthest.raw - at.raw);
+          at = furthest;
+        }
+        const std::size_t passed = known + passInPlace(into + known, read - known, &at);
         filled += passed;
         // The rest, from its lone LF on, is shown from raw_ like any read.
         read -= passed;

@@ -116,8 +116,11 @@ LoneLineFeedStep showLoneLineFeeds(std::string_view piece, char* out, std::size_
     carry->lineFeedOwed = false;
     carry->afterCr = false;
   }
-  // Line ends are shown up to the data end, if it is in the piece.
-  const void* dataEnd = std::memchr(in + step.taken, kDataEnd, size - step.taken);
+  // Line ends are shown up to the data end, if it is in the piece. No more
+  // bytes are taken than the room holds, so none further are looked at: a
+  // piece shown into a small room a call at a time is searched once.
+  const std::size_t reach = std::min(size - step.taken, room - step.given);
+  const void* dataEnd = std::memchr(in + step.taken, kDataEnd, reach);
   const std::size_t shown = dataEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(dataEnd) - in) : size;
   // While the room holds twice what is left to show, a lone LF always fits
   // whole: the bytes go out in runs between lone LFs, an LF after a CR
