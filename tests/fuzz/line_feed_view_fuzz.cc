@@ -47,6 +47,7 @@ std::string shownOf(std::string_view raw, std::uint64_t* lone) {
 // offset on.
 class TrickleFileSystem : public FakeFileSystem {
  public:
+  explicit TrickleFileSystem(std::uint64_t arrivedAtOnce) : arrived_(arrivedAtOnce) {}
   std::size_t piece = 1;
   bool arrivesOverTime(int) override { return true; }
   Status readArrived(int handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got,
@@ -62,6 +63,9 @@ class TrickleFileSystem : public FakeFileSystem {
  private:
   std::uint64_t arrived_ = 0;
 };
+
+// The filler bytes before the input that are read as lines.
+constexpr std::size_t kFillerRead = 600;
 
 }  // namespace
 
@@ -82,9 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input = mostlyCrLf;
   }
 
-  TrickleFileSystem fileSystem;
-  fileSystem.piece = 1 + data[2] % 64 * (data[0] & 4 ? 64 : 1);
   const std::size_t start = fuzz::inputStart(nearBlockEnd, data[1]);
+  // The filler is taken unread but for its last long lines, which are read
+  // as lines before the input (and of a stream arrive in pieces with it):
+  // reading the whole filler would cost most of each execution.
+  const std::size_t skipped = start > kFillerRead ? start - kFillerRead : 0;
+  TrickleFileSystem fileSystem(skipped);
+  fileSystem.piece = 1 + data[2] % 64 * (data[0] & 4 ? 64 : 1);
   fileSystem.files["in"] = fuzz::fileContent(input, start);
   if (stream) fileSystem.streams.insert("in");
   std::uint64_t lone = 0;
@@ -93,8 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineFeedView view(fileSystem);
     std::unique_ptr<TextInput> file;
     require(openInputFile(view, "in", &file).ok(), "the input opens");
-    // The filler has no line end: it is read as the first lines, in pieces.
-    fuzz::ModelFile model(shown);
+    InputReader reader(*file);
+    require(fuzz::skipFiller(reader, skipped), "the filler's first block is there");
+    // The rest of the filler has no line end: it is read as the first
+    // lines, in pieces.
+    fuzz::ModelFile model(std::string_view(shown).substr(skipped));
     std::string line;
     std::string expected;
     for (;;) {
