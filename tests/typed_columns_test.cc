@@ -4,8 +4,9 @@
 // bytes into the output, and over the field's own bytes) and by the inline
 // copy of numbers the block path takes, must come out as readValue and
 // appendValueText write them, and be counted as the full reading finds them;
-// the numbers a database load reads by the copy must be readValue's. A
-// text with missing codes, through both ways of writing rows.
+// the numbers a database load reads by the copy must be readValue's, and
+// the values the block path writes from a field of their width must be too.
+// A text with missing codes, through both ways of writing rows.
 #include "batch/typed_columns.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "support/field_rows.h"
 #include "textio/files/text_file.h"
 #include "types/field_type.h"
+#include "types/fixed_width_copy.h"
 #include "types/number_copy.h"
 #include "types/typed_value.h"
 
@@ -166,7 +168,7 @@ TEST_P(TypedColumnTest, WritesWhatTheFullReadingWrites) {
   const types::NumberCopy copy = types::planNumberCopy(type);
   const std::vector<std::string> names = {"AMOUNT"};
   ValueTally tally;
-  long missing = 0, invalid = 0, copied = 0;
+  long missing = 0, invalid = 0, copied = 0, fixedCopied = 0;
   {
     TallyOnThisThread counting(&tally, 1, &names);
     unsigned seed = 2166136261u;
@@ -201,6 +203,18 @@ TEST_P(TypedColumnTest, WritesWhatTheFullReadingWrites) {
       } else {
         ASSERT_EQ(std::memcmp(field, text.data(), text.size()), 0) << "a text left alone stays as it was";
       }
+      // The block path's writer for a field of the text's width, in CSV
+      // and in JSON (a date or a time in quotes).
+      for (const bool json : {false, true}) {
+        const types::FixedWidthCopy fixed = types::planFixedWidthCopy(type, text.size(), json);
+        char room[types::kFixedCopyRoom];
+        if (const char* fixedEnd = types::writeFixedWidth(fixed, field, room)) {
+          fixedCopied += !json;
+          ASSERT_EQ(state, ValueState::kValue) << "fixed width '" << text << "'";
+          const bool quoted = json && (type.kind == ValueKind::kDate || type.kind == ValueKind::kTime);
+          ASSERT_EQ(between(room, fixedEnd), quoted ? '"' + expected + '"' : expected) << "fixed width '" << text << "'";
+        }
+      }
       // The database load's reading of the numbers the copy takes.
       std::int64_t number = 0;
       if (types::readCopiedNumber(copy, text, &number)) {
@@ -223,6 +237,12 @@ TEST_P(TypedColumnTest, WritesWhatTheFullReadingWrites) {
   EXPECT_LT(missing + invalid, 20000);
   if (copy.usable) {
     EXPECT_GT(copied, 500);
+  }
+  // The fixed-width writer takes a fair share of the values its plan for a
+  // field of a usual width takes at all.
+  const std::size_t usual = type.pattern.width > 0 ? type.pattern.width : type.kind == ValueKind::kBoolean ? 1 : 8;
+  if (types::planFixedWidthCopy(type, usual, false).form != types::FixedWidthForm::kNone) {
+    EXPECT_GT(fixedCopied, 500);
   }
 }
 

@@ -4,11 +4,13 @@
 // itself by the plain form of its kind.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "invariant.h"
 #include "types/field_type.h"
+#include "types/fixed_width_copy.h"
 #include "types/number_copy.h"
 #include "types/typed_value.h"
 
@@ -74,6 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const NumberCopy copy = planNumberCopy(type);
   if (copyNumber(copy, text, copied)) {
     require(value.state == ValueState::kValue && copied == written, "a copied number is what the full reading writes");
+  }
+  // The block path's writer for a field of the text's width, the field
+  // followed by the bytes it may read past it.
+  if (text.size() <= kMostFixedWidth) {
+    char field[kFixedReadBytes] = {};
+    std::memcpy(field, text.data(), text.size());
+    char room[kFixedCopyRoom];
+    const FixedWidthCopy fixed = planFixedWidthCopy(type, text.size(), false);
+    if (const char* end = writeFixedWidth(fixed, field, room)) {
+      require(value.state == ValueState::kValue && std::string_view(room, static_cast<std::size_t>(end - room)) == written,
+              "a value written from its field's width is what the full reading writes");
+    }
   }
   std::int64_t number = 0;
   if (readCopiedNumber(copy, text, &number)) {
