@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "types/fixed_width_copy.h"
 #include "types/number_copy.h"
 
 namespace harvel::batch {
@@ -50,6 +51,10 @@ class ColumnValueWriter {
   // when they can be (number_copy.h), which the block path does inline;
   // null when the column's values are not numbers.
   virtual const types::NumberCopy* numberCopy() const { return nullptr; }
+  // How the column's values are written from a field of `width` bytes its
+  // line holds whole (fixed_width_copy.h), which the block path plans once
+  // for each such field; no writer when the column takes none.
+  virtual types::FixedWidthCopy fixedWidthCopy(std::size_t) const { return {}; }
   // The calling thread's counts of the values written, to which the block
   // path adds each value it copies at countIndex(); null when nothing
   // counts them or when they do not reach countIndex().

@@ -205,6 +205,8 @@ struct RowRun {
   std::uint32_t startLength;
   const TrimLine* trimLines;  // null when no value is trimmed by bits
   const TrimLine* trimLinesEnd;
+  const FixedTypedStep* fixedSteps;  // null when the fixed layout has no typed value
+  const FixedTypedStep* fixedStepsLast;
   long* counts;  // of the typed values copied, by column, or null
 
   explicit RowRun(const RowBlockPlan& plan)
@@ -221,6 +223,8 @@ struct RowRun {
         startLength(plan.startLength),
         trimLines(plan.trimLines.empty() ? nullptr : plan.trimLines.data()),
         trimLinesEnd(plan.trimLines.data() + plan.trimLines.size()),
+        fixedSteps(plan.fixedSteps.empty() ? nullptr : plan.fixedSteps.data()),
+        fixedStepsLast(plan.fixedSteps.empty() ? nullptr : &plan.fixedSteps.back()),
         counts(plan.counter != nullptr ? plan.counter->valueCounts() : nullptr) {}
 };
 
@@ -423,6 +427,37 @@ char* writeFixedRows(const RowRun& run, const block::BlockLines<Ops>& lines, cha
   return out + run.fixedBytes;
 }
 
+// The same with typed values between the runs of copies: each run copied
+// from where the value before it ended, each value made by its step.
+template <typename Ops, bool kOneLine, bool kPlanBytes>
+char* writeFixedTypedRows(const RowRun& run, const block::BlockLines<Ops>& lines, char* out) {
+  const char* const lineOne = lines.at[1];
+  const auto copyOne = [&](const FixedCopy& copy) {
+    const char* const line = kPlanBytes && copy.textLine < 0 ? run.bytes
+                             : kOneLine                     ? lineOne
+                                                            : lines.at[copy.textLine];
+    Ops::copyRawChunk(out + copy.to, line + copy.textStart);
+    std::memcpy(out + copy.afterAt, copy.after, sizeof copy.after);
+  };
+  const FixedCopy* copy = run.fixedCopies;
+  for (const FixedTypedStep* step = run.fixedSteps;; ++step) {
+    // Most runs between typed values are a copy or two: one at a time.
+    for (const FixedCopy* end = run.fixedCopies + step->copiesEnd; copy != end; ++copy) copyOne(*copy);
+    out += step->bytesBefore;
+    if (step == run.fixedStepsLast) return out;
+    const char* const text = (kOneLine ? lineOne : lines.at[step->textLine]) + step->textStart;
+    char* const made = types::writeFixedWidth(step->copy, text, out);
+    if (made != nullptr) {
+      if (run.counts != nullptr) ++run.counts[step->countIndex];
+      out = made;
+    } else {
+      out = writeTyped(run, run.values[step->valueIndex], text, step->textWidth, out);
+    }
+    std::memcpy(out, step->after, sizeof step->after);
+    out += step->afterLength;
+  }
+}
+
 // `printable`: the lines are printable and hold no marked byte.
 template <typename Ops, typename Look, bool kOneLine, bool kTrim>
 struct RowWriter {
@@ -436,6 +471,10 @@ struct RowWriter {
   char* operator()(const block::BlockLines<Ops>& lines, bool holds, bool printable, char* out) const {
     if (holds) {
       if (!kTrim && printable && run.fixedUsable) {
+        if (run.fixedSteps != nullptr) {
+          return run.fixedPlanBytes ? writeFixedTypedRows<Ops, false, true>(run, lines, out)
+                                    : writeFixedTypedRows<Ops, kOneLine, false>(run, lines, out);
+        }
         return run.fixedPlanBytes ? writeFixedRows<Ops, false, true>(run, lines, out)
                                   : writeFixedRows<Ops, kOneLine, false>(run, lines, out);
       }
@@ -491,9 +530,12 @@ std::size_t mostTextBytes(const BlockPiece& piece) {
 
 // The bytes of the plan's from `at`, as copies at `to` on: whole chunks,
 // the last one's first 4 bytes past it, `after`, taken from what follows.
+// `to` counts from the start of the run of copies since the last typed
+// value, `runStart` the first of them.
 struct FixedRowsLayout {
   RowBlockPlan* plan;
   std::size_t to = 0;
+  std::size_t runStart = 0;
   bool fits = true;  // every copy's numbers fit its fields
 
   void copyText(std::int16_t line, std::size_t start, std::size_t width, std::string_view after) {
@@ -515,7 +557,7 @@ struct FixedRowsLayout {
   // copy before, the rest copies of their own.
   void copyBytes(std::size_t at, std::size_t size) {
     if (size == 0) return;
-    if (plan->fixedCopies.empty()) {
+    if (plan->fixedCopies.size() == runStart) {
       copyText(-1, at, size, {});
       return;
     }
@@ -525,17 +567,55 @@ struct FixedRowsLayout {
     to += inAfter;
     if (size > inAfter) copyText(-1, at + inAfter, size - inAfter, {});
   }
+  // The copies in whole groups, when no typed value parts them into runs:
+  // the spare ones copy from the start of line 1 to the record's end, past
+  // what is counted.
+  void inGroups() {
+    FixedCopy past;
+    past.textLine = 1;
+    past.to = past.afterAt = static_cast<std::uint32_t>(to);
+    while ((plan->fixedCopies.size() - runStart) % kCopiesAtOnce != 0) plan->fixedCopies.push_back(past);
+  }
+  // The typed value `index` after the copies so far, and the first of the
+  // plan's bytes after it; the rest start the next run.
+  void typedValue(std::size_t index) {
+    const BlockValue& value = plan->values[index];
+    FixedTypedStep step;
+    step.copiesEnd = static_cast<std::uint32_t>(plan->fixedCopies.size());
+    step.bytesBefore = static_cast<std::uint32_t>(to);
+    if (value.textWidth > 0) {
+      step.textLine = value.textLine;
+      step.textStart = value.textStart;
+      step.textWidth = value.textWidth;
+      step.copy = value.typed->fixedWidthCopy(value.textWidth);
+    }
+    step.valueIndex = static_cast<std::uint32_t>(index);
+    step.countIndex = value.countIndex;
+    const std::size_t inStep = std::min<std::size_t>(value.afterLength, sizeof step.after);
+    std::memcpy(step.after, plan->bytes.data() + value.afterAt, inStep);
+    step.afterLength = static_cast<std::uint8_t>(inStep);
+    plan->fixedSteps.push_back(step);
+    runStart = plan->fixedCopies.size();
+    to = 0;
+    copyBytes(value.afterAt + inStep, value.afterLength - inStep);
+  }
 };
 
 // The fixed layout of the rows, usable when the plan's bytes lie where a
 // copy reaches them and no value is made again the general way when its
-// lines hold every text (a typed column; an only value with no text).
+// lines hold every text (a typed value of several fields; an only value
+// with no text). A typed value of one field is a step of its own.
 void layOutFixedRows(bool everWhole, RowBlockPlan* plan) {
   bool usable = everWhole;
   FixedRowsLayout layout{plan};
   layout.copyBytes(0, plan->startLength);
-  for (const BlockValue& value : plan->values) {
-    if (value.remadeAlways) usable = false;
+  for (std::size_t index = 0; index < plan->values.size(); ++index) {
+    const BlockValue& value = plan->values[index];
+    if (value.remadeAlways) {
+      if (!value.onePiece) usable = false;
+      layout.typedValue(index);
+      continue;
+    }
     std::size_t textBytes = 0;
     for (std::uint32_t i = value.firstPiece; i < value.pieceEnd; ++i) {
       const BlockPiece& piece = plan->pieces[i];
@@ -553,12 +633,13 @@ void layOutFixedRows(bool everWhole, RowBlockPlan* plan) {
     layout.copyBytes(value.afterAt, value.afterLength);
   }
   for (const FixedCopy& copy : plan->fixedCopies) plan->fixedPlanBytes |= copy.textLine < 0;
-  // Whole groups of copies: the spare ones copy from the start of line 1
-  // to the record's end, past what is counted.
-  FixedCopy past;
-  past.textLine = 1;
-  past.to = past.afterAt = static_cast<std::uint32_t>(layout.to);
-  while (plan->fixedCopies.size() % kCopiesAtOnce != 0) plan->fixedCopies.push_back(past);
+  if (plan->fixedSteps.empty()) layout.inGroups();
+  if (!plan->fixedSteps.empty()) {
+    FixedTypedStep last;
+    last.copiesEnd = static_cast<std::uint32_t>(plan->fixedCopies.size());
+    last.bytesBefore = static_cast<std::uint32_t>(layout.to);
+    plan->fixedSteps.push_back(last);
+  }
   plan->fixedBytes = layout.to;
   plan->fixedUsable = usable && layout.fits && plan->bytes.size() <= UINT16_MAX;
 }

@@ -74,6 +74,25 @@ struct TrimLine {
 inline constexpr std::size_t kMostBitTrimmed = 56;
 inline constexpr std::size_t kMostTrimLines = 16;
 
+// A typed column's value in the fixed layout of the rows: the copies since
+// the step before (RowBlockPlan::fixedCopies up to copiesEnd)
+// write `bytesBefore` bytes, then the value is made from its field by the
+// column's writer for the field's width, or by the column's general writer
+// when that takes no such value, and the first bytes after it follow. The
+// last step of a plan has no value: its copies end the record's rows.
+struct FixedTypedStep {
+  std::uint32_t copiesEnd = 0;
+  std::uint32_t bytesBefore = 0;
+  std::int16_t textLine = 1;  // a field of no bytes: the start of line 1
+  std::uint16_t textStart = 0;
+  std::uint16_t textWidth = 0;
+  std::uint32_t valueIndex = 0;  // in RowBlockPlan::values
+  std::uint32_t countIndex = 0;
+  std::uint8_t afterLength = 0;
+  char after[8] = {};
+  types::FixedWidthCopy copy;
+};
+
 struct RowBlockPlan {
   bool usable = false;
   const RowForm* form = nullptr;
@@ -101,8 +120,12 @@ struct RowBlockPlan {
   // fixed place, laid out once as copies of whole chunks in the order of
   // their places, each copy writing over what the one before wrote past
   // its own bytes. A copy of line -1 copies the plan's bytes.
+  // A typed column's value cannot be a copy of its text: the copies are
+  // then laid out in runs, each from where the typed value before ended,
+  // one run a step of `fixedSteps` (none when every column is text).
   bool fixedUsable = false;
   std::vector<FixedCopy> fixedCopies;
+  std::vector<FixedTypedStep> fixedSteps;
   bool fixedPlanBytes = false;  // some copy is of the plan's bytes
   std::size_t fixedBytes = 0;
 };

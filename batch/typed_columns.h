@@ -17,6 +17,7 @@
 
 #include "batch/row_form.h"
 #include "types/field_type.h"
+#include "types/fixed_width_copy.h"
 #include "types/number_copy.h"
 
 namespace harvel::batch {
@@ -58,6 +59,9 @@ class TypedValueWriter final : public ColumnValueWriter {
   std::size_t mostBytes(std::size_t size) const override;
   bool keepsBlanks() const override { return type_.storage != types::Storage::kDigits; }
   const types::NumberCopy* numberCopy() const override { return copy_.usable ? &copy_ : nullptr; }
+  types::FixedWidthCopy fixedWidthCopy(std::size_t width) const override {
+    return types::planFixedWidthCopy(type_, width, json_);
+  }
   long* valueCounts() const override;
   std::size_t countIndex() const override { return column_; }
 

@@ -9,42 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "batch/row_output.h"
-#include "support/fake_file_system.h"
 #include "support/field_rows.h"
-#include "textio/files/text_file.h"
+#include "support/written_rows.h"
 
 namespace harvel::batch {
 namespace {
 
 using ::harvel::testing::FieldSpec;
-
-struct Written {
-  Status status;
-  std::string output;
-  long records = 0;
-};
-
-Written rowsOf(const FieldDefinitions& definitions, const RowOutput& rows, const std::string& data, RowRoute route) {
-  FakeFileSystem disk;
-  disk.files["data"] = data;
-  std::unique_ptr<TextInput> input;
-  std::unique_ptr<TextOutput> output;
-  EXPECT_TRUE(openInputFile(disk, "data", &input).ok());
-  EXPECT_TRUE(openOutputFile(disk, "out", &output).ok());
-  Written written;
-  if (!input || !output) return written;
-  auto buffer = std::make_unique<RecordBuffer>();
-  written.status = writeRows(*input, *output, definitions, rows, *buffer, &written.records, route);
-  EXPECT_TRUE(output->close().ok());
-  written.output = disk.files["out"];
-  return written;
-}
+using ::harvel::testing::writtenRows;
+using ::harvel::testing::WrittenRows;
 
 std::vector<FieldSpec> randomLayout(std::mt19937& random) {
   auto pick = [&random](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
@@ -125,8 +103,8 @@ TEST_P(RowsDifferentialTest, ByBlocksAsRecordByRecord) {
     SCOPED_TRACE("job " + std::to_string(job) + ", " + std::to_string(fields.size()) + " fields, " +
                  std::to_string(data.size()) + " bytes" + (format == RowFormat::kJsonLines ? ", JSON Lines" : ", CSV") +
                  (trim ? ", trimmed" : ""));
-    const Written general = rowsOf(definitions, rows, data, RowRoute{false, GetParam()});
-    const Written blocks = rowsOf(definitions, rows, data, RowRoute{true, GetParam()});
+    const WrittenRows general = writtenRows(definitions, rows, data, RowRoute{false, GetParam()});
+    const WrittenRows blocks = writtenRows(definitions, rows, data, RowRoute{true, GetParam()});
     EXPECT_EQ(blocks.status.code(), general.status.code());
     EXPECT_EQ(blocks.records, general.records);
     ASSERT_TRUE(blocks.output == general.output)
