@@ -85,6 +85,10 @@ Status RecordTypeOutputs::open(const Job& job, JobTrack& track, FileSystem& file
     fileOfType_[i] = static_cast<int>(files_.size());
     files_.push_back(std::move(file));
   }
+  lineRowsOfType_.assign(layout.types.size(), nullptr);
+  for (std::size_t i = 0; i < layout.types.size(); ++i) {
+    if (fileOfType_[i] >= 0) lineRowsOfType_[i] = files_[fileOfType_[i]].lineRows.get();
+  }
   return Status();
 }
 
@@ -109,10 +113,10 @@ Status RecordTypeOutputs::row(int type, const std::vector<std::string_view>& val
 // A type not written takes its lines too: there is nothing to cut.
 bool RecordTypeOutputs::takesLines(int type) const { return type != run_.longType; }
 
-Status RecordTypeOutputs::lineRow(int type, std::string_view line, const record_types::ParentRecord& parent) {
-  const int index = fileOfType_[type];
-  if (index < 0) return Status();
-  HARVEL_RETURN_IF_FAILED(files_[index].lineRows->writeRow(line, parent));
+Status RecordTypeOutputs::lineRow(int type, std::string_view line, record_types::ParentRecord parent) {
+  RecordTypeRows* const rows = lineRowsOfType_[type];
+  if (rows == nullptr) return Status();
+  HARVEL_RETURN_IF_FAILED(rows->writeRow(line, parent));
   if (values_.rejects.empty()) return Status();
   takeValueRejects();
   return handOverRejects();

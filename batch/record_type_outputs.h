@@ -53,7 +53,7 @@ class RecordTypeOutputs final : public record_types::RecordSink {
   Status row(int type, const std::vector<std::string_view>& values) override;
   Status reject(long lineNumber, std::string_view line) override;
   bool takesLines(int type) const override;
-  Status lineRow(int type, std::string_view line, const record_types::ParentRecord& parent) override;
+  Status lineRow(int type, std::string_view line, record_types::ParentRecord parent) override;
 
   // Under --typed, the account of the values: one column for each column of
   // each type written, named TYPE.COLUMN (valueNames), for the job's thread
@@ -88,6 +88,9 @@ class RecordTypeOutputs final : public record_types::RecordSink {
   const RecordTypeRun& run_;
   TextOutput& rejects_;
   std::vector<int> fileOfType_;  // -1 for a type not written
+  // By type, its file's rows made from lines; null for a type not written
+  // or written long.
+  std::vector<RecordTypeRows*> lineRowsOfType_;
   std::vector<File> files_;
   std::string rejectText_;
   const record_types::RecordSorter* sorter_ = nullptr;

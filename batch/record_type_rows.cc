@@ -104,7 +104,7 @@ RecordTypeRows::RecordTypeRows(const record_types::RecordType& type, const RowFo
 // padded past it) and moved on a byte for its opening quote if it holds
 // the first marked byte. False, and nothing made, when the form writes one
 // otherwise.
-bool RecordTypeRows::makePlainPrefix(const record_types::ParentRecord& parent) {
+bool RecordTypeRows::makePlainPrefix(record_types::ParentRecord parent) {
   const std::size_t carried = type_.carry.size();
   if (carriedTyped_ || parent.values == nullptr) return false;
   const std::vector<std::string>& values = *parent.values;
@@ -149,7 +149,7 @@ bool RecordTypeRows::makePlainPrefix(const record_types::ParentRecord& parent) {
   return true;
 }
 
-void RecordTypeRows::makePrefix(const record_types::ParentRecord& parent) {
+void RecordTypeRows::makePrefix(record_types::ParentRecord parent) {
   if (makePlainPrefix(parent)) return;
   const std::size_t carried = type_.carry.size();
   prefix_.clear();
@@ -201,7 +201,7 @@ Status RecordTypeRows::flush() {
   return output_.commit(used_).at(place::kRecordWrite);
 }
 
-Status RecordTypeRows::writeByRows(std::string_view line, const record_types::ParentRecord& parent) {
+Status RecordTypeRows::writeByRows(std::string_view line, record_types::ParentRecord parent) {
   HARVEL_RETURN_IF_FAILED(flush());
   row_.clear();
   for (std::size_t i = 0; i < type_.carry.size(); ++i) {
@@ -212,7 +212,7 @@ Status RecordTypeRows::writeByRows(std::string_view line, const record_types::Pa
   return rows_.writeRow(row_);
 }
 
-Status RecordTypeRows::writeRow(std::string_view line, const record_types::ParentRecord& parent) {
+Status RecordTypeRows::writeRow(std::string_view line, record_types::ParentRecord parent) {
   if (carriedTyped_ || (parent.version != prefixVersion_ && (!type_.carry.empty() || prefixVersion_ == UINT64_MAX))) {
     makePrefix(parent);
   }

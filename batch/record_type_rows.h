@@ -38,7 +38,7 @@ class RecordTypeRows {
 
   // The row of `line` (every byte 32 to 126, record_types::kLinePadding
   // bytes past its end readable) with the values carried from `parent`.
-  Status writeRow(std::string_view line, const record_types::ParentRecord& parent);
+  Status writeRow(std::string_view line, record_types::ParentRecord parent);
   // Counts what was made in the room as written, before the output is
   // written otherwise or closed.
   Status flush();
@@ -65,8 +65,8 @@ class RecordTypeRows {
     char briefAfter[8] = {};
   };
 
-  void makePrefix(const record_types::ParentRecord& parent);
-  bool makePlainPrefix(const record_types::ParentRecord& parent);
+  void makePrefix(record_types::ParentRecord parent);
+  bool makePlainPrefix(record_types::ParentRecord parent);
   char* remade(const Value& value, std::string_view text, char* out);
   // Each own value of a line that holds every one whole, at `out`.
   char* writeWholeValues(const char* line, char* out);
@@ -79,7 +79,7 @@ class RecordTypeRows {
   char* plainValues(const char* line, char* out) const;
   // Each own value of any line.
   char* writeValues(std::string_view line, char* out);
-  Status writeByRows(std::string_view line, const record_types::ParentRecord& parent);
+  Status writeByRows(std::string_view line, record_types::ParentRecord parent);
   Status takeRoom();
 
   const record_types::RecordType& type_;

@@ -58,7 +58,7 @@ class RecordSink {
   // past its end readable, from which the sink cuts the type's fields, and
   // its parent's latest record, from which it takes the carried values (the
   // type's columns say which). Only called for the types takesLines names.
-  virtual Status lineRow(int /*type*/, std::string_view /*line*/, const ParentRecord& /*parent*/) { return Status(); }
+  virtual Status lineRow(int /*type*/, std::string_view /*line*/, ParentRecord /*parent*/) { return Status(); }
 };
 
 // What the feeder of a line knows of it.

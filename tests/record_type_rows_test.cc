@@ -87,7 +87,7 @@ class Outputs final : public record_types::RecordSink {
     return rejects_->write("\n");
   }
   bool takesLines(int) const override { return lines_; }
-  Status lineRow(int type, std::string_view line, const ParentRecord& parent) override {
+  Status lineRow(int type, std::string_view line, ParentRecord parent) override {
     return types_[type].lineRows->writeRow(line, parent);
   }
 
@@ -327,7 +327,7 @@ class TypeSequence final : public record_types::RecordSink {
     return Status();
   }
   bool takesLines(int) const override { return true; }
-  Status lineRow(int type, std::string_view, const ParentRecord&) override {
+  Status lineRow(int type, std::string_view, ParentRecord) override {
     types.push_back(type);
     return Status();
   }
