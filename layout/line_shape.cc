@@ -1,16 +1,38 @@
 #include "layout/line_shape.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace harvel::layout {
+
+namespace {
+
+// A bit for each of 8 bytes that is not a blank, the first byte's lowest:
+// a byte's top bit is set when, less the blank, it is not 0, and the
+// multiplication gathers the top bits into one byte.
+std::uint64_t notBlankBits(const char* bytes) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020u, kLow7 = 0x7f7f7f7f7f7f7f7fu;
+  std::uint64_t x;
+  std::memcpy(&x, bytes, sizeof x);
+  x ^= kBlanks;
+  const std::uint64_t tops = (((x & kLow7) + kLow7) | x) & ~kLow7;
+  return ((tops >> 7) * 0x0102040810204080u) >> 56;
+}
+
+}  // namespace
 
 LineShape shapeOf(const std::string& line) {
   LineShape shape;
   shape.length = line.size();
   shape.width = std::min(line.size(), kShapeWidth);
-  for (std::size_t i = 0; i < shape.width; ++i) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= shape.width; i += 8) shape.filled[i / 64] |= notBlankBits(line.data() + i) << (i % 64);
+  }
+  for (; i < shape.width; ++i) {
     if (line[i] != ' ') shape.filled[i / 64] |= std::uint64_t{1} << (i % 64);
   }
   // The first word and where it starts: a label, a rule of dashes, or just

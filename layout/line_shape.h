@@ -29,9 +29,10 @@ LineShape shapeOf(const std::string& line);
 // the share of positions where both are blank or both are not. Inline: it
 // is the draft's innermost loop, run for every pair of lines compared.
 inline double alike(const LineShape& a, const LineShape& b) {
-  std::size_t differing = 0;
-  for (std::size_t w = 0; w < kShapeWords; ++w) differing += std::popcount(a.filled[w] ^ b.filled[w]);
   const std::size_t width = std::max<std::size_t>({a.width, b.width, 1});
+  // Past both widths no bit is set.
+  std::size_t differing = 0;
+  for (std::size_t w = 0; w * 64 < width; ++w) differing += std::popcount(a.filled[w] ^ b.filled[w]);
   const double blanks = 1.0 - static_cast<double>(differing) / static_cast<double>(width);
   return ((a.start == b.start ? 1.0 : 0.0) + (a.length == b.length ? 1.0 : 0.0) + blanks) / 3.0;
 }

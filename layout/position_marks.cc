@@ -34,6 +34,15 @@ alignas(32) constexpr std::int8_t kLaneNumbers[32] = {0,  1,  2,  3,  4,  5,  6,
                                                        11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                                        22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 
+// The text's last `count` bytes (fewer than 32) where none after them may
+// be read: copied, out of the common way, which then needs no room of its
+// own on the stack.
+[[gnu::target("avx2"), gnu::noinline]] void copyLastBytes(const char* bytes, std::size_t count, __m256i* into) {
+  alignas(32) char last[kPositionGroup] = {};
+  std::memcpy(last, bytes, count);
+  *into = _mm256_load_si256(reinterpret_cast<const __m256i*>(last));
+}
+
 // 32 positions from `at`: `t` this record's bytes less 32 there (0 for a
 // blank), `separators` the lanes that hold the separator.
 [[gnu::target("avx2")]] inline void takeGroup(__m256i t, __m256i separators, const PositionMarks::Arrays& arrays,
@@ -72,9 +81,7 @@ alignas(32) constexpr std::int8_t kLaneNumbers[32] = {0,  1,  2,  3,  4,  5,  6,
     if (roomAfter) {
       c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
     } else {
-      alignas(32) char last[kPositionGroup] = {};
-      std::memcpy(last, bytes + at, size - at);
-      c = _mm256_load_si256(reinterpret_cast<const __m256i*>(last));
+      copyLastBytes(bytes + at, size - at, &c);
     }
     const __m256i inText = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(size - at)),
                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneNumbers)));
