@@ -132,34 +132,6 @@ Outcome DataLines::lineTooLong(long number) const {
                           "a record that long");
 }
 
-// Mostly a line is printable bytes and shorter than a read, ended by CR and
-// its LFs, all in the bytes read ahead: the run reads it in one piece, just
-// as it lies. (The LFs after the CR may run on past the bytes in memory, and
-// then the run's line reading takes the line.)
-template <const char* (*kSearch)(const char*, const char*)>
-[[gnu::always_inline]] inline bool DataLines::plainLineAhead(std::string_view* text) {
-  if (ahead_.empty()) {
-    if (!reader_->peek(&ahead_, &aheadToDataEnd_).ok()) return false;
-    // A view of lone LFs counts them as it reads.
-    if (view_) tally_.loneLineFeeds = view_->loneLineFeeds();
-  }
-  const char* from = ahead_.data();
-  const char* end = from + ahead_.size();
-  const char* searched = from + std::min(ahead_.size(), kMaxTextLength);
-  const char* stop = kSearch(from, searched);
-  if (stop == searched || *stop != '\r') return false;
-  const char* next = stop + 1;
-  while (next < end && *next == '\n') ++next;
-  if (next == end && !aheadToDataEnd_) return false;
-  const std::size_t taken = static_cast<std::size_t>(next - from);
-  reader_->take(taken);
-  ahead_.remove_prefix(taken);
-  *text = std::string_view(from, static_cast<std::size_t>(stop - from));
-  // The bytes read ahead have room after them.
-  static_assert(kInputReadRoom >= 32);
-  return true;
-}
-
 bool DataLines::plainLinePortable(std::string_view* text) { return plainLineAhead<checker::firstCleaned>(text); }
 
 #if defined(__x86_64__)

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/cleaned_bytes.h"
 #include "check/data_scan.h"
 #include "check/read_only_file_system.h"
 #include "encoding/character_line.h"
@@ -25,9 +26,11 @@
 #include "extractor/record_reader.h"
 #include "layout_table/outcome.h"
 #include "textio/files/file_system.h"
+#include "textio/files/input_file.h"
 #include "textio/files/item_reader.h"
 #include "textio/files/line_feed_view.h"
 #include "textio/files/text_input.h"
+#include "textio/files/text_length.h"
 
 namespace harvel::layout {
 
@@ -105,14 +108,69 @@ class DataLines {
     line->number = ++tally_.lines;
     return true;
   }
+  // Hands `take` (a callable taking the PhysicalLine, true to go on) the
+  // plain lines that follow, one after another, without a call a line;
+  // false when `take` asked to stop, true when the next line is no plain
+  // one (or there is none), which next() reads.
+  template <typename Take>
+  bool takePlainLines(PhysicalLine* line, Take& take) {
+#if defined(__x86_64__)
+    if (plainLine_ == &DataLines::plainLineAvx2) return takePlainLinesAvx2(line, take);
+#endif
+    if (plainLine_ == nullptr) return true;
+    return takePlainLinesBy<checker::firstCleaned>(line, take);
+  }
   const DataTally& tally() const { return tally_; }
 
  private:
+  template <const char* (*kSearch)(const char*, const char*), typename Take>
+  [[gnu::always_inline]] bool takePlainLinesBy(PhysicalLine* line, Take& take) {
+    while (plainLineAhead<kSearch>(&line->text)) {
+      line->roomAfter = true;
+      ++tally_.linesAsRead;
+      tally_.bytes += line->text.size();
+      line->length = static_cast<long>(line->text.size());
+      line->number = ++tally_.lines;
+      if (!take(*line)) return false;
+    }
+    return true;
+  }
+#if defined(__x86_64__)
+  template <typename Take>
+  [[gnu::target("avx2")]] bool takePlainLinesAvx2(PhysicalLine* line, Take& take) {
+    return takePlainLinesBy<checker::firstCleanedAvx2>(line, take);
+  }
+#endif
   Outcome openOn(FileSystem& reads, const std::string& name, const encoding::DataEncoding& reading);
   Outcome lineTooLong(long number) const;
-  // The text of a plain line (nextPlain), found by `kSearch`.
+  // The text of a plain line (nextPlain), found by `kSearch`: printable
+  // bytes shorter than a read, ended by CR and its LFs, all in the bytes
+  // read ahead, which the run reads in one piece just as it lies. (The LFs
+  // after the CR may run on past the bytes in memory, and then the run's
+  // line reading takes the line.) The bytes read ahead have room after
+  // them.
   template <const char* (*kSearch)(const char*, const char*)>
-  bool plainLineAhead(std::string_view* text);
+  [[gnu::always_inline]] bool plainLineAhead(std::string_view* text) {
+    static_assert(kInputReadRoom >= 32);
+    if (ahead_.empty()) {
+      if (!reader_->peek(&ahead_, &aheadToDataEnd_).ok()) return false;
+      // A view of lone LFs counts them as it reads.
+      if (view_) tally_.loneLineFeeds = view_->loneLineFeeds();
+    }
+    const char* from = ahead_.data();
+    const char* end = from + ahead_.size();
+    const char* searched = from + (ahead_.size() < kMaxTextLength ? ahead_.size() : kMaxTextLength);
+    const char* stop = kSearch(from, searched);
+    if (stop == searched || *stop != '\r') return false;
+    const char* next = stop + 1;
+    while (next < end && *next == '\n') ++next;
+    if (next == end && !aheadToDataEnd_) return false;
+    const std::size_t taken = static_cast<std::size_t>(next - from);
+    reader_->take(taken);
+    ahead_.remove_prefix(taken);
+    *text = std::string_view(from, static_cast<std::size_t>(stop - from));
+    return true;
+  }
   bool plainLinePortable(std::string_view* text);
 #if defined(__x86_64__)
   [[gnu::target("avx2")]] bool plainLineAvx2(std::string_view* text);

@@ -1,6 +1,7 @@
 #include "layout/draft.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "layout/data_lines.h"
 #include "layout/draft_names.h"
@@ -115,12 +116,18 @@ Outcome takeEveryLine(Sample& sample, Take take) {
   sample.lengths = std::vector<long>();
   if (sample.whole) return Outcome();
   PhysicalLine line;
+  Outcome failed;
+  auto takePlain = [&](const PhysicalLine& plain) {
+    Outcome taken = take(++number, plain.text, plain.length, true);
+    if (taken.ok()) return true;
+    failed = std::move(taken);
+    return false;
+  };
   for (;;) {
-    if (!sample.data.nextPlain(&line)) {
-      bool got = false;
-      HARVEL_LAYOUT_RETURN_IF_FAILED(sample.data.next(&line, &got));
-      if (!got) return Outcome();
-    }
+    if (!sample.data.takePlainLines(&line, takePlain)) return failed;
+    bool got = false;
+    HARVEL_LAYOUT_RETURN_IF_FAILED(sample.data.next(&line, &got));
+    if (!got) return Outcome();
     HARVEL_LAYOUT_RETURN_IF_FAILED(take(++number, line.text, line.length, line.roomAfter));
   }
 }
