@@ -12,8 +12,10 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kDataEndByte = 26;
 
-// The search for a sure CR reads the file this much at a time.
+// The search for a sure line start reads the file this much at a time, a
+// first read less: a line end is most often among the first bytes.
 constexpr std::size_t kScanBlock = 64 * 1024;
+constexpr std::size_t kFirstScan = 1024;
 
 Status readInto(FileSystem& files, int handle, std::uint64_t at, std::size_t size, std::string* bytes) {
   bytes->resize(size);
@@ -27,8 +29,8 @@ Status readInto(FileSystem& files, int handle, std::uint64_t at, std::size_t siz
 // the file's end.
 Status pastLineFeeds(FileSystem& files, int handle, std::uint64_t length, std::uint64_t at,
                      std::string* scratch, std::uint64_t* end) {
-  while (at < length) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, length - at));
+  for (std::size_t scan = kFirstScan; at < length; scan = kScanBlock) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(scan, length - at));
     HARVEL_RETURN_IF_FAILED(readInto(files, handle, at, want, scratch));
     const std::size_t feeds =
         static_cast<std::size_t>(std::find_if(scratch->begin(), scratch->end(), [](char c) { return c != kLf; }) -
@@ -44,10 +46,10 @@ Status pastLineFeeds(FileSystem& files, int handle, std::uint64_t length, std::u
 // or after a CR that no LF follows.
 Status sureAfterAnyLineEnd(FileSystem& files, int handle, std::uint64_t length, std::uint64_t from,
                            std::uint64_t limit, std::string* scratch, std::uint64_t* start) {
-  for (std::uint64_t at = from; at < limit;) {
+  for (std::uint64_t at = from, scan = kFirstScan; at < limit; scan = kScanBlock) {
     // The bytes that may end a line, and one more: whether an LF follows a
     // CR at the last.
-    const std::uint64_t searchEnd = std::min(limit, at + kScanBlock);
+    const std::uint64_t searchEnd = std::min(limit, at + scan);
     const std::uint64_t readEnd = std::min(length, searchEnd + 1);
     HARVEL_RETURN_IF_FAILED(readInto(files, handle, at, static_cast<std::size_t>(readEnd - at), scratch));
     const std::string_view bytes = *scratch;
@@ -70,10 +72,10 @@ Status sureAfterAnyLineEnd(FileSystem& files, int handle, std::uint64_t length, 
 Status sureAfterCr(FileSystem& files, int handle, std::uint64_t length, std::uint64_t from, std::uint64_t limit,
                    std::string* scratch, std::uint64_t* start) {
   std::uint64_t at = from;  // the next byte that may be the CR
-  while (at < limit) {
+  for (std::size_t scan = kFirstScan; at < limit; scan = kScanBlock) {
     // From the byte before, which tells whether a CR at `at` is sure.
     const std::uint64_t base = at == 0 ? 0 : at - 1;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, limit - base));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(scan, limit - base));
     HARVEL_RETURN_IF_FAILED(readInto(files, handle, base, want, scratch));
     const char* bytes = scratch->data();
     const std::size_t size = scratch->size();
