@@ -18,7 +18,6 @@
 #include "extractor/places.h"
 #include "textio/files/failure_codes.h"
 #include "textio/files/line_feed_view.h"
-#include "textio/files/mapped_window.h"
 #include "textio/files/text_input.h"
 #include "textio/files/text_output.h"
 
@@ -127,7 +126,7 @@ struct PieceOutcome {
 class PieceRun {
  public:
   PieceRun(const BatchSettings& settings, int data, std::uint64_t length, TransferCounters* counters,
-           TextOutput& output, std::vector<std::uint64_t> starts, int threads)
+           TextOutput& output, std::vector<std::uint64_t> starts, int threads, std::atomic<bool>* aboveAscii)
       : settings_(settings),
         data_(data),
         length_(length),
@@ -135,9 +134,12 @@ class PieceRun {
         output_(output),
         starts_(std::move(starts)),
         pieces_(starts_.size()),
-        mostAhead_(static_cast<std::size_t>(threads) + 2) {}
+        mostAhead_(static_cast<std::size_t>(threads) + 2),
+        aboveAscii_(aboveAscii) {}
 
   void work();
+  // Whether a piece met a byte above 127 where that was looked for.
+  bool metAboveAscii() const { return aboveAscii_ != nullptr && aboveAscii_->load(std::memory_order_relaxed); }
 
   Status status() const { return status_; }
   long records() const { return records_; }
@@ -161,6 +163,7 @@ class PieceRun {
   std::vector<PieceOutcome> pieces_;
   std::vector<std::string> spareBytes_;  // outputs already written, their room kept
   const std::size_t mostAhead_;          // pieces taken but not yet written
+  std::atomic<bool>* const aboveAscii_;  // where a byte above 127 is told, if looked for
   std::size_t next_ = 0;                 // the first piece not taken
   std::size_t nextWritten_ = 0;          // the first piece not written
   bool writing_ = false;
@@ -174,7 +177,7 @@ class PieceRun {
 void PieceRun::run(std::size_t piece, RecordBuffer& buffer, std::unique_ptr<TextOutput>* output,
                    PieceOutcome* outcome) {
   const std::uint64_t end = piece + 1 < starts_.size() ? starts_[piece + 1] : length_;
-  PieceFiles files(data_, starts_[piece], end, counters_, &outcome->bytes);
+  PieceFiles files(data_, starts_[piece], end, counters_, &outcome->bytes, aboveAscii_);
   // The piece starts a line, where the view that ends lines at a lone LF
   // too starts afresh: its first byte is never an LF that a CR before it
   // would take.
@@ -230,7 +233,7 @@ void PieceRun::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     written_.wait(lock, [this] { return ended_ || next_ >= pieces_.size() || next_ - nextWritten_ < mostAhead_; });
-    if (ended_ || next_ >= pieces_.size()) return;
+    if (ended_ || metAboveAscii() || next_ >= pieces_.size()) return;
     const std::size_t piece = next_++;
     PieceOutcome outcome;
     if (!spareBytes_.empty()) {
@@ -250,52 +253,16 @@ void PieceRun::work() {
     lock.lock();
     outcome.ready = true;
     pieces_[piece] = std::move(outcome);
+    // A byte above 127 ends the run, as a failure does.
+    if (metAboveAscii()) {
+      ended_ = true;
+      written_.notify_all();
+    }
     if (!writing_) writeReady(lock);
   }
 }
 
 }  // namespace
-
-bool asciiThroughout(int data, std::uint64_t length, std::uint64_t pieceBytes, int threads) {
-  pieceBytes = std::max<std::uint64_t>(pieceBytes, 1);
-  const auto pieces = static_cast<std::size_t>((length + pieceBytes - 1) / pieceBytes);
-  std::atomic<bool> ascii{true};
-  int osError = 0;
-  const Status read = forEachOnThreads(
-      threads, pieces, data, length, &osError, [&](std::size_t i, FileSystem& whole, int handle, std::string* scratch) {
-        if (!ascii.load(std::memory_order_relaxed)) return Status();
-        const std::uint64_t start = i * pieceBytes;
-        const auto size = static_cast<std::size_t>(std::min(pieceBytes, length - start));
-        // The piece is looked at where the page cache holds it, not copied
-        // out (a file cut short meanwhile reads as zeros past its end,
-        // which are ASCII, as a short read's missing bytes would be).
-        MappedWindow window;
-        const char* bytes = nullptr;
-        std::size_t got = 0;
-        if (start % pageSize() == 0 && mapWindow(data, start, size, &window)) {
-          holdWindowPiece(window, start, start, size);
-          bytes = window.at;
-          got = size;
-        } else {
-          scratch->resize(size);
-          HARVEL_RETURN_IF_FAILED(whole.readAt(handle, start, scratch->data(), size, &got));
-          bytes = scratch->data();
-        }
-        // The top bits of all the bytes, gathered a word at a time.
-        std::uint64_t tops = 0;
-        std::size_t at = 0;
-        for (; at + 8 <= got; at += 8) {
-          std::uint64_t word;
-          std::memcpy(&word, bytes + at, sizeof word);
-          tops |= word;
-        }
-        for (; at < got; ++at) tops |= static_cast<unsigned char>(bytes[at]);
-        unmapWindow(&window);
-        if ((tops & 0x8080808080808080u) != 0) ascii.store(false, std::memory_order_relaxed);
-        return Status();
-      });
-  return read.ok() && ascii.load();
-}
 
 bool goesInPieces(const BatchSettings& settings, std::uint64_t size) {
   if (size < settings.leastBytesInPieces || settings.definitions->linesPerRecord <= 0) return false;
@@ -314,13 +281,21 @@ bool goesInPieces(const BatchSettings& settings, std::uint64_t size) {
 }
 
 Status writeInPieces(const BatchSettings& settings, int data, std::uint64_t length, TextOutput& output,
-                     TransferCounters* counters, int threads, JobResult* result, bool* ran) {
+                     TransferCounters* counters, int threads, bool asciiOnly, JobResult* result, bool* ran) {
   std::vector<std::uint64_t> starts;
   int planError = 0;
   *ran = planPieces(settings, data, length, threads, &starts, &planError).ok();
   if (!*ran) return Status();
-  PieceRun run(settings, data, length, counters, output, std::move(starts), threads);
+  std::atomic<bool> aboveAscii{false};
+  PieceRun run(settings, data, length, counters, output, std::move(starts), threads,
+               asciiOnly ? &aboveAscii : nullptr);
   onThreads(threads, [&run] { run.work(); });
+  // Taken for ASCII, the data is what was read only if it was ASCII up to
+  // its end and the run went through.
+  if (asciiOnly && (aboveAscii.load() || !run.status().ok())) {
+    *ran = false;
+    return Status();
+  }
   result->records = run.records();
   result->loneLineFeeds = run.loneLineFeeds();
   if (run.osError() != 0) result->osError = run.osError();

@@ -24,12 +24,6 @@ namespace harvel::batch {
 // writer; typed values (--typed) are not.
 bool goesInPieces(const BatchSettings& settings, std::uint64_t size);
 
-// Whether every byte of the regular file open at `data` is below 128, looked
-// at on `threads` threads at once: what --encoding auto first looks for,
-// which for a file run in pieces need not take a thread alone. False, too,
-// when a read fails.
-bool asciiThroughout(int data, std::uint64_t length, std::uint64_t pieceBytes, int threads);
-
 // Writes the records of the regular file open at `data`, of `length`
 // bytes, to `output` on `threads` threads (the caller's among them),
 // counting the bytes read in `counters`. `result` gets the records written,
@@ -37,8 +31,16 @@ bool asciiThroughout(int data, std::uint64_t length, std::uint64_t pieceBytes, i
 // behind a failed read. When the pieces cannot be planned (a read fails
 // while their starts are looked for), nothing is written and `ran` is
 // false: the one-thread run then meets the failure where it meets it.
+//
+// With `asciiOnly` the data is taken for ASCII, which --encoding auto reads
+// as the run does, and each piece looks for bytes above 127 as it reads,
+// rather than the whole file being looked at before: most data is ASCII
+// throughout, and is then read once. A byte above 127 before the data end
+// stops the run, and so does a failure; `ran` is then false, with some of
+// the output perhaps written, and the caller starts the job again as for
+// any other file.
 Status writeInPieces(const BatchSettings& settings, int data, std::uint64_t length, TextOutput& output,
-                     TransferCounters* counters, int threads, JobResult* result, bool* ran);
+                     TransferCounters* counters, int threads, bool asciiOnly, JobResult* result, bool* ran);
 
 }  // namespace harvel::batch
 

@@ -99,6 +99,17 @@ Status writeOutput(const BatchSettings& settings, DataReading& reading, TextInpu
   return writeByteRecords(settings, data, output, *workspace.records, records);
 }
 
+// Empties the output of a job begun again: whatever it holds goes, and
+// the counts of its bytes start afresh. False, with errno set, when the
+// file cannot be cut.
+bool startOutputAgain(TextOutput& output, int descriptor, TransferCounters* counters) {
+  (void)output.writeOut();
+  if (::ftruncate(descriptor, 0) != 0 || ::lseek(descriptor, 0, SEEK_SET) != 0) return false;
+  counters->bytesRead.store(0);
+  counters->bytesWritten.store(0);
+  return true;
+}
+
 Status failureOfErrno(JobResult* result) {
   result->osError = errno;
   return Status::failure(failureCodeFromErrno(result->osError)).at(place::kOutputWriteOut);
@@ -137,10 +148,11 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
   Descriptor pieceData(borrowed.count() > 0 ? ::dup(input.get()) : -1);
   encoding::EncodingScan scan;
   bool scanned = false;
-  // The threads of a file run in pieces look for bytes above 127 at once;
-  // a file that holds any is scanned as any other.
-  if (pieceData.get() >= 0 && settings.encoding.reading == encoding::Reading::kAuto &&
-      asciiThroughout(pieceData.get(), size, settings.pieceBytes, borrowed.count() + 1)) {
+  // A file run in pieces is taken for ASCII, its pieces looking for bytes
+  // above 127 as they read it (chunked_job.h); one that holds any is
+  // scanned as any other, and run again.
+  const bool takenForAscii = pieceData.get() >= 0 && settings.encoding.reading == encoding::Reading::kAuto;
+  if (takenForAscii) {
     scan.finish();
     scanned = true;
   }
@@ -190,7 +202,30 @@ void runJob(const BatchSettings& settings, const Job& job, JobWorkspace& workspa
       if (settings.typed) counting.emplace(&values, settings.rows->values.columns, &settings.rows->names);
       if (pieceData.get() >= 0 && !reading.byCharacters) {
         done = writeInPieces(settings, pieceData.get(), size, written, &track.counters(), borrowed.count() + 1,
-                             &result, &inPieces);
+                             takenForAscii, &result, &inPieces);
+        if (takenForAscii && !inPieces) {
+          // Not ASCII after all, or a run that did not go through: from the
+          // start, the output empty again, with the file scanned whole.
+          if (!startOutputAgain(written, keep.get(), &track.counters())) {
+            result.osError = errno;
+            done = Status::failure(failureCodeFromErrno(errno)).at(place::kOutputWriteOut);
+          } else {
+            result = JobResult();
+            scan = encoding::EncodingScan();
+            if (!scanRegularFile(settings, pieceData.get(), &scan, &scanned)) {
+              const int error = errno;
+              (void)data->close();
+              (void)written.close();
+              return track.end(cannotOpen("data", error, 0));
+            }
+            reading = DataReading();
+            done = chooseReading(settings, *data, scan, scanned, &reading);
+            if (done.ok() && !reading.byCharacters) {
+              done = writeInPieces(settings, pieceData.get(), size, written, &track.counters(), borrowed.count() + 1,
+                                   false, &result, &inPieces);
+            }
+          }
+        }
       }
       if (done.ok() && !inPieces) {
         done = writeOutput(settings, reading, *data, written, workspace, &result.records, &result);

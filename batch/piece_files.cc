@@ -8,6 +8,23 @@
 #include "textio/files/full_io.h"
 
 namespace harvel::batch {
+namespace {
+
+// Whether the `size` bytes at `bytes` are all below 128: their top bits
+// gathered a word at a time.
+bool allBelow128(const char* bytes, std::size_t size) {
+  std::uint64_t tops = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    tops |= word;
+  }
+  for (; at < size; ++at) tops |= static_cast<unsigned char>(bytes[at]);
+  return (tops & 0x8080808080808080u) == 0;
+}
+
+}  // namespace
 
 Status PieceFiles::adoptForReading(int /*fd*/, int* handle, std::uint64_t* length) {
   *handle = kData;
@@ -40,7 +57,15 @@ Status PieceFiles::readAt(int handle, std::uint64_t offset, char* buffer, std::s
     lastError_ = error;
     return Status::failure(failureCodeFromErrno(error));
   }
-  if (std::memchr(buffer, 26, *got) != nullptr) metDataEndByte_ = true;
+  const void* dataEnd = std::memchr(buffer, 26, *got);
+  if (dataEnd != nullptr) metDataEndByte_ = true;
+  if (aboveAscii_ != nullptr) {
+    const char* end = dataEnd != nullptr ? static_cast<const char*>(dataEnd) : buffer + *got;
+    if (!allBelow128(buffer, static_cast<std::size_t>(end - buffer))) {
+      aboveAscii_->store(true, std::memory_order_relaxed);
+      return Status::failure(code::kSystemOther);
+    }
+  }
   return Status();
 }
 

@@ -6,6 +6,7 @@
 #ifndef HARVEL_BATCH_PIECE_FILES_H_
 #define HARVEL_BATCH_PIECE_FILES_H_
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -17,9 +18,12 @@ namespace harvel::batch {
 class PieceFiles final : public FileSystem {
  public:
   // The bytes [start, end) of the regular file open at `data`, counted in
-  // `counters` as they are read; the output is appended to `output`.
-  PieceFiles(int data, std::uint64_t start, std::uint64_t end, TransferCounters* counters, std::string* output)
-      : data_(data), start_(start), end_(end), counters_(counters), output_(output) {}
+  // `counters` as they are read; the output is appended to `output`. With
+  // `aboveAscii`, a read that meets a byte above 127 before the data end
+  // sets it and fails.
+  PieceFiles(int data, std::uint64_t start, std::uint64_t end, TransferCounters* counters, std::string* output,
+             std::atomic<bool>* aboveAscii = nullptr)
+      : data_(data), start_(start), end_(end), counters_(counters), output_(output), aboveAscii_(aboveAscii) {}
 
   // Whether a read met a byte 26, which ends the data of the whole file.
   bool metDataEndByte() const { return metDataEndByte_; }
@@ -48,6 +52,7 @@ class PieceFiles final : public FileSystem {
   bool metDataEndByte_ = false;
   int lastError_ = 0;
   std::string* output_;
+  std::atomic<bool>* aboveAscii_;
 };
 
 }  // namespace harvel::batch

@@ -92,7 +92,8 @@ struct BatchRun {
 class PiecesTest : public ::testing::Test {
  protected:
   BatchRun runBatch(const std::string& layout, const std::string& data, Edition edition, Form form,
-                    bool loneLineFeedsEndLines, std::uint64_t pieceBytes, int jobsAtOnce) {
+                    bool loneLineFeedsEndLines, std::uint64_t pieceBytes, int jobsAtOnce,
+                    encoding::Reading reading = encoding::Reading::kAscii) {
     folder_.write("LAYOUT.fld", layout);
     folder_.write("d.dat", data);
     std::filesystem::remove_all(folder_.file("out"));
@@ -112,8 +113,9 @@ class PiecesTest : public ::testing::Test {
     settings.pieceBytes = pieceBytes;
     settings.leastBytesInPieces = 0;
     settings.loneLineFeedsEndLines = loneLineFeedsEndLines;
-    // Bytes above 127 read as the run reads them, not by characters.
-    settings.encoding.reading = encoding::Reading::kAscii;
+    // Bytes above 127 read as the run reads them, not by characters, unless
+    // the bytes are to tell.
+    settings.encoding.reading = reading;
     if (jobsAtOnce > 1 && goesInPieces(settings, data.size())) ++inPieces_;
 
     const std::vector<Job> jobs = planJobs({folder_.file("d.dat")}, folder_.file("out"), ".xtr",
@@ -155,6 +157,42 @@ TEST_F(PiecesTest, GiveTheOneThreadOutputForRandomFilesAndLayouts) {
   }
   // Most runs went in pieces: the comparison is not of one thread with itself.
   EXPECT_GT(inPieces_, kCases / 2);
+}
+
+// With --encoding auto the pieces take the data for ASCII and look for
+// bytes above 127 as they read; where one comes, the job starts again from
+// a scan of the whole file, and says and writes what one thread does.
+TEST_F(PiecesTest, FindBytesAbove127AsTheyReadAndThenStartAgain) {
+  std::string ascii;
+  for (int i = 0; i < 400; ++i) ascii += "RECORD " + std::to_string(1000 + i) + " OF THE FILE\r\n";
+  const std::string layout = "2,.dat,.xtr\r\n1,1,6,0,3,0,0\r\n1,8,4,0,1,0,0\r\n";
+  const auto with = [&ascii](std::size_t at, const std::string& bytes) {
+    return ascii.substr(0, at) + bytes + ascii.substr(at);
+  };
+  struct Case {
+    const char* what;
+    std::string data;
+  } cases[] = {
+      {"ASCII throughout", ascii},
+      {"a Latin-1 letter in the first piece", with(3, "\xe9")},
+      {"a Latin-1 letter in the last piece", with(ascii.size() - 9, "\xe9")},
+      {"UTF-8 letters in the middle", with(ascii.size() / 2, "\xc3\xa9\xc3\xa9")},
+      {"a letter after a byte 26 only", with(ascii.size() / 2, "\x1a\xe9")},
+      {"a letter just before a byte 26", with(ascii.size() / 2, "\xe9\x1a")},
+  };
+  for (const Case& c : cases) {
+    for (const Form form : {Form::kEdition, Form::kCsv}) {
+      SCOPED_TRACE(std::string(c.what) + (form == Form::kCsv ? ", CSV" : ", the edition's output"));
+      const auto run = [&](int jobsAtOnce) {
+        return runBatch(layout, c.data, Edition::kAutoQuoted, form, true, 700, jobsAtOnce, encoding::Reading::kAuto);
+      };
+      const BatchRun alone = run(1);
+      const BatchRun inPieces = run(4);
+      EXPECT_EQ(inPieces.output, alone.output);
+      EXPECT_EQ(inPieces.said, alone.said);
+      EXPECT_NE(alone.said.find(", finished -> "), std::string::npos) << alone.said;
+    }
+  }
 }
 
 }  // namespace
