@@ -439,16 +439,20 @@ char* writeFixedTypedRows(const RowRun& run, const block::BlockLines<Ops>& lines
     Ops::copyRawChunk(out + copy.to, line + copy.textStart);
     std::memcpy(out + copy.afterAt, copy.after, sizeof copy.after);
   };
-  const FixedCopy* copy = run.fixedCopies;
+  // Kept where the output's stores cannot reach them, to stay in registers.
+  const FixedCopy* const copies = run.fixedCopies;
+  const FixedTypedStep* const last = run.fixedStepsLast;
+  long* const counts = run.counts;
+  const FixedCopy* copy = copies;
   for (const FixedTypedStep* step = run.fixedSteps;; ++step) {
     // Most runs between typed values are a copy or two: one at a time.
-    for (const FixedCopy* end = run.fixedCopies + step->copiesEnd; copy != end; ++copy) copyOne(*copy);
+    for (const FixedCopy* end = copies + step->copiesEnd; copy != end; ++copy) copyOne(*copy);
     out += step->bytesBefore;
-    if (step == run.fixedStepsLast) return out;
+    if (step == last) return out;
     const char* const text = (kOneLine ? lineOne : lines.at[step->textLine]) + step->textStart;
     char* const made = types::writeFixedWidth(step->copy, text, out);
     if (made != nullptr) {
-      if (run.counts != nullptr) ++run.counts[step->countIndex];
+      if (counts != nullptr) ++counts[step->countIndex];
       out = made;
     } else {
       out = writeTyped(run, run.values[step->valueIndex], text, step->textWidth, out);

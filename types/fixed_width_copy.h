@@ -177,9 +177,13 @@ inline char* writeNumber(const FixedWidthCopy& copy, const char* text, char* out
     const std::uint32_t bit = std::uint32_t{1} << at;
     zeros = punched == 0 ? zeros | bit : zeros & ~bit;
   }
-  if ((kinds.digit & digits) != digits || from == to) return nullptr;
+  if ((kinds.digit & digits) != digits) return nullptr;
   const std::size_t places = copy.places;
-  if (places > to - from) return nullptr;
+  // Without a sign byte every byte is a digit, and the plan holds the
+  // places to the field's width; with one, the sign may be all there is.
+  constexpr bool kSignByte = kSign != SignForm::kNone && kSign != SignForm::kLeadingZoned &&
+                             kSign != SignForm::kTrailingZoned;
+  if (kSignByte && (from == to || places > to - from)) return nullptr;
   const std::uint32_t significant = ~zeros & (kBitsBelow[to] ^ kBitsBelow[from]);
   const std::size_t start = significant != 0 ? static_cast<std::size_t>(std::countr_zero(significant)) : to;
   const std::size_t count = to - start;
