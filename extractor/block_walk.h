@@ -13,6 +13,7 @@
 #ifndef HARVEL_EXTRACTOR_BLOCK_WALK_H_
 #define HARVEL_EXTRACTOR_BLOCK_WALK_H_
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -267,9 +268,9 @@ BlockPass walkBlock(const MakeWriter& makeWriter, int linesOfRecord, const Block
   const Ops& ops = write.ops;
   char* out = room.at;
   char* const start = out;
-  // A record is written only while its most bytes fit: at an offset below
-  // this.
-  const std::size_t recordsBelow = room.size >= mostBytes ? room.size - mostBytes + 1 : 0;
+  // A record is written only while its most bytes fit (and the room's
+  // `enough` is not reached): at an offset below this.
+  const std::size_t recordsBelow = std::min(room.size >= mostBytes ? room.size - mostBytes + 1 : 0, room.enough);
   BlockPass pass;
   const char* record = bytes.at;
   const char* last = nullptr;  // the last record written

@@ -103,9 +103,9 @@ BlockPass writeBlock(const OutputPlan& plan, const FixedLayout& fixed, int lines
   const Ops ops;
   char* out = room.at;
   char* const start = out;
-  // A record is written only while the plan's most bytes fit: at an offset
-  // below this.
-  const std::size_t recordsBelow = room.size >= mostBytes ? room.size - mostBytes + 1 : 0;
+  // A record is written only while the plan's most bytes fit (and the room's
+  // `enough` is not reached): at an offset below this.
+  const std::size_t recordsBelow = std::min(room.size >= mostBytes ? room.size - mostBytes + 1 : 0, room.enough);
   BlockPass pass;
   const char* record = bytes.at;
   const char* last = nullptr;  // the last record written

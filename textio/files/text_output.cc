@@ -142,6 +142,7 @@ Status TextOutput::takeRoom(OutputRoom* room) {
   room->size = kOutputBufferSize - used;
   room->made = &used_;
   room->before = used;
+  room->enough = used < kOutputPieceSize ? kOutputPieceSize - used : SIZE_MAX;
   roomAt_ = used;
   return Status();
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -37,6 +38,10 @@ struct OutputRoom {
   // the operating system before the commit.
   std::atomic<std::size_t>* made = nullptr;
   std::size_t before = 0;
+  // A writer of many records had better stop once it has made this many
+  // bytes of the room (at least one) and commit them: the buffer then goes
+  // out in whole pieces with next to nothing left over to move to its start.
+  std::size_t enough = SIZE_MAX;
 };
 
 class TextOutput final : public OpenFile {
