@@ -691,6 +691,60 @@ struct RowWrite {
   }
 };
 
+// Rows written by the row kernel from each record's texts, a code page's
+// converted first.
+template <typename Ops>
+struct CutRowWrite {
+  const Ops& ops;
+  const LetterBlockPlan& plan;
+  UnknownsAt unknowns;
+  const OutputRoom& room;
+  CharacterRecord& record;
+  KernelPath path;
+  char* out;
+  std::size_t recordsBelow;  // a record is written only while the room holds its most bytes
+  CutTexts texts;
+
+  bool hasRoom() const { return static_cast<std::size_t>(out - room.at) < recordsBelow; }
+  std::size_t written() const { return static_cast<std::size_t>(out - room.at); }
+  bool operator()(const LetterRecord& letters, long number) {
+    const std::size_t steps = plan.slots.size();
+    for (std::size_t i = 0; i < steps; ++i) {
+      const TextSlots& slot = plan.slots[i];
+      const char* const from = letters.place[slot.start];
+      const auto size = static_cast<std::size_t>(letters.place[slot.end] - from);
+      if (!letters.converts) {
+        texts.at[i + 1] = from;
+        texts.size[i + 1] = static_cast<std::uint16_t>(size);
+        continue;
+      }
+      std::string& text = record.converted[i];
+      text.resize(encoding::kMostCharacterBytes * size + kTextChunk);
+      char* const end = writeText<true>(ops, letters, slot, plan.table, unknowns, number, text.data());
+      texts.at[i + 1] = text.data();
+      texts.size[i + 1] = static_cast<std::uint16_t>(end - text.data());
+    }
+    out = writeCutRows(path, plan.cutRows, texts, out);
+    // Counted at once: a write-out from a signal handler ends after it.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (room.made != nullptr) room.made->store(room.before + written(), std::memory_order_relaxed);
+    return true;
+  }
+};
+
+template <bool kUtf8, typename Ops>
+BlockPass cutRowPass(KernelPath path, const LetterBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+                     const OutputRoom& room, const LetterPassState& state) {
+  const Ops ops;
+  state.record->converted.resize(plan.slots.size());
+  const std::size_t most = plan.cutRows.mostBytes;
+  CutRowWrite<Ops> write{ops,      plan,    UnknownsAt{state.findings, state.recordsBefore},
+                         room,     *state.record, path, room.at, room.size >= most ? room.size - most + 1 : 0, {}};
+  write.texts.at[0] = block::kEmptyLine;
+  write.texts.size[0] = 0;
+  return walkLetters<kUtf8, Ops>(plan, linesPerRecord, bytes, *state.record, write);
+}
+
 template <bool kUtf8, typename Ops>
 BlockPass editionPass(const LetterBlockPlan& plan, const OutputPlan& output, int linesPerRecord,
                       const BlockBytes& bytes, const OutputRoom& room, const LetterPassState& state) {
@@ -732,6 +786,18 @@ BlockPass rowPassOf(const LetterBlockPlan& plan, const CsvPlan& rows, int linesP
                                : rowPass<false, Ops>(plan, rows, linesPerRecord, bytes, writer, state, failed);
 }
 
+template <typename Ops>
+BlockPass cutRowPassOf(KernelPath path, const LetterBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+                       const OutputRoom& room, const LetterPassState& state) {
+  return plan.table == nullptr ? cutRowPass<true, Ops>(path, plan, linesPerRecord, bytes, room, state)
+                               : cutRowPass<false, Ops>(path, plan, linesPerRecord, bytes, room, state);
+}
+
+[[gnu::flatten]] BlockPass cutRowsPortable(const LetterBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+                                           const OutputRoom& room, const LetterPassState& state) {
+  return cutRowPassOf<PortableOps>(KernelPath::kPortable, plan, linesPerRecord, bytes, room, state);
+}
+
 [[gnu::flatten]] BlockPass editionPortable(const LetterBlockPlan& plan, const OutputPlan& output, int linesPerRecord,
                                            const BlockBytes& bytes, const OutputRoom& room,
                                            const LetterPassState& state) {
@@ -756,6 +822,14 @@ bool runsVectorLetters(KernelPath path) {
                                                              int linesPerRecord, const BlockBytes& bytes,
                                                              const OutputRoom& room, const LetterPassState& state) {
   return editionPassOf<VectorOps>(plan, output, linesPerRecord, bytes, room, state);
+}
+
+[[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]] BlockPass cutRowsVector(const LetterBlockPlan& plan,
+                                                                              int linesPerRecord,
+                                                                              const BlockBytes& bytes,
+                                                                              const OutputRoom& room,
+                                                                              const LetterPassState& state) {
+  return cutRowPassOf<VectorOps>(KernelPath::kVector, plan, linesPerRecord, bytes, room, state);
 }
 
 [[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]] BlockPass rowsVector(const LetterBlockPlan& plan, const CsvPlan& rows,
@@ -830,6 +904,8 @@ LetterBlockPlan planLetterBlocks(const BatchSettings& settings, const CharacterR
     std::vector<const FieldSource*> sources;
     for (const CsvStep& step : settings.rows->values.steps) sources.push_back(&step.source);
     placeTexts(sources, lines, &plan);
+    plan.cutRows = planCutRows(settings.rows->values, *settings.rows->form, settings.rows->trim,
+                               encoding::kMostCharacterBytes);
     plan.usable = true;
     return plan;
   }
@@ -857,6 +933,14 @@ BlockPass writeEditionLetters(KernelPath path, const LetterBlockPlan& plan, cons
   }
 #endif
   return editionPortable(plan, output, linesPerRecord, bytes, room, state);
+}
+
+BlockPass writeCutRowLetters(KernelPath path, const LetterBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+                             const OutputRoom& room, const LetterPassState& state) {
+#if defined(__x86_64__)
+  if (runsVectorLetters(path)) return cutRowsVector(plan, linesPerRecord, bytes, room, state);
+#endif
+  return cutRowsPortable(plan, linesPerRecord, bytes, room, state);
 }
 
 BlockPass writeRowLetters(KernelPath path, const LetterBlockPlan& plan, const CsvPlan& rows, int linesPerRecord,

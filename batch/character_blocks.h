@@ -20,6 +20,7 @@
 
 #include "batch/character_records.h"
 #include "batch/csv_output.h"
+#include "batch/row_kernel.h"
 #include "extractor/field_output.h"
 #include "extractor/record_kernel.h"
 #include "textio/files/status.h"
@@ -48,6 +49,9 @@ struct LetterBlockPlan {
   std::vector<std::uint16_t> boundaries;
   std::vector<std::uint32_t> lineBoundaries;
   std::vector<TextSlots> slots;  // by step of the edition's output or of the rows
+  // The rows written straight into the output from the texts cut, when
+  // the row kernel takes them; else each record's texts go to the writer.
+  RowBlockPlan cutRows;
 };
 
 // Whether, and how, the block path takes the records of `settings` read by
@@ -71,6 +75,10 @@ struct LetterPassState {
 BlockPass writeEditionLetters(KernelPath path, const LetterBlockPlan& plan, const OutputPlan& output,
                               int linesPerRecord, const BlockBytes& bytes, const OutputRoom& room,
                               const LetterPassState& state);
+
+// The same for rows of values by the plan's cutRows, which is usable.
+BlockPass writeCutRowLetters(KernelPath path, const LetterBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,
+                             const OutputRoom& room, const LetterPassState& state);
 
 // The same for rows of values, each record's texts handed to `writer`;
 // `failed` gets the first failure of a write, which ends the pass.

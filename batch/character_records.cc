@@ -238,21 +238,22 @@ Status writeRecordsByCharacters(const BatchSettings& settings, const CharacterRe
         bytes.size = inMemory.size();
         const LetterPassState state{*records, findings, &record};
         BlockPass pass;
-        if (rows != nullptr) {
+        if (rows != nullptr && !blocks.cutRows.usable) {
           pass = writeRowLetters(reading.path, blocks, rows->values, definitions.linesPerRecord, bytes, *writer, state,
                                  &done);
         } else {
           OutputRoom room;
           done = output.takeRoom(&room).at(place::kRecordWrite);
           if (!done.ok()) break;
-          pass = writeEditionLetters(reading.path, blocks, settings.loopPlan->output, definitions.linesPerRecord,
-                                     bytes, room, state);
+          pass = rows != nullptr ? writeCutRowLetters(reading.path, blocks, definitions.linesPerRecord, bytes, room, state)
+                                 : writeEditionLetters(reading.path, blocks, settings.loopPlan->output,
+                                                       definitions.linesPerRecord, bytes, room, state);
           reader.take(pass.bytesTaken);
           done = output.commit(pass.bytesWritten).at(place::kRecordWrite);
         }
         *records += pass.records;
         if (!done.ok()) break;
-        if (rows != nullptr) reader.take(pass.bytesTaken);
+        if (rows != nullptr && !blocks.cutRows.usable) reader.take(pass.bytesTaken);
         if (!pass.atRecordOutsideBytes) continue;
       }
       RecordOutcome outcome;

@@ -278,9 +278,8 @@ inline char* writeTyped(const RowRun& run, const BlockValue& value, const char* 
 
 // One record's rows. kHolds: its lines hold every text whole; kClean: some
 // byte of its lines is to be cleaned as it is copied.
-template <typename Ops, bool kHolds, bool kClean>
-char* copyText(const block::BlockLines<Ops>& lines, std::int16_t textLine, std::size_t textStart, std::size_t size,
-               char* out) {
+template <typename Ops, bool kHolds, bool kClean, typename Lines>
+char* copyText(const Lines& lines, std::int16_t textLine, std::size_t textStart, std::size_t size, char* out) {
   if constexpr (!kHolds) {
     const std::size_t length = lines.size[textLine];
     size = textStart < length ? std::min(size, length - textStart) : 0;
@@ -298,9 +297,8 @@ char* copyText(const block::BlockLines<Ops>& lines, std::int16_t textLine, std::
 
 // One value, its text copied, looked over, trimmed and made again where
 // it must be, then the bytes after it.
-template <typename Ops, typename Look, bool kTrim, bool kHolds, bool kClean>
-char* writeValue(const RowRun& run, const Look& look, const block::BlockLines<Ops>& lines, const BlockValue* value,
-                 char* out) {
+template <typename Ops, typename Look, bool kTrim, bool kHolds, bool kClean, typename Lines>
+char* writeValue(const RowRun& run, const Look& look, const Lines& lines, const BlockValue* value, char* out) {
   char* const text = out;
   if constexpr (!kTrim && !kClean) {
     // Lines printable throughout hold no marked byte: a text of one field
@@ -361,8 +359,8 @@ char* writeValue(const RowRun& run, const Look& look, const block::BlockLines<Op
   return copyPlanBytes<Ops>(out, run.bytes + value->afterAt, value->afterLength);
 }
 
-template <typename Ops, typename Look, bool kTrim, bool kHolds, bool kClean>
-char* writeRows(const RowRun& run, const Look& look, const block::BlockLines<Ops>& lines, char* out) {
+template <typename Ops, typename Look, bool kTrim, bool kHolds, bool kClean, typename Lines>
+char* writeRows(const RowRun& run, const Look& look, const Lines& lines, char* out) {
   out = copyPlanBytes<Ops>(out, run.bytes, run.startLength);
   for (const BlockValue* value = run.values; value != run.valuesEnd; ++value) {
     out = writeValue<Ops, Look, kTrim, kHolds, kClean>(run, look, lines, value, out);
@@ -517,7 +515,32 @@ BlockPass writeBlockAsPlanned(const RowBlockPlan& plan, int linesPerRecord, cons
   return writeBlockAsPlanned<MarkingPortableOps, PortableLook>(plan, linesPerRecord, bytes, room, buffer);
 }
 
+// Cut texts are copied as they are, their bytes past ASCII letters, and
+// every one is looked over for the form's marked bytes, as a text to clean
+// is.
+struct CutOps : MarkingPortableOps {
+  static void copyChunk(char* to, const char* from) { copyRawChunk(to, from); }
+};
+
+// The rows of one record of cut texts.
+template <typename Look>
+char* writeCut(const RowBlockPlan& plan, const CutTexts& texts, char* out) {
+  const RowRun run(plan);
+  const Look look(plan.marked);
+  return plan.trim ? writeRows<CutOps, Look, true, false, true>(run, look, texts, out)
+                   : writeRows<CutOps, Look, false, false, true>(run, look, texts, out);
+}
+
+[[gnu::flatten]] char* writeCutPortable(const RowBlockPlan& plan, const CutTexts& texts, char* out) {
+  return writeCut<PortableLook>(plan, texts, out);
+}
+
 #if defined(__x86_64__)
+[[gnu::target("avx2"), gnu::flatten]] char* writeCutVector(const RowBlockPlan& plan, const CutTexts& texts,
+                                                          char* out) {
+  return writeCut<VectorLook>(plan, texts, out);
+}
+
 [[gnu::target("avx2"), gnu::flatten]] BlockPass writeRowsVector(const RowBlockPlan& plan, int linesPerRecord,
                                                                const BlockBytes& bytes, const OutputRoom& room,
                                                                RecordBuffer& buffer) {
@@ -760,6 +783,41 @@ RowBlockPlan planRowBlocks(const CsvPlan& plan, const RowForm& form, int linesPe
   block.mostBytes = most + 2 * kTextChunk + 8;
   block.usable = block.mostBytes <= kLeastOutputRoom;
   return block;
+}
+
+RowBlockPlan planCutRows(const CsvPlan& plan, const RowForm& form, bool trim, std::size_t bytesPerCharacter) {
+  if (plan.steps.size() > static_cast<std::size_t>(kMaxRecordLines)) return RowBlockPlan();
+  for (std::size_t column = 0; column < plan.columns; ++column) {
+    if (form.columnWriter(column) != nullptr) return RowBlockPlan();
+  }
+  CsvPlan cut = plan;
+  for (std::size_t i = 0; i < cut.steps.size(); ++i) {
+    FieldSource& source = cut.steps[i].source;
+    source.textLine = static_cast<std::int16_t>(i + 1);
+    source.textStart = 0;
+    source.textWidth = static_cast<std::uint16_t>(std::min<std::size_t>(source.textWidth, kMaxTextLength) *
+                                                  bytesPerCharacter);
+  }
+  RowBlockPlan block = planRowBlocks(cut, form, static_cast<int>(cut.steps.size()), trim);
+  // A text is as long as its width, not as a line of the run holds.
+  std::size_t most = block.bytes.size() + 2 * kTextChunk + 8;
+  for (const BlockValue& value : block.values) {
+    std::size_t valueBytes = 0;
+    for (std::uint32_t i = value.firstPiece; i < value.pieceEnd; ++i) {
+      valueBytes += block.pieces[i].textWidth + block.pieces[i].keptLength;
+    }
+    most += std::max(valueBytes, form.mostTextBytes(valueBytes));
+  }
+  block.mostBytes = most;
+  block.usable = block.usable && most <= kLeastOutputRoom;
+  return block;
+}
+
+char* writeCutRows(KernelPath path, const RowBlockPlan& plan, const CutTexts& texts, char* out) {
+#if defined(__x86_64__)
+  if (path == KernelPath::kVector && runsKernelPath(path)) return writeCutVector(plan, texts, out);
+#endif
+  return writeCutPortable(plan, texts, out);
 }
 
 BlockPass writeRowsInBlock(KernelPath path, const RowBlockPlan& plan, int linesPerRecord, const BlockBytes& bytes,

@@ -134,6 +134,23 @@ struct RowBlockPlan {
 // path leaves to the record-by-record writer.
 RowBlockPlan planRowBlocks(const CsvPlan& plan, const RowForm& form, int linesPerRecord, bool trim);
 
+// A record's texts cut already, each step's as line i + 1 (line 0 is
+// empty): the texts of data read by characters, cut where the places of
+// their characters lie.
+struct CutTexts {
+  const char* at[kMaxRecordLines + 1];
+  std::uint16_t size[kMaxRecordLines + 1];
+};
+
+// The block plan of `plan`'s rows in `form` from texts cut already, each
+// of at most `bytesPerCharacter` bytes a character of its field; not usable
+// for a typed column or more steps than a record has lines.
+RowBlockPlan planCutRows(const CsvPlan& plan, const RowForm& form, bool trim, std::size_t bytesPerCharacter);
+
+// Writes the rows of one record of cut `texts` at `out`, which has room for
+// the plan's most bytes; returns their end. `plan` is usable.
+char* writeCutRows(KernelPath path, const RowBlockPlan& plan, const CutTexts& texts, char* out);
+
 // Writes, in `room`, the rows of the records that lie whole in `bytes`, as
 // writeRecordsInBlock does for the edition's output (the same records, the
 // same counting and the record buffer left the same). `plan` is usable.

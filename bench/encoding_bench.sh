@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Counts the instructions harvel-batch takes (callgrind) on the same bytes
 # read as ASCII, as UTF-8 by characters and as a code page, and prints them
-# per record with their ratios to the ASCII run: what reading by characters
-# costs beside the fast path, and what the look at a file's bytes for
-# --encoding auto costs an ASCII file beside --encoding ascii (and a file of
-# code-page bytes, which it then reads as blanks on the fast path).
+# per record with their ratios to the ASCII run (the rows of --csv to the
+# ASCII --csv run): what reading by characters costs beside the fast path,
+# and what the look at a file's bytes for --encoding auto costs an ASCII
+# file beside --encoding ascii (and a file of code-page bytes, which it then
+# reads as blanks on the fast path).
 #
 #   bench/encoding_bench.sh [BUILD_DIR] [RECORDS] [DENSITY]
 #   defaults:               build-bench 50000     0.04
@@ -66,9 +67,12 @@ utf8=$(count utf8.dat)
 utf8given=$(count utf8.dat --encoding utf-8)
 cp1252=$(count cp1252.dat --encoding cp1252)
 cp1252auto=$(count cp1252.dat)
+csvAscii=$(count ascii.dat --encoding ascii --csv)
+csvUtf8=$(count utf8.dat --encoding utf-8 --csv)
+csvCp1252=$(count cp1252.dat --encoding cp1252 --csv)
 bytes=$(stat -c %s "$work/ascii.dat")
 printf '%-34s %14s %10s %8s\n' "run ($records records, $bytes bytes, $density)" instructions "a record" "ratio"
-row() { awk -v n="$2" -v r="$records" -v a="$ascii" -v what="$1" \
+row() { awk -v n="$2" -v r="$records" -v a="${3:-$ascii}" -v what="$1" \
   'BEGIN { printf "%-34s %14d %10.1f %8.2f\n", what, n, n / r, n / a }'; }
 row "ASCII, --encoding ascii" "$ascii"
 row "ASCII, --encoding auto (scanned)" "$auto"
@@ -76,6 +80,10 @@ row "UTF-8, --encoding auto" "$utf8"
 row "UTF-8, --encoding utf-8" "$utf8given"
 row "cp1252, --encoding cp1252" "$cp1252"
 row "cp1252, --encoding auto (blanks)" "$cp1252auto"
+# Rows of values, each beside the ASCII --csv run.
+row "ASCII, --csv" "$csvAscii" "$csvAscii"
+row "UTF-8, --csv" "$csvUtf8" "$csvAscii"
+row "cp1252, --csv" "$csvCp1252" "$csvAscii"
 for size in utf8 cp1252; do
   [ "$(stat -c %s "$work/$size.dat")" -eq "$bytes" ] || echo "note: $size.dat is not $bytes bytes"
 done

@@ -136,12 +136,15 @@ void expectSame(const Written& blocks, const Written& general) {
   EXPECT_EQ(blocks.records, general.records);
   EXPECT_EQ(blocks.findings.unknown, general.findings.unknown);
   EXPECT_EQ(blocks.findings.firstUnknownAt, general.findings.firstUnknownAt);
-  ASSERT_TRUE(blocks.output == general.output)
-      << "by blocks " << blocks.output.size() << " bytes, record by record " << general.output.size()
-      << "; first difference at "
-      << std::mismatch(blocks.output.begin(), blocks.output.end(), general.output.begin(), general.output.end())
-                 .first -
-             blocks.output.begin();
+  if (blocks.output == general.output) return;
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(blocks.output.begin(), blocks.output.end(), general.output.begin(), general.output.end()).first -
+      blocks.output.begin());
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  FAIL() << "by blocks " << blocks.output.size() << " bytes, record by record " << general.output.size()
+         << "; first difference at " << at << ":\n  by blocks      "
+         << ::testing::PrintToString(blocks.output.substr(from, 80)) << "\n  record by record "
+         << ::testing::PrintToString(general.output.substr(from, 80));
 }
 
 class CharacterBlocksTest : public ::testing::TestWithParam<KernelPath> {
