@@ -18,11 +18,13 @@
 #include "batch/character_blocks.h"
 #include "batch/character_records.h"
 #include "batch/row_output.h"
+#include "batch/typed_columns.h"
 #include "encoding/byte_table.h"
 #include "extractor/record_loop.h"
 #include "support/fake_file_system.h"
 #include "support/field_rows.h"
 #include "textio/files/text_file.h"
+#include "types/field_type.h"
 
 namespace harvel::batch {
 namespace {
@@ -356,6 +358,50 @@ TEST_P(CharacterBlocksTest, TakesEveryWellFormedCharacterAndNoMalformedOne) {
   general.byBlocks = false;
   const std::string mixed = all + wellFormed.substr(0, 200000);
   expectSame(writtenByCharacters(layout.settings, reading, mixed), writtenByCharacters(layout.settings, general, mixed));
+}
+
+// A typed column keeps rows of letters to the general writer on the block
+// path: the same rows, and the same account of their values, as record by
+// record.
+TEST_P(CharacterBlocksTest, TypedRowsOfLettersAsRecordByRecord) {
+  types::FieldType count;
+  count.kind = types::ValueKind::kInteger;
+  count.sign = types::SignForm::kLeading;
+  FieldDefinitions definitions = ::harvel::testing::definitionsOf({{1, 1, 6, 3}, {1, 7, 4, 1}});
+  definitions.linesPerRecord = 1;
+  definitions.firstUsedLine = 1;
+  const std::string data = "MÜLLER  12\r\nJOSÉ,\"  -7\r\n東京    x9\r\n";
+  for (const RowFormat format : {RowFormat::kCsv, RowFormat::kJsonLines}) {
+    const TypedColumns columns = makeTypedColumns({types::FieldType(), count}, format == RowFormat::kJsonLines);
+    const RowOutput rows = planRowOutput(Edition::kFlagQuoted, definitions, format, {}, false, true, columns.byColumn);
+    const RecordLoopPlan loop = planRecordLoop(Edition::kFlagQuoted, definitions);
+    BatchSettings settings;
+    settings.definitions = &definitions;
+    settings.loopPlan = &loop;
+    settings.rows = &rows;
+    CharacterReading reading;
+    reading.path = GetParam();
+    const LetterBlockPlan plan = planLetterBlocks(settings, reading);
+    EXPECT_TRUE(plan.usable && !plan.cutRows.usable);
+    CharacterReading general = reading;
+    general.byBlocks = false;
+    ValueTally byBlocks, recordByRecord;
+    Written blocks, each;
+    {
+      TallyOnThisThread counting(&byBlocks, 2, &rows.names);
+      blocks = writtenByCharacters(settings, reading, data);
+    }
+    {
+      TallyOnThisThread counting(&recordByRecord, 2, &rows.names);
+      each = writtenByCharacters(settings, general, data);
+    }
+    expectSame(blocks, each);
+    EXPECT_NE(blocks.output.find("MÜLLER"), std::string::npos) << blocks.output;
+    EXPECT_EQ(byBlocks.written, recordByRecord.written);
+    EXPECT_EQ(byBlocks.invalid, recordByRecord.invalid);
+    EXPECT_EQ(byBlocks.rejects, recordByRecord.rejects);
+    EXPECT_EQ(byBlocks.invalidValues(), 1) << "x9 is no number";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CharacterBlocksTest, ::testing::Values(KernelPath::kPortable, KernelPath::kVector),
