@@ -402,6 +402,17 @@ char* writeTrimmedRows(const RowRun& run, const Look& look, const block::BlockLi
   return out;
 }
 
+// One fixed copy of a text and the bytes after it, at their places from `out`.
+template <typename Ops, bool kOneLine, bool kPlanBytes>
+inline void copyFixed(const RowRun& run, const char* lineOne, const block::BlockLines<Ops>& lines,
+                      const FixedCopy& copy, char* out) {
+  const char* const line = kPlanBytes && copy.textLine < 0 ? run.bytes
+                           : kOneLine                     ? lineOne
+                                                          : lines.at[copy.textLine];
+  Ops::copyRawChunk(out + copy.to, line + copy.textStart);
+  std::memcpy(out + copy.afterAt, copy.after, sizeof copy.after);
+}
+
 // The record's rows by the fixed layout: its lines hold every text whole,
 // printable, with no marked byte. kPlanBytes: some copy is of the plan's
 // bytes; kOneLine: every other is of line 1.
@@ -409,11 +420,7 @@ template <typename Ops, bool kOneLine, bool kPlanBytes>
 char* writeFixedRows(const RowRun& run, const block::BlockLines<Ops>& lines, char* out) {
   const char* const lineOne = lines.at[1];
   const auto copyOne = [&](const FixedCopy& copy) {
-    const char* const line = kPlanBytes && copy.textLine < 0 ? run.bytes
-                             : kOneLine                     ? lineOne
-                                                            : lines.at[copy.textLine];
-    Ops::copyRawChunk(out + copy.to, line + copy.textStart);
-    std::memcpy(out + copy.afterAt, copy.after, sizeof copy.after);
+    copyFixed<Ops, kOneLine, kPlanBytes>(run, lineOne, lines, copy, out);
   };
   for (const FixedCopy* copy = run.fixedCopies; copy != run.fixedCopiesEnd; copy += kCopiesAtOnce) {
     static_assert(kCopiesAtOnce == 4);
@@ -431,11 +438,7 @@ template <typename Ops, bool kOneLine, bool kPlanBytes>
 char* writeFixedTypedRows(const RowRun& run, const block::BlockLines<Ops>& lines, char* out) {
   const char* const lineOne = lines.at[1];
   const auto copyOne = [&](const FixedCopy& copy) {
-    const char* const line = kPlanBytes && copy.textLine < 0 ? run.bytes
-                             : kOneLine                     ? lineOne
-                                                            : lines.at[copy.textLine];
-    Ops::copyRawChunk(out + copy.to, line + copy.textStart);
-    std::memcpy(out + copy.afterAt, copy.after, sizeof copy.after);
+    copyFixed<Ops, kOneLine, kPlanBytes>(run, lineOne, lines, copy, out);
   };
   // Kept where the output's stores cannot reach them, to stay in registers.
   const FixedCopy* const copies = run.fixedCopies;
